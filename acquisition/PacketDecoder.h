@@ -1,0 +1,58 @@
+#pragma once
+
+// Decoding of receiver lines. A line carries seven bytes in its first
+// fourteen characters, two characters per byte, the LOW four bits first; a
+// character's value is the low four bits of its code ("0".."?" are 0..15).
+// Bytes: ID, RSSI, PacketFlags, PacketType, Data1, Data2, Data3.
+
+#include "records/Coverage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+constexpr char LineDelimiter = '\n';
+
+// Text without a line feed kept at most in the receive buffer; a receiver
+// that never sends one (wrong speed, noise) loses the oldest bytes instead
+// of filling memory.
+constexpr std::size_t MaxPartialLineLength = 64 * 1024;
+
+// Format of the live log's time stamp.
+constexpr std::string_view LogTimeFormat = "dd/mmm/yy hh:nn:ss";
+
+// (low four bits of text[index + 1]) * 16 + low four bits of text[index];
+// index counts from 1. Characters beyond the text count as value 0.
+std::uint8_t NibblePairToByte(std::string_view text, int index);
+
+// (value >> 4) * 10 + (value & 0x0F): two BCD digits as a number.
+std::uint8_t BcdToByte(std::uint8_t value);
+
+struct TDecodedLine {
+    // The log text that follows the time stamp, e.g.
+    // ",ID=37 ,RSSI=90 , Standard 12 Bit, Data".
+    std::string LogText;
+    // Everything but Time.
+    TCoverageRecord Record;
+};
+
+// Decodes a line of at least fourteen characters.
+TDecodedLine DecodeReceivedLine(std::string_view line);
+
+using TClock = std::function<TDateTime()>;
+using TLogSink = std::function<void(const std::string& logLine)>;
+using TRecordWriter = std::function<void(const TCoverageRecord& record)>;
+
+// Decodes and removes every complete line at the front of receiveBuffer:
+// each line gives one log line (time stamp from clock) and one record
+// (Time from clock, read again) handed to writeRecord. Lines shorter than
+// fourteen characters give no record; blank ones are dropped silently, the
+// others logged as ignored. When writeRecord raises, the failed line stays
+// at the front of the buffer for the next call and the error propagates.
+// Afterwards, text without a line feed beyond MaxPartialLineLength is cut
+// from the front, with a log line saying so.
+void ProcessReceivedData(std::string& receiveBuffer, const TClock& clock, const TLogSink& log,
+                         const TRecordWriter& writeRecord,
+                         const TFormatSettings& formatSettings = LocaleFormatSettings());

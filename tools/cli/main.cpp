@@ -1,0 +1,59 @@
+// telmora-cli: the decoder, the record loader and the report without windows.
+
+#include "tools/cli/Commands.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::map<std::string, TCliCommand>& Commands()
+{
+    static std::map<std::string, TCliCommand> commands;
+    return commands;
+}
+
+} // namespace
+
+TCliCommandRegistration::TCliCommandRegistration(const TCliCommand& command)
+{
+    Commands()[command.Name] = command;
+}
+
+int PrintUsage(const std::string& problem)
+{
+    if (!problem.empty())
+        std::fprintf(stderr, "telmora-cli: %s\n", problem.c_str());
+    std::fprintf(stderr, "usage:\n");
+    for (const auto& [name, command] : Commands())
+        std::fprintf(stderr, "%s\n", command.Usage);
+    return ExitUsage;
+}
+
+int main(int argc, char** argv)
+{
+    // Dates, month names and separators follow the user's locale.
+    std::setlocale(LC_ALL, "");
+    if (argc < 2)
+        return PrintUsage("no command given");
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage("");
+        return ExitOk;
+    }
+    const auto found = Commands().find(name);
+    if (found == Commands().end())
+        return PrintUsage("unknown command '" + name + "'");
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        return found->second.Run(args);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "telmora-cli: %s\n", error.what());
+        return ExitFailure;
+    }
+}
