@@ -1,0 +1,221 @@
+#include "records/Coverage.h"
+#include "support/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TCoverageRecord DataRecord()
+{
+    TCoverageRecord record;
+    record.ID = 37;
+    record.Time = EncodeDateTime(2024, 3, 5, 14, 7, 9);
+    record.SerialNo = "0";
+    record.DataBytes = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF};
+    record.RSSI = 90;
+    return record;
+}
+
+class RecordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path()
+                 / ("telmora-coverage-" + std::to_string(::getpid()) + "-"
+                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        file = folder / "survey.crf";
+    }
+    void TearDown() override
+    {
+        SetRecording(false);
+        fs::remove_all(folder);
+    }
+    void StartRecording(const fs::path& target)
+    {
+        SetCoverageFileName(target.string());
+        SetRecording(true);
+    }
+    fs::path folder;
+    fs::path file;
+};
+
+} // namespace
+
+TEST(RecordLine, FieldsInFormat)
+{
+    EXPECT_EQ(CoverageRecordLine(DataRecord()), "37,1326809229,90,False,False,0,,123456FFFFFF");
+
+    TCoverageRecord status = DataRecord();
+    status.ID = 7;
+    status.RSSI = 199;
+    status.SerialNo = "12345";
+    status.DataBytes = {0xA1, 0x23, 0x45, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(CoverageRecordLine(status), "7,1326809229,199,False,False,12345,,A12345FFFFFF");
+
+    TCoverageRecord flags = DataRecord();
+    flags.LowBattery = true;
+    flags.DataBytes = {0x0A, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(CoverageRecordLine(flags), "37,1326809229,90,True,False,0,,0A00FFFFFFFF");
+}
+
+TEST(RecordTime, ConversionsBothWays)
+{
+    EXPECT_EQ(DateTimeToRecordTime(EncodeDateTime(1982, 2, 18)), "0");
+    EXPECT_EQ(DateTimeToRecordTime(EncodeDateTime(1982, 2, 18, 0, 1, 0, 400)), "60");
+    EXPECT_EQ(DateTimeToRecordTime(EncodeDateTime(1982, 2, 17, 23, 59, 59)), "-1");
+    EXPECT_EQ(DateTimeToRecordTime(EncodeDateTime(2050, 3, 8, 3, 14, 7)), "2147483647");
+    EXPECT_EQ(DateTimeToRecordTime(EncodeDateTime(1914, 1, 30, 20, 45, 52)), "-2147483648");
+
+    const TFormatSettings english = DefaultFormatSettings();
+    EXPECT_EQ(RecordTimeToText("dd/mmm/yy hh:nn:ss", 0, english), "18/Feb/82 00:00:00");
+    EXPECT_EQ(RecordTimeToText("dd/mmm/yy hh:nn:ss", -1, english), "17/Feb/82 23:59:59");
+    EXPECT_EQ(RecordTimeToText("hh:mm:ss dd/mmm/yy", 1326809229, english), "14:07:09 05/Mar/24");
+    // Every second of the range comes back as the time it was made from.
+    for (std::int32_t seconds : {std::numeric_limits<std::int32_t>::min(), -86401, 59, 1326809229,
+                                 std::numeric_limits<std::int32_t>::max()}) {
+        const TDateTime back = static_cast<double>(seconds) / 86400 + RecordTimeEpoch;
+        EXPECT_EQ(DateTimeToRecordSeconds(back), seconds);
+    }
+}
+
+TEST(RecordTime, OutsideTheRangeIsHeldAtItsEnds)
+{
+    // A clock set to 2060 or 1900 must not wrap into a plausible-looking time.
+    EXPECT_EQ(DateTimeToRecordSeconds(EncodeDateTime(2060, 1, 1)),
+              std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(DateTimeToRecordSeconds(EncodeDateTime(1900, 1, 1)),
+              std::numeric_limits<std::int32_t>::min());
+}
+
+TEST(RecordingState, FileNameAndSwitch)
+{
+    SetRecording(false);
+    SetRecording(true); // no file name: stays off
+    EXPECT_FALSE(IsRecording());
+    SetCoverageFileName("/tmp/x.crf");
+    EXPECT_FALSE(IsRecording());
+    SetRecording(true);
+    EXPECT_TRUE(IsRecording());
+    SetRecording(false);
+    EXPECT_FALSE(IsRecording());
+    EXPECT_EQ(CoverageFileName(), "");
+}
+
+TEST_F(RecordFileTest, NothingIsWrittenWhileNotRecording)
+{
+    SetCoverageFileName(file.string());
+    WriteCoverageRecord(DataRecord());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(RecordFileTest, FirstRecordCreatesTheFileLaterOnesAppend)
+{
+    StartRecording(file);
+    WriteCoverageRecord(DataRecord());
+    TCoverageRecord second = DataRecord();
+    second.ID = 8;
+    WriteCoverageRecord(second);
+    EXPECT_EQ(ReadFile(file), "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
+                              "8,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+}
+
+TEST_F(RecordFileTest, ExistingFileIsAppendedTo)
+{
+    std::ofstream(file, std::ios::binary) << "1,2,3,False,False,0,,000000FFFFFF\r\n";
+    StartRecording(file);
+    WriteCoverageRecord(DataRecord());
+    EXPECT_EQ(ReadFile(file), "1,2,3,False,False,0,,000000FFFFFF\r\n"
+                              "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+}
+
+TEST_F(RecordFileTest, UncreatableFileRaisesAndRecordingStaysOn)
+{
+    StartRecording(folder / "missing" / "survey.crf");
+    try {
+        WriteCoverageRecord(DataRecord());
+        FAIL() << "no error raised";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), ENOENT);
+        EXPECT_NE(std::string(error.what()).find("survey.crf"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(IsRecording());
+}
+
+TEST_F(RecordFileTest, FullDeviceRaisesWithTheSystemCode)
+{
+    StartRecording("/dev/full");
+    try {
+        WriteCoverageRecord(DataRecord());
+        FAIL() << "no error raised";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), ENOSPC);
+        EXPECT_NE(std::string(error.what()).find("/dev/full"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(IsRecording());
+}
+
+TEST_F(RecordFileTest, FailedWriteLeavesNoHalfLine)
+{
+    // A file size limit lets only part of the line reach the disk, as a
+    // nearly full disk would; the file must come back to its old length.
+    const std::string before = "1,2,3,False,False,0,,000000FFFFFF\r\n";
+    std::ofstream(file, std::ios::binary) << before;
+    StartRecording(file);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = before.size() + 10;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    bool raised = false;
+    try {
+        WriteCoverageRecord(DataRecord());
+    } catch (const EInOutError& error) {
+        raised = true;
+        EXPECT_EQ(error.ErrorCode(), EFBIG);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(ReadFile(file), before);
+    // The same record succeeds once there is room again.
+    WriteCoverageRecord(DataRecord());
+    EXPECT_EQ(ReadFile(file), before + "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+}
+
+TEST_F(RecordFileTest, FailedFirstWriteLeavesNoFile)
+{
+    StartRecording(file);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 5;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    EXPECT_THROW(WriteCoverageRecord(DataRecord()), EInOutError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(fs::exists(file));
+}
