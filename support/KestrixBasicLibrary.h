@@ -70,27 +70,42 @@ std::int32_t StrToInt(std::string_view text);
 std::string InvalidIntegerMessage(std::string_view text);
 
 // ------------------------------------------------------------ settings ----
-// Each call opens the settings file afresh and performs one read or write.
-// Sections and keys are matched without regard to case; a write keeps every
-// other line of the file as it was. Reads never fail (missing file, section,
-// key or bad value give the default). A refused write raises
-// EIniFileException "Unable to write to <path>".
+// The settings file is plain INI text: "[Section]" lines, "key=value" lines
+// (blanks around the name, key and value ignored), ';' and '#' comment
+// lines. Sections and keys are matched without regard to ASCII case; the
+// first matching section, and the first matching key in it, are the ones
+// used. Each call opens the file afresh and performs one read or write, so
+// every read sees the file as it is now.
+//
+// Reads never fail: a missing file, section or key, or a bad value, gives
+// the default. A write keeps every other line byte for byte, keeps the
+// file's line breaks (CR LF, or LF when the file has only LF; a new file
+// gets CR LF), creates a missing file or section, and replaces the file in
+// one step so that a failure never leaves it half written. CR and LF
+// characters in written keys and values are dropped, as they would break
+// the line apart. A refused write raises EIniFileException
+// "Unable to write to <path>".
 
-// Decimal integer, or hexadecimal when the value is longer than two
-// characters and starts with 0x / 0X.
+// Decimal integer (strict, as TryStrToInt), or hexadecimal when the value is
+// longer than two characters and starts with 0x / 0X (up to 8 digits taken
+// as 32 bits, so 0xFFFFFFFF is -1).
 int IniReadInteger(const std::string& fileName, const std::string& section,
                    const std::string& key, int defaultValue);
-// Read as an integer with default 1/0; any non-zero integer is true.
+// Read as an integer with default 1/0; any non-zero integer is true, so
+// "2" is true and "yes" gives the default.
 bool IniReadBool(const std::string& fileName, const std::string& section,
                  const std::string& key, bool defaultValue);
+// Writes decimal text.
 void IniWriteInteger(const std::string& fileName, const std::string& section,
                      const std::string& key, int value);
 // Writes "1" or "0".
 void IniWriteBool(const std::string& fileName, const std::string& section,
                   const std::string& key, bool value);
-// The raw value text (surrounding blanks removed), or defaultValue.
+// The raw value text (surrounding blanks removed), or defaultValue when the
+// key is missing; a key with an empty value gives "".
 std::string IniReadString(const std::string& fileName, const std::string& section,
                           const std::string& key, const std::string& defaultValue);
+// Writes the value as given.
 void IniWriteString(const std::string& fileName, const std::string& section,
                     const std::string& key, const std::string& value);
 
@@ -122,16 +137,33 @@ bool ForEachFileLine(const std::string& fileName, const TFileLineCallbacks& call
 TStringList LoadLinesFromFile(const std::string& fileName);
 
 // Creates or replaces the file with the lines joined by CR LF (none after
-// the last). Retries, then gives up silently.
-void SaveLinesToFile(const std::string& fileName, const TStringList& lines);
+// the last; an empty list gives an empty file). Up to FileAccessAttempts
+// attempts, FileRetryDelayMs apart with messages processed (the wait also
+// follows the last failed attempt). True when the file was written; false,
+// without any message, when every attempt failed. A failed attempt leaves
+// an existing file as it was.
+bool SaveLinesToFile(const std::string& fileName, const TStringList& lines);
 
-// Names (without folder) of the ordinary, non-hidden files matching the
-// path-and-wildcard mask, e.g. "/data/Sensor*Export.csv". Only the attribute
-// filter 0 (ordinary files) is supported.
+// One attempt at giving a file exactly this content: a temporary file in the
+// same folder, flushed to disk and renamed over the original (whose
+// permission bits and owner it takes), so that readers see the old or the
+// new content, never a part. A symbolic link is followed and the file it
+// points to is replaced. An existing file that is not writable is refused.
+// Devices and pipes are written in place; so is a writable file in a folder
+// where no temporary file can be created. False, with errno set, on failure.
+bool ReplaceFileContent(const std::string& fileName, std::string_view content);
+
+// Names (without folder) of the directory entries matching the
+// path-and-wildcard mask, e.g. "/data/Sensor*Export.csv" (no folder part:
+// the current folder). Ordinary files only - no folders, devices or hidden
+// names starting with '.' - in the order the file system reports them.
+// Wildcards are case-sensitive, as file names are. Only the attribute
+// filter 0 is supported; any other value gives an empty list.
 TStringList FindFilesByMask(const std::string& mask, int attributes);
 
-// Deletes every file in folder matching mask; true when at least one was
-// deleted. Failed deletions are skipped.
+// Deletes every file in folder matching mask (see FindFilesByMask); true
+// when at least one was deleted. A read-only file is kept, and a failed
+// deletion is skipped.
 bool DeleteFilesByMask(const std::string& folder, const std::string& mask);
 
 // ------------------------------------------------------ message pump ----

@@ -1,0 +1,243 @@
+#include "support/KestrixBasicLibrary.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+namespace {
+
+// Closes a descriptor on every way out, keeping the errno of the failure
+// that led there.
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int fd) : FFd(fd) {}
+    ~TFileDescriptor() { Close(); }
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+
+    int Get() const { return FFd; }
+    bool IsOpen() const { return FFd >= 0; }
+    // close() itself can report a delayed write error, so callers that
+    // care check the result.
+    bool Close()
+    {
+        if (FFd < 0)
+            return true;
+        const int saved = errno;
+        const bool ok = ::close(FFd) == 0;
+        FFd = -1;
+        if (ok)
+            errno = saved;
+        return ok;
+    }
+
+private:
+    int FFd;
+};
+
+bool WriteAll(int fd, std::string_view content)
+{
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The file a path finally names, so that replacing a symbolic link's target
+// keeps the link.
+std::string ResolveTarget(const std::string& fileName)
+{
+    struct stat linkInfo {};
+    if (::lstat(fileName.c_str(), &linkInfo) != 0 || !S_ISLNK(linkInfo.st_mode))
+        return fileName;
+    char resolved[PATH_MAX];
+    if (::realpath(fileName.c_str(), resolved) == nullptr)
+        return fileName; // A dangling link: open() creates its target.
+    return resolved;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// For devices and pipes, and for a writable file whose folder refuses new
+// entries. The file is only truncated after the new content is in, so a
+// shorter new content cannot leave stale bytes behind.
+bool WriteInPlace(const std::string& target, std::string_view content, bool regular)
+{
+    // Non-blocking open: a pipe nobody reads fails at once instead of
+    // hanging the window.
+    TFileDescriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.IsOpen())
+        return false;
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return false;
+    if (!WriteAll(file.Get(), content))
+        return false;
+    if (regular) {
+        if (::ftruncate(file.Get(), static_cast<off_t>(content.size())) != 0
+            || ::fsync(file.Get()) != 0)
+            return false;
+    }
+    return file.Close();
+}
+
+// A new, hidden name in the target's folder; hidden so that a left-over
+// after a crash never shows up in a file search.
+int CreateTemporary(const std::string& target, std::string& temporaryName)
+{
+    static unsigned counter = 0;
+    // Cut long names so that the suffix still fits the file system's limit.
+    const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, 200) + ".";
+    for (int tries = 0; tries < 100; ++tries) {
+        temporaryName = stem + std::to_string(::getpid()) + "-" + std::to_string(++counter)
+            + ".tmp";
+        // 0666 lets the umask decide the bits of a file that is new.
+        const int fd = ::open(temporaryName.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool ReplaceFileContent(const std::string& fileName, std::string_view content)
+{
+    if (fileName.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const std::string target = ResolveTarget(fileName);
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        // Renaming over a read-only file would succeed; the user made it
+        // read-only to keep it.
+        if (::access(target.c_str(), W_OK) != 0)
+            return false;
+        // Renaming over a device would replace the device node itself.
+        if (!S_ISREG(existing.st_mode))
+            return WriteInPlace(target, content, false);
+    }
+
+    std::string temporaryName;
+    TFileDescriptor file(CreateTemporary(target, temporaryName));
+    if (!file.IsOpen()) {
+        if (exists && (errno == EACCES || errno == EPERM))
+            return WriteInPlace(target, content, true);
+        return false;
+    }
+    bool ok = WriteAll(file.Get(), content);
+    if (ok && exists) {
+        // Best effort: only root may hand a file to another owner, and the
+        // new file is usable without it.
+        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+            [[maybe_unused]] const int ignored =
+                ::fchown(file.Get(), existing.st_uid, existing.st_gid);
+        }
+        ok = ::fchmod(file.Get(), existing.st_mode & 07777) == 0;
+    }
+    // On disk before the rename, so that a power cut cannot leave an empty
+    // file under the old name.
+    ok = ok && ::fsync(file.Get()) == 0;
+    ok = file.Close() && ok;
+    ok = ok && ::rename(temporaryName.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(temporaryName.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+bool SaveLinesToFile(const std::string& fileName, const TStringList& lines)
+{
+    const std::string text = JoinStrings(lines, "\r\n");
+    for (int attempt = 0; attempt < FileAccessAttempts; ++attempt) {
+        if (ReplaceFileContent(fileName, text))
+            return true;
+        WaitProcessingMessages(FileRetryDelayMs);
+    }
+    return false;
+}
+
+TStringList FindFilesByMask(const std::string& mask, int attributes)
+{
+    TStringList names;
+    if (attributes != 0)
+        return names;
+    const std::string folder = FolderOf(mask);
+    const std::string pattern = NameOf(mask);
+    if (pattern.empty())
+        return names;
+
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.')
+            continue;
+        // Masks come from the Windows world, where a backslash is no escape.
+        if (::fnmatch(pattern.c_str(), name, FNM_NOESCAPE) != 0)
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            regular = ::fstatat(::dirfd(dir), name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regular)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool DeleteFilesByMask(const std::string& folder, const std::string& mask)
+{
+    bool deleted = false;
+    for (const std::string& name : FindFilesByMask(JoinPath(folder, mask), 0)) {
+        const std::string path = JoinPath(folder, name);
+        // A read-only file is one the user chose to keep.
+        if (::access(path.c_str(), W_OK) != 0)
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            deleted = true;
+    }
+    return deleted;
+}
