@@ -1,0 +1,550 @@
+#include "support/ui/StringGrid.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// Width of the line drawn after every column and below every row.
+constexpr int GridLineWidth = 1;
+// Room between a cell's left edge and its text, and on the right before the
+// text is cut off.
+constexpr int TextInsetLeft = 4;
+constexpr int TextInsetRight = 2;
+// The classic grid row height; larger fonts get their line height plus this
+// margin instead.
+constexpr int ClassicRowHeight = 24;
+constexpr int RowTextMargin = 6;
+// A fresh grid shows a small empty table, the classic 5 x 5, so a window
+// that never sizes it still shows one.
+constexpr int InitialColCount = 5;
+constexpr int InitialRowCount = 5;
+
+// Reads the length in front of a cell's bytes and moves pos past it.
+std::size_t ReadLength(std::string_view packed, std::size_t& pos)
+{
+    std::size_t length = 0;
+    int shift = 0;
+    unsigned char byte = 0;
+    do {
+        byte = static_cast<unsigned char>(packed[pos++]);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        shift += 7;
+    } while ((byte & 0x80) != 0 && pos < packed.size());
+    return length;
+}
+
+std::string_view CellInRow(std::string_view packed, int col)
+{
+    std::size_t pos = 0;
+    for (int index = 0; pos < packed.size(); ++index) {
+        const std::size_t length = ReadLength(packed, pos);
+        if (index == col)
+            return packed.substr(pos, length);
+        pos += length;
+    }
+    return {};
+}
+
+std::vector<std::string_view> SplitRow(std::string_view packed, int count)
+{
+    std::vector<std::string_view> cells(static_cast<std::size_t>(std::max(count, 0)));
+    std::size_t pos = 0;
+    for (auto& cell : cells) {
+        if (pos >= packed.size())
+            break;
+        const std::size_t length = ReadLength(packed, pos);
+        cell = packed.substr(pos, length);
+        pos += length;
+    }
+    return cells;
+}
+
+void AppendCell(std::string& packed, std::string_view text)
+{
+    std::size_t length = text.size();
+    do {
+        unsigned char byte = length & 0x7F;
+        length >>= 7;
+        if (length != 0)
+            byte |= 0x80;
+        packed.push_back(static_cast<char>(byte));
+    } while (length != 0);
+    packed.append(text);
+}
+
+// Takes std::string or std::string_view texts.
+template <typename Text>
+std::string PackRow(std::span<const Text> texts)
+{
+    // Trailing empty cells are implied, so an empty row needs no memory of
+    // its own beyond the string object.
+    std::size_t used = texts.size();
+    while (used > 0 && texts[used - 1].empty())
+        --used;
+    std::string packed;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < used; ++i)
+        bytes += texts[i].size() + 1;
+    packed.reserve(bytes);
+    for (std::size_t i = 0; i < used; ++i)
+        AppendCell(packed, texts[i]);
+    return packed;
+}
+
+} // namespace
+
+TStringGrid::TStringGrid(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    // Scrolling moves whole rows and columns under fixed headers, so the
+    // viewport is repainted rather than scrolled pixel-wise.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    horizontalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setSingleStep(1);
+    UpdateRowHeight();
+    FColWidths.assign(InitialColCount, DefaultColWidth());
+    FColCount = InitialColCount;
+    FRows.resize(InitialRowCount);
+    UpdateScrollBars();
+}
+
+// ------------------------------------------------------------- storage ----
+
+void TStringGrid::SetColCount(int count)
+{
+    count = std::max(count, 0);
+    if (count == FColCount)
+        return;
+    if (count < FColCount) {
+        for (auto& packed : FRows) {
+            if (!packed.empty())
+                packed = PackRow<std::string_view>(SplitRow(packed, count));
+        }
+    }
+    FColWidths.resize(static_cast<std::size_t>(count), DefaultColWidth());
+    FColCount = count;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TStringGrid::SetRowCount(int count)
+{
+    count = std::max(count, 0);
+    const std::size_t newSize = static_cast<std::size_t>(count);
+    const bool shrinkingALot = newSize < FRows.size() / 4;
+    FRows.resize(newSize);
+    // Going from a huge report to a small one should give the memory back.
+    if (shrinkingALot)
+        FRows.shrink_to_fit();
+    if (FRow >= count)
+        FRow = -1;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+std::string TStringGrid::Cell(int col, int row) const
+{
+    if (col < 0 || col >= FColCount || row < 0 || row >= RowCount())
+        return {};
+    return std::string(CellInRow(FRows[static_cast<std::size_t>(row)], col));
+}
+
+void TStringGrid::SetCell(int col, int row, std::string_view text)
+{
+    if (col < 0 || col >= FColCount || row < 0 || row >= RowCount())
+        return;
+    std::string& packed = FRows[static_cast<std::size_t>(row)];
+    auto cells = SplitRow(packed, FColCount);
+    cells[static_cast<std::size_t>(col)] = text;
+    packed = PackRow<std::string_view>(cells);  // built before the old one goes
+    viewport()->update();
+}
+
+void TStringGrid::SetRowCells(int row, std::span<const std::string> texts)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    const std::size_t used = std::min(texts.size(), static_cast<std::size_t>(FColCount));
+    FRows[static_cast<std::size_t>(row)] = PackRow(texts.first(used));
+    viewport()->update();
+}
+
+int TStringGrid::ColWidth(int col) const
+{
+    if (col < 0 || col >= FColCount)
+        return 0;
+    return FColWidths[static_cast<std::size_t>(col)];
+}
+
+void TStringGrid::SetColWidth(int col, int width)
+{
+    if (col < 0 || col >= FColCount)
+        return;
+    FColWidths[static_cast<std::size_t>(col)] = std::max(width, 0);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+// ------------------------------------------------------------ geometry ----
+
+int TStringGrid::FixedWidth() const
+{
+    int width = 0;
+    for (int col = 0; col < std::min(FixedCols(), FColCount); ++col)
+        width += ColWidth(col) + GridLineWidth;
+    return width;
+}
+
+int TStringGrid::FixedHeight() const
+{
+    return std::min(FixedRows(), RowCount()) * (FRowHeight + GridLineWidth);
+}
+
+int TStringGrid::TopRow() const
+{
+    return FixedRows() + verticalScrollBar()->value();
+}
+
+void TStringGrid::SetTopRow(int row)
+{
+    verticalScrollBar()->setValue(row - FixedRows());
+}
+
+int TStringGrid::LeftCol() const
+{
+    return FixedCols() + horizontalScrollBar()->value();
+}
+
+void TStringGrid::SetLeftCol(int col)
+{
+    horizontalScrollBar()->setValue(col - FixedCols());
+}
+
+int TStringGrid::ColumnX(int col) const
+{
+    if (col < FixedCols()) {
+        int x = 0;
+        for (int c = 0; c < col; ++c)
+            x += ColWidth(c) + GridLineWidth;
+        return x;
+    }
+    // Columns scrolled off to the left keep their place in the layout, left
+    // of the fixed column, so rectangles stay consistent for any column.
+    const int left = LeftCol();
+    int x = FixedWidth();
+    for (int c = left; c < col; ++c)
+        x += ColWidth(c) + GridLineWidth;
+    for (int c = col; c < left; ++c)
+        x -= ColWidth(c) + GridLineWidth;
+    return x;
+}
+
+int TStringGrid::RowY(int row) const
+{
+    const int pitch = FRowHeight + GridLineWidth;
+    if (row < FixedRows())
+        return row * pitch;
+    return FixedHeight() + (row - TopRow()) * pitch;
+}
+
+int TStringGrid::FullyVisibleRows() const
+{
+    const int room = viewport()->height() - FixedHeight();
+    return std::max(1, room / (FRowHeight + GridLineWidth));
+}
+
+int TStringGrid::LastLeftCol() const
+{
+    // The furthest scroll that still fills the view: the last columns fit
+    // exactly, and the last column is never hidden behind a partial one.
+    const int room = viewport()->width() - FixedWidth();
+    int left = FColCount - 1;
+    int used = ColWidth(left) + GridLineWidth;
+    while (left - 1 >= FixedCols()) {
+        const int next = ColWidth(left - 1) + GridLineWidth;
+        if (used + next > room)
+            break;
+        used += next;
+        --left;
+    }
+    return std::max(left, FixedCols());
+}
+
+void TStringGrid::UpdateRowHeight()
+{
+    FRowHeight = std::max(ClassicRowHeight, fontMetrics().height() + RowTextMargin);
+}
+
+void TStringGrid::UpdateScrollBars()
+{
+    const int dataRows = std::max(0, RowCount() - FixedRows());
+    const int visibleRows = FullyVisibleRows();
+    verticalScrollBar()->setPageStep(visibleRows);
+    verticalScrollBar()->setRange(0, std::max(0, dataRows - visibleRows));
+
+    const int lastLeft = LastLeftCol();
+    horizontalScrollBar()->setPageStep(std::max(1, FColCount - lastLeft));
+    horizontalScrollBar()->setRange(0, std::max(0, lastLeft - FixedCols()));
+}
+
+void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const
+{
+    col = -1;
+    row = -1;
+    if (x < 0 || y < 0)
+        return;
+
+    int foundCol = -1;
+    const int fixedWidth = FixedWidth();
+    if (x < fixedWidth) {
+        for (int c = 0, left = 0; c < FixedCols() && c < FColCount; ++c) {
+            left += ColWidth(c) + GridLineWidth;
+            if (x < left) {
+                foundCol = c;
+                break;
+            }
+        }
+    } else {
+        for (int c = LeftCol(), left = fixedWidth; c < FColCount; ++c) {
+            left += ColWidth(c) + GridLineWidth;
+            if (x < left) {
+                foundCol = c;
+                break;
+            }
+        }
+    }
+
+    const int pitch = FRowHeight + GridLineWidth;
+    const int fixedHeight = FixedHeight();
+    int foundRow = -1;
+    if (y < fixedHeight) {
+        foundRow = y / pitch;
+    } else {
+        const long long candidate = TopRow() + static_cast<long long>((y - fixedHeight) / pitch);
+        if (candidate < RowCount())
+            foundRow = static_cast<int>(candidate);
+    }
+
+    if (foundCol >= 0 && foundRow >= 0) {
+        col = foundCol;
+        row = foundRow;
+    }
+}
+
+QRect TStringGrid::CellRect(int col, int row) const
+{
+    if (col < 0 || col >= FColCount || row < 0 || row >= RowCount())
+        return {};
+    return QRect(ColumnX(col), RowY(row), ColWidth(col), FRowHeight);
+}
+
+// -------------------------------------------------------------- painting ----
+
+void TStringGrid::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    painter.fillRect(area, palette().color(QPalette::Base));
+    painter.setFont(font());
+
+    const int viewWidth = viewport()->width();
+    const int viewHeight = viewport()->height();
+    const int pitch = FRowHeight + GridLineWidth;
+
+    // Columns in view with their left edges, fixed ones first.
+    std::vector<std::pair<int, int>> columns;
+    int x = 0;
+    for (int col = 0; col < std::min(FixedCols(), FColCount); ++col) {
+        columns.emplace_back(col, x);
+        x += ColWidth(col) + GridLineWidth;
+    }
+    for (int col = LeftCol(); col < FColCount && x < viewWidth; ++col) {
+        columns.emplace_back(col, x);
+        x += ColWidth(col) + GridLineWidth;
+    }
+
+    std::vector<std::pair<int, int>> rows;
+    int y = 0;
+    for (int row = 0; row < std::min(FixedRows(), RowCount()); ++row, y += pitch)
+        rows.emplace_back(row, y);
+    for (int row = TopRow(); row < RowCount() && y < viewHeight; ++row, y += pitch)
+        rows.emplace_back(row, y);
+
+    for (const auto& [row, top] : rows) {
+        if (top > area.bottom() || top + pitch <= area.top())
+            continue;
+        const auto texts = SplitRow(FRows[static_cast<std::size_t>(row)], FColCount);
+        for (const auto& [col, left] : columns) {
+            const QRect rect(left, top, ColWidth(col), FRowHeight);
+            if (!rect.adjusted(0, 0, GridLineWidth, GridLineWidth).intersects(area))
+                continue;
+            PaintCell(painter, rect, col, row, texts[static_cast<std::size_t>(col)]);
+        }
+    }
+}
+
+void TStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int row,
+                            std::string_view text) const
+{
+    const QPalette& colours = palette();
+    const bool fixed = col < FixedCols() || row < FixedRows();
+    const bool selected = !fixed && row == FRow;
+
+    QColor face = colours.color(QPalette::Base);
+    QColor ink = colours.color(QPalette::Text);
+    if (fixed) {
+        face = colours.color(QPalette::Button);
+        ink = colours.color(QPalette::ButtonText);
+    } else if (selected) {
+        face = colours.color(QPalette::Highlight);
+        ink = colours.color(QPalette::HighlightedText);
+    }
+    painter.fillRect(rect, face);
+
+    if (fixed && rect.width() > 1 && rect.height() > 1) {
+        // A raised edge so the headers read as buttons, as the users know
+        // them from the grids of their other tools.
+        painter.setPen(colours.color(QPalette::Light));
+        painter.drawLine(rect.left(), rect.top(), rect.right(), rect.top());
+        painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom());
+        painter.setPen(colours.color(QPalette::Midlight).darker(108));
+        painter.drawLine(rect.left() + 1, rect.bottom(), rect.right(), rect.bottom());
+        painter.drawLine(rect.right(), rect.top() + 1, rect.right(), rect.bottom());
+    }
+
+    if (!text.empty()) {
+        painter.setPen(ink);
+        const QRect textRect = rect.adjusted(TextInsetLeft, 0, -TextInsetRight, 0);
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    }
+
+    // The grid line right of and below the cell.
+    const QColor line = fixed ? colours.color(QPalette::Mid)
+                              : colours.color(QPalette::Midlight).darker(112);
+    const int lineX = rect.left() + rect.width();
+    const int lineY = rect.top() + rect.height();
+    painter.fillRect(lineX, rect.top(), GridLineWidth, rect.height() + GridLineWidth, line);
+    painter.fillRect(rect.left(), lineY, rect.width() + GridLineWidth, GridLineWidth, line);
+}
+
+// ---------------------------------------------------------------- input ----
+
+void TStringGrid::SetRow(int row)
+{
+    if (row == -1) {
+        FRow = -1;
+        viewport()->update();
+        return;
+    }
+    if (row < FixedRows() || row >= RowCount())
+        return;
+    FRow = row;
+    const int visibleRows = FullyVisibleRows();
+    if (row < TopRow())
+        SetTopRow(row);
+    else if (row >= TopRow() + visibleRows)
+        SetTopRow(row - visibleRows + 1);
+    viewport()->update();
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton button = event->button();
+    if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    if (button != Qt::MiddleButton) {
+        int col = -1;
+        int row = -1;
+        MouseToCell(point.x(), point.y(), col, row);
+        // Selecting must not scroll: the handler looks the cell up again at
+        // the same point and has to find the row that was clicked, also
+        // when it is only partly in view at the bottom.
+        if (row >= FixedRows() && row != FRow) {
+            FRow = row;
+            viewport()->update();
+        }
+    }
+    event->accept();
+    emit MouseDown(button, event->modifiers(), point.x(), point.y());
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event)
+{
+    const int firstRow = FixedRows();
+    const int lastRow = RowCount() - 1;
+    const int current = FRow >= firstRow ? FRow : -1;
+    // With nothing selected yet, a step starts at the first row in view.
+    const int start = current >= 0 ? current : std::min(TopRow(), lastRow);
+    int target = -1;
+
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target = current >= 0 ? current - 1 : start;
+        break;
+    case Qt::Key_Down:
+        target = current >= 0 ? current + 1 : start;
+        break;
+    case Qt::Key_PageUp:
+        target = start - FullyVisibleRows();
+        break;
+    case Qt::Key_PageDown:
+        target = start + FullyVisibleRows();
+        break;
+    case Qt::Key_Home:
+        target = firstRow;
+        break;
+    case Qt::Key_End:
+        target = lastRow;
+        break;
+    case Qt::Key_Left:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        event->accept();
+        return;
+    case Qt::Key_Right:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        event->accept();
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (lastRow < firstRow)
+        return;  // titles only: nothing to select
+    SetRow(std::clamp(target, firstRow, lastRow));
+}
+
+// ---------------------------------------------------------------- layout ----
+
+void TStringGrid::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TStringGrid::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateRowHeight();
+        UpdateScrollBars();
+        viewport()->update();
+    }
+}
+
+void TStringGrid::scrollContentsBy(int /*dx*/, int /*dy*/)
+{
+    viewport()->update();
+}
