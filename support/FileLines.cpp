@@ -1,0 +1,218 @@
+// Line-by-line reading of text files: ForEachFileLine and LoadLinesFromFile.
+//
+// Record files of a week-long survey run to hundreds of megabytes, so the
+// file is streamed through one fixed chunk buffer and every line is handed
+// out as a view into it. Only a line that straddles two chunks is copied,
+// into one buffer that is reused for every such line.
+
+#include "support/KestrixBasicLibrary.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr std::size_t ChunkSize = std::size_t{1} << 20;
+constexpr std::uint64_t ProgressStep = std::uint64_t{4} << 20;
+
+// Closes the descriptor on every way out, exceptions from callbacks included.
+class TReadOnlyFile {
+public:
+    explicit TReadOnlyFile(const std::string& fileName)
+        // Non-blocking so that a FIFO without a writer cannot hang the open;
+        // it changes nothing for regular files.
+        : FFd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
+    }
+    ~TReadOnlyFile()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TReadOnlyFile(const TReadOnlyFile&) = delete;
+    TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+
+    int Get() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+// The first CR or LF in [p, end), or end.
+const char* FindLineBreak(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+// Splits a stream of chunks into lines. A CR LF pair, a lone CR and a lone
+// LF each end one line, wherever the chunk boundaries fall.
+class TLineSplitter {
+public:
+    explicit TLineSplitter(const TFileLineCallbacks& callbacks) : FCallbacks(callbacks) {}
+
+    void Feed(const char* data, std::size_t size)
+    {
+        const char* p = data;
+        const char* const end = data + size;
+        if (FSkipLineFeed && p < end) {
+            // The CR that ended the last line was the last byte of a chunk.
+            if (*p == '\n')
+                ++p;
+            FSkipLineFeed = false;
+        }
+        while (p < end) {
+            const char* const lineBreak = FindLineBreak(p, end);
+            if (lineBreak == end) {
+                FCarry.append(p, static_cast<std::size_t>(end - p));
+                FHasCarry = true;
+                return;
+            }
+            if (FHasCarry) {
+                FCarry.append(p, static_cast<std::size_t>(lineBreak - p));
+                Deliver(FCarry);
+                FCarry.clear();
+                FHasCarry = false;
+            } else {
+                Deliver(std::string_view(p, static_cast<std::size_t>(lineBreak - p)));
+            }
+            p = lineBreak + 1;
+            if (*lineBreak == '\r') {
+                if (p == end)
+                    FSkipLineFeed = true;
+                else if (*p == '\n')
+                    ++p;
+            }
+        }
+    }
+
+    // The text after the last line break is the last line; a break at the
+    // very end adds none.
+    void Finish()
+    {
+        if (FHasCarry)
+            Deliver(FCarry);
+        FCarry.clear();
+        FHasCarry = false;
+    }
+
+private:
+    void Deliver(std::string_view line)
+    {
+        if (FCallbacks.OnLine)
+            FCallbacks.OnLine(line);
+    }
+
+    const TFileLineCallbacks& FCallbacks;
+    std::string FCarry;
+    bool FHasCarry = false;
+    bool FSkipLineFeed = false;
+};
+
+enum class TAttemptResult { Done, Failed, FailedAfterLines };
+
+TAttemptResult ReadAllLines(const std::string& fileName, const TFileLineCallbacks& callbacks,
+                            char* buffer)
+{
+    TReadOnlyFile file(fileName);
+    if (file.Get() < 0)
+        return TAttemptResult::Failed;
+    struct stat info{};
+    if (::fstat(file.Get(), &info) != 0)
+        return TAttemptResult::Failed;
+    // Only the bytes the file holds now are read: a recording that goes on
+    // appending meanwhile does not keep the read going.
+    const std::uint64_t total =
+        S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    if (S_ISDIR(info.st_mode))
+        return TAttemptResult::Failed;
+#if defined(POSIX_FADV_SEQUENTIAL)
+    ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+
+    TLineSplitter splitter(callbacks);
+    std::uint64_t done = 0;
+    std::uint64_t nextProgress = ProgressStep;
+    while (done < total) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(ChunkSize, total - done));
+        const ssize_t got = ::read(file.Get(), buffer, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        // An error, or a file that shrank under us: what was delivered may
+        // not be what the file holds, so the attempt fails as a whole.
+        if (got <= 0)
+            return done > 0 ? TAttemptResult::FailedAfterLines : TAttemptResult::Failed;
+        done += static_cast<std::uint64_t>(got);
+        splitter.Feed(buffer, static_cast<std::size_t>(got));
+        if (callbacks.OnProgress && done >= nextProgress && done < total) {
+            callbacks.OnProgress(done, total);
+            nextProgress = done + ProgressStep;
+        }
+    }
+    splitter.Finish();
+    if (callbacks.OnProgress && total > 0)
+        callbacks.OnProgress(total, total);
+    return TAttemptResult::Done;
+}
+
+bool FileExists(const std::string& fileName)
+{
+    struct stat info{};
+    if (::stat(fileName.c_str(), &info) == 0)
+        return true;
+    // Only a path that names nothing at all is "missing"; any other refusal
+    // may pass, so it goes through the retries.
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+} // namespace
+
+bool ForEachFileLine(const std::string& fileName, const TFileLineCallbacks& callbacks)
+{
+    if (!FileExists(fileName))
+        return false;
+    const std::unique_ptr<char[]> buffer(new char[ChunkSize]);
+    for (int attempt = 1; attempt <= FileAccessAttempts; ++attempt) {
+        const TAttemptResult result = ReadAllLines(fileName, callbacks, buffer.get());
+        if (result == TAttemptResult::Done)
+            return true;
+        if (result == TAttemptResult::FailedAfterLines && callbacks.OnRestart)
+            callbacks.OnRestart();
+        WaitProcessingMessages(FileRetryDelayMs);
+    }
+    return false;
+}
+
+TStringList LoadLinesFromFile(const std::string& fileName)
+{
+    TStringList lines;
+    TFileLineCallbacks callbacks;
+    callbacks.OnLine = [&lines](std::string_view line) { lines.emplace_back(line); };
+    callbacks.OnRestart = [&lines] { lines.clear(); };
+    if (!ForEachFileLine(fileName, callbacks))
+        lines.clear();
+    return lines;
+}
