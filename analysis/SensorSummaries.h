@@ -1,0 +1,103 @@
+#pragma once
+
+// Loading a coverage record file into one running summary per sensor, and
+// the state of the loaded report shared by the report window, its exports,
+// charts and printout and telmora-cli.
+
+#include "support/Errors.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The running summary of one sensor; a plain value, copied in and out whole.
+struct TSensorSummaryRecord {
+    std::int32_t SensorID = 0;
+    // Lines counted as transmissions.
+    std::int32_t Transmissions = 0;
+    // Intervals at or above GapSeconds.
+    std::int32_t GapCount = 0;
+    // Intervals below GapSeconds.
+    std::int32_t IntervalCount = 0;
+    // Longest interval, gaps included, in seconds.
+    std::int32_t MaxInterval = 0;
+    std::int32_t MinRSSI = 255;
+    std::int32_t MaxRSSI = 0;
+    // 64-bit: a long survey of one sensor overflows 32 bits, and the
+    // averages shown are taken from these totals.
+    std::int64_t RSSITotal = 0;
+    // Sum of the intervals shorter than 600 s (the interval histogram's range).
+    std::int64_t IntervalTotal = 0;
+    // Record times of the sensor's latest line and of the line before it.
+    std::int32_t LastTime = -1;
+    std::int32_t PreviousTime = -1;
+    // Bin k: counted RSSI values 10k..10k+9 (bin 19 takes 190 and up).
+    std::array<std::int32_t, 20> RSSIHistogram{};
+    // Bin k: intervals of 30k..30k+29 s.
+    std::array<std::int32_t, 20> IntervalHistogram{};
+    // Empty until a line carries one.
+    std::string SerialNumber;
+};
+
+// A record line could not be read as numbers. what() is exactly the number
+// parser's message ("'abc' is not a valid integer value"); LineNumber() is
+// the 1-based line of the file, so the user can be told where.
+class ERecordLineError : public EConvertError {
+public:
+    ERecordLineError(const std::string& message, std::int64_t lineNumber)
+        : EConvertError(message), FLineNumber(lineNumber)
+    {
+    }
+    std::int64_t LineNumber() const { return FLineNumber; }
+
+private:
+    std::int64_t FLineNumber;
+};
+
+// ------------------------------------------------------ analysis state ----
+
+// Gap threshold in seconds (settings key GapIntervalSecs). Read by the load
+// and by BuildColumnDefinitions; set by the report window and the gap
+// settings dialog.
+extern std::int32_t GapSeconds;
+// Skip a line that follows the same sensor's previous line by less than
+// 3 s (settings key IgnoreRepeats).
+extern bool IgnoreRepeatedSignals;
+
+// One summary per sensor ID, in the order in which the IDs first appeared.
+const std::vector<TSensorSummaryRecord>& SensorSummaries();
+// Empties SensorSummaries (the report window does so when it closes).
+void ClearSensorSummaries();
+
+// Record time of the first line and of the last line read, in file order;
+// -1 after ResetDataSpan. -1 is also a real time (one second before the
+// epoch): RecordLinesRead tells whether any line set them.
+std::int32_t FirstRecordTime();
+std::int32_t LastRecordTime();
+// Lines whose time entered the data span since ResetDataSpan.
+std::int64_t RecordLinesRead();
+// Forgets the data span: both times -1, no lines read.
+void ResetDataSpan();
+
+// A copy of the summary of sensorID, or a fresh one (SensorID set, every
+// other field at its starting value) when there is none. Never adds one.
+TSensorSummaryRecord FindSensorSummary(std::int32_t sensorID);
+// Overwrites the summary of sensorID with a copy of summary, or appends the
+// copy when there is none. The stored copy takes SensorID = sensorID, so
+// that the list keeps at most one entry per ID.
+void StoreSensorSummary(std::int32_t sensorID, const TSensorSummaryRecord& summary);
+
+// Called with the bytes read so far and the file's size, every few
+// megabytes; the report window shows progress and lets events run.
+using TLoadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Rebuilds SensorSummaries from the record file, using GapSeconds and
+// IgnoreRepeatedSignals, and extends the data span (call ResetDataSpan
+// first). A file that does not exist or stays unreadable gives no lines.
+// Returns true once every line has been summarised. A line whose field 0,
+// 1 or 2 is not a whole number raises ERecordLineError and ends the load
+// there: the summaries of the lines before it stay, and so does the span
+// they set (with that line's own time when only field 2 was bad).
+bool LoadRecordFile(const std::string& fileName, const TLoadProgress& progress = {});

@@ -1,0 +1,368 @@
+#include "analysis/SensorSummaries.h"
+
+#include "support/KestrixBasicLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record line as the writer writes it.
+std::string Line(int id, long long time, int rssi, const std::string& serial = "0")
+{
+    return std::to_string(id) + "," + std::to_string(time) + "," + std::to_string(rssi)
+           + ",False,False," + serial + ",,123456FFFFFF";
+}
+
+class SensorSummariesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/telmora-summaries-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        SetTickSource([this] { return ticks += FileRetryDelayMs; });
+        SetMessagePump([] {});
+        ResetDataSpan();
+    }
+    void TearDown() override
+    {
+        SetTickSource({});
+        SetMessagePump({});
+        GapSeconds = 600;
+        IgnoreRepeatedSignals = true;
+        ClearSensorSummaries();
+        ResetDataSpan();
+        fs::remove_all(folder);
+    }
+
+    std::string WriteRecords(const std::vector<std::string>& lines)
+    {
+        const std::string path = folder + "/records.crf";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << "\r\n";
+        return path;
+    }
+    // Loads the lines as the report window does: span reset first.
+    void Load(const std::vector<std::string>& lines)
+    {
+        const std::string path = WriteRecords(lines);
+        ResetDataSpan();
+        ASSERT_TRUE(LoadRecordFile(path));
+    }
+    static std::vector<std::int32_t> IDs()
+    {
+        std::vector<std::int32_t> ids;
+        for (const TSensorSummaryRecord& s : SensorSummaries())
+            ids.push_back(s.SensorID);
+        return ids;
+    }
+
+    std::string folder;
+    std::uint32_t ticks = 0;
+};
+
+} // namespace
+
+TEST_F(SensorSummariesTest, EmptyOrMissingFileGivesNoSummariesAndNoSpan)
+{
+    const std::string empty = folder + "/empty.crf";
+    std::ofstream(empty, std::ios::binary).flush();
+    for (const std::string& path : {empty, folder + "/missing.crf", folder + "/no/such.crf"}) {
+        Load({Line(1, 100, 50)}); // a previous load must not linger
+        ResetDataSpan();
+        EXPECT_TRUE(LoadRecordFile(path)) << path;
+        EXPECT_TRUE(SensorSummaries().empty()) << path;
+        EXPECT_EQ(FirstRecordTime(), -1);
+        EXPECT_EQ(LastRecordTime(), -1);
+        EXPECT_EQ(RecordLinesRead(), 0);
+    }
+}
+
+TEST_F(SensorSummariesTest, RepeatedSignalsStillMoveTheIntervalStart)
+{
+    struct Case {
+        bool ignoreRepeats;
+        int transmissions, intervalCount, intervalTotal, bin0, bin1, maxInterval, rssiTotal,
+            minRSSI;
+    };
+    const Case cases[] = {
+        // The repeat at 101 is not counted, but the next interval runs from it.
+        {true, 2, 1, 59, 0, 1, 59, 160, 70},
+        {false, 3, 2, 60, 1, 1, 59, 240, 70},
+    };
+    for (const Case& c : cases) {
+        IgnoreRepeatedSignals = c.ignoreRepeats;
+        Load({Line(5, 100, 90), Line(5, 101, 80), Line(5, 160, 70)});
+        ASSERT_EQ(SensorSummaries().size(), 1u);
+        const TSensorSummaryRecord s = FindSensorSummary(5);
+        SCOPED_TRACE(c.ignoreRepeats ? "repeats ignored" : "repeats counted");
+        EXPECT_EQ(s.Transmissions, c.transmissions);
+        EXPECT_EQ(s.IntervalCount, c.intervalCount);
+        EXPECT_EQ(s.IntervalTotal, c.intervalTotal);
+        EXPECT_EQ(s.IntervalHistogram[0], c.bin0);
+        EXPECT_EQ(s.IntervalHistogram[1], c.bin1);
+        EXPECT_EQ(s.MaxInterval, c.maxInterval);
+        EXPECT_EQ(s.GapCount, 0);
+        EXPECT_EQ(s.RSSITotal, c.rssiTotal);
+        EXPECT_EQ(s.MinRSSI, c.minRSSI);
+        EXPECT_EQ(s.MaxRSSI, 90);
+        EXPECT_EQ(s.LastTime, 160);
+        EXPECT_EQ(s.PreviousTime, 101);
+        EXPECT_EQ(FirstRecordTime(), 100);
+        EXPECT_EQ(LastRecordTime(), 160);
+    }
+}
+
+TEST_F(SensorSummariesTest, GapThresholdAndIntervalRange)
+{
+    struct Case {
+        int interval, gapSeconds;
+        int gapCount, intervalCount, intervalTotal, histogramBin;
+    };
+    const Case cases[] = {
+        {600, 600, 1, 0, 0, -1},     // equal to the threshold: a gap
+        {599, 600, 0, 1, 599, 19},   // just below
+        {700, 1000, 0, 1, 0, -1},    // ordinary, but beyond the histogram
+        {400, 300, 1, 0, 400, 13},   // a gap, yet inside the histogram
+        {0, 600, 0, 1, 0, 0},        // same second, repeats counted below
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("interval " + std::to_string(c.interval) + ", gap "
+                     + std::to_string(c.gapSeconds));
+        GapSeconds = c.gapSeconds;
+        IgnoreRepeatedSignals = c.interval > 2;
+        Load({Line(8, 1000, 50), Line(8, 1000 + c.interval, 50)});
+        const TSensorSummaryRecord s = FindSensorSummary(8);
+        EXPECT_EQ(s.GapCount, c.gapCount);
+        EXPECT_EQ(s.IntervalCount, c.intervalCount);
+        EXPECT_EQ(s.IntervalTotal, c.intervalTotal);
+        EXPECT_EQ(s.MaxInterval, c.interval);
+        std::array<std::int32_t, 20> histogram{};
+        if (c.histogramBin >= 0)
+            histogram[static_cast<std::size_t>(c.histogramBin)] = 1;
+        EXPECT_EQ(s.IntervalHistogram, histogram);
+    }
+}
+
+TEST_F(SensorSummariesTest, RSSIIsHeldBetween0And199)
+{
+    Load({Line(1, 100, 250), Line(1, 200, 120), Line(2, 100, -5), Line(2, 200, 30)});
+    const TSensorSummaryRecord high = FindSensorSummary(1);
+    EXPECT_EQ(high.MaxRSSI, 199);
+    EXPECT_EQ(high.MinRSSI, 120);
+    EXPECT_EQ(high.RSSITotal, 199 + 120);
+    EXPECT_EQ(high.RSSIHistogram[19], 1);
+    EXPECT_EQ(high.RSSIHistogram[12], 1);
+    const TSensorSummaryRecord low = FindSensorSummary(2);
+    EXPECT_EQ(low.MinRSSI, 0);
+    EXPECT_EQ(low.MaxRSSI, 30);
+    EXPECT_EQ(low.RSSITotal, 30);
+    EXPECT_EQ(low.RSSIHistogram[0], 1);
+    EXPECT_EQ(low.RSSIHistogram[3], 1);
+}
+
+TEST_F(SensorSummariesTest, SerialNumberIsReplacedByAnythingButZero)
+{
+    struct Case {
+        std::vector<std::string> serials;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"12345", "0", "0"}, "12345"},
+        {{"12345", "0", "0", "23456"}, "23456"},
+        {{"12345", ""}, ""},        // the empty text replaces it too
+        {{"0", "0"}, ""},
+        {{"12345", "00"}, "00"},    // only exactly "0" means none
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        long long time = 100;
+        for (const std::string& serial : c.serials)
+            lines.push_back(Line(3, time += 60, 50, serial));
+        Load(lines);
+        EXPECT_EQ(FindSensorSummary(3).SerialNumber, c.expected)
+            << testing::PrintToString(c.serials);
+    }
+    // A line that ends before field 5 has an empty serial number.
+    Load({Line(3, 100, 50, "777"), "3,200,50"});
+    EXPECT_EQ(FindSensorSummary(3).SerialNumber, "");
+}
+
+TEST_F(SensorSummariesTest, SensorsKeepTheOrderOfTheirFirstLine)
+{
+    Load({Line(9, 100, 50), Line(70000, 110, 50), Line(9, 120, 50), Line(4, 130, 50),
+          Line(-3, 140, 50), Line(70000, 150, 50), Line(4, 160, 50)});
+    EXPECT_EQ(IDs(), (std::vector<std::int32_t>{9, 70000, 4, -3}));
+    EXPECT_EQ(FindSensorSummary(70000).Transmissions, 2);
+    EXPECT_EQ(FindSensorSummary(-3).Transmissions, 1);
+}
+
+TEST_F(SensorSummariesTest, DataSpanIsFirstAndLastLineInFileOrder)
+{
+    Load({Line(1, 500, 50), Line(2, 100, 50), Line(1, 300, 50)});
+    EXPECT_EQ(FirstRecordTime(), 500);
+    EXPECT_EQ(LastRecordTime(), 300);
+    EXPECT_EQ(RecordLinesRead(), 3);
+    // -1 is a real time, one second before the epoch, not "no line yet".
+    Load({Line(1, -1, 50), Line(1, 50, 50)});
+    EXPECT_EQ(FirstRecordTime(), -1);
+    EXPECT_EQ(LastRecordTime(), 50);
+    EXPECT_EQ(RecordLinesRead(), 2);
+}
+
+TEST_F(SensorSummariesTest, NumbersAreStrictWholeNumbers)
+{
+    // Leading zeros and a plus sign are whole numbers; the extremes of the
+    // 32-bit range are times like any other.
+    Load({"007,0100,+050,False,False,0,,x", Line(7, 2147483647, 60),
+          Line(8, -2147483647 - 1, 70)});
+    ASSERT_EQ(IDs(), (std::vector<std::int32_t>{7, 8}));
+    const TSensorSummaryRecord s = FindSensorSummary(7);
+    EXPECT_EQ(s.RSSITotal, 110);
+    EXPECT_EQ(s.MaxInterval, 2147483647 - 100);
+    EXPECT_EQ(s.GapCount, 1);
+    EXPECT_EQ(FirstRecordTime(), 100);
+    EXPECT_EQ(LastRecordTime(), -2147483647 - 1);
+}
+
+TEST_F(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
+{
+    struct Case {
+        std::string badLine;
+        std::string message;
+        std::int32_t lastTime; // the span after the failed load
+        std::int64_t linesRead;
+    };
+    const Case cases[] = {
+        {"abc,300,50,False,False,0,,x", "'abc' is not a valid integer value", 200, 2},
+        {"5,3O0,50,False,False,0,,x", "'3O0' is not a valid integer value", 200, 2},
+        // Only the RSSI is bad: the line's own time has entered the span.
+        {"5,300,5x,False,False,0,,x", "'5x' is not a valid integer value", 300, 3},
+        {"5,300", "'' is not a valid integer value", 300, 3},
+        {"", "'' is not a valid integer value", 200, 2},
+        {"2147483648,300,50", "'2147483648' is not a valid integer value", 200, 2},
+        {"5,-2147483649,50", "'-2147483649' is not a valid integer value", 200, 2},
+        {" 5,300,50", "' 5' is not a valid integer value", 200, 2},
+        {"5,1.5,50", "'1.5' is not a valid integer value", 200, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badLine);
+        const std::string path =
+            WriteRecords({Line(1, 100, 50), Line(2, 200, 60), c.badLine, Line(3, 400, 70)});
+        ResetDataSpan();
+        try {
+            LoadRecordFile(path);
+            ADD_FAILURE() << "no error raised";
+        } catch (const ERecordLineError& error) {
+            EXPECT_EQ(error.what(), c.message);
+            EXPECT_EQ(error.LineNumber(), 3);
+            // It is the number parser's conversion error.
+            EXPECT_NE(dynamic_cast<const EConvertError*>(&error), nullptr);
+        }
+        EXPECT_EQ(IDs(), (std::vector<std::int32_t>{1, 2}));
+        EXPECT_EQ(FirstRecordTime(), 100);
+        EXPECT_EQ(LastRecordTime(), c.lastTime);
+        EXPECT_EQ(RecordLinesRead(), c.linesRead);
+    }
+}
+
+TEST_F(SensorSummariesTest, ClockSetBackGivesNoInterval)
+{
+    struct Case {
+        bool ignoreRepeats;
+        int transmissions;
+    };
+    // 1000, then the clock goes back to 900 (no interval; with repeats ignored
+    // not counted either, as anything under 3 s), then 960: 60 s from 900.
+    for (const Case& c : {Case{true, 2}, Case{false, 3}}) {
+        IgnoreRepeatedSignals = c.ignoreRepeats;
+        Load({Line(6, 1000, 50), Line(6, 900, 50), Line(6, 960, 50)});
+        const TSensorSummaryRecord s = FindSensorSummary(6);
+        SCOPED_TRACE(c.ignoreRepeats ? "repeats ignored" : "repeats counted");
+        EXPECT_EQ(s.Transmissions, c.transmissions);
+        EXPECT_EQ(s.IntervalCount, 1);
+        EXPECT_EQ(s.GapCount, 0);
+        EXPECT_EQ(s.IntervalTotal, 60);
+        EXPECT_EQ(s.MaxInterval, 60);
+        std::array<std::int32_t, 20> histogram{};
+        histogram[2] = 1;
+        EXPECT_EQ(s.IntervalHistogram, histogram);
+    }
+}
+
+TEST_F(SensorSummariesTest, FirstLineCountsWhateverItsTime)
+{
+    // Record times at and before the epoch are real times: a sensor's first
+    // line is never a repeat, and its later lines form intervals.
+    Load({Line(1, 0, 50), Line(1, 1, 50), Line(2, -100, 60), Line(2, -40, 60),
+          Line(3, 2147483647, 70)});
+    EXPECT_EQ(FindSensorSummary(1).Transmissions, 1);
+    EXPECT_EQ(FindSensorSummary(1).IntervalCount, 0);
+    const TSensorSummaryRecord before = FindSensorSummary(2);
+    EXPECT_EQ(before.Transmissions, 2);
+    EXPECT_EQ(before.IntervalCount, 1);
+    EXPECT_EQ(before.IntervalTotal, 60);
+    EXPECT_EQ(FindSensorSummary(3).Transmissions, 1);
+}
+
+TEST_F(SensorSummariesTest, FindAndStoreKeepOneEntryPerID)
+{
+    const TSensorSummaryRecord fresh = FindSensorSummary(42);
+    EXPECT_EQ(fresh.SensorID, 42);
+    EXPECT_EQ(fresh.Transmissions, 0);
+    EXPECT_EQ(fresh.MinRSSI, 255);
+    EXPECT_EQ(fresh.LastTime, -1);
+    EXPECT_EQ(fresh.PreviousTime, -1);
+    EXPECT_TRUE(SensorSummaries().empty()) << "finding must not add";
+
+    TSensorSummaryRecord s = fresh;
+    s.Transmissions = 3;
+    StoreSensorSummary(42, s);
+    s.SensorID = 99; // the key wins over a stray ID inside the record
+    s.Transmissions = 5;
+    StoreSensorSummary(1000, s);
+    s.Transmissions = 7;
+    StoreSensorSummary(42, s);
+    EXPECT_EQ(IDs(), (std::vector<std::int32_t>{42, 1000}));
+    EXPECT_EQ(FindSensorSummary(42).Transmissions, 7);
+    EXPECT_EQ(FindSensorSummary(1000).Transmissions, 5);
+    EXPECT_EQ(FindSensorSummary(99).Transmissions, 0);
+
+    ClearSensorSummaries();
+    EXPECT_TRUE(SensorSummaries().empty());
+    EXPECT_EQ(FindSensorSummary(42).Transmissions, 0);
+}
+
+TEST_F(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
+{
+    // Large enough for a progress report part-way; at that moment another
+    // program replaces the file, so the read fails and starts again.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 160000; ++i)
+        lines.push_back(Line(1, 100 + 60 * i, 50));
+    const std::string path = WriteRecords(lines);
+    ResetDataSpan();
+    bool replaced = false;
+    ASSERT_TRUE(LoadRecordFile(path, [&](std::uint64_t done, std::uint64_t total) {
+        if (!replaced && done < total) {
+            replaced = true;
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                << Line(2, 50, 60) << "\r\n" << Line(2, 110, 60) << "\r\n";
+        }
+    }));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(IDs(), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(FindSensorSummary(2).Transmissions, 2);
+    EXPECT_EQ(FirstRecordTime(), 50);
+    EXPECT_EQ(LastRecordTime(), 110);
+    EXPECT_EQ(RecordLinesRead(), 2);
+}
