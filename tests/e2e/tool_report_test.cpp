@@ -1,0 +1,223 @@
+// telmora-cli report from the outside: the table it prints, the CSV it
+// writes, and what it says about bad lines, missing files and bad options.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TCliResult {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+class ToolReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/telmora-cli-report-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Runs telmora-cli report with the C locale, standard output and error
+    // caught separately.
+    TCliResult Report(const std::vector<std::string>& args) const
+    {
+        const std::string outPath = folder + "/stdout.txt";
+        const std::string errPath = folder + "/stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all = {TELMORA_CLI, "report"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::string locale = "LC_ALL=C";
+        char* env[] = {locale.data(), nullptr};
+        pid_t pid = 0;
+        TCliResult result;
+        const int spawned = ::posix_spawn(&pid, TELMORA_CLI, &actions, nullptr, argv.data(), env);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return result;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.Out = ReadAll(outPath);
+        result.Err = ReadAll(errPath);
+        return result;
+    }
+
+    std::string folder;
+};
+
+const char RepeatRecords[] = "5,100,90,False,False,0,,x\r\n"
+                             "5,101,80,False,False,0,,x\r\n"
+                             "5,160,70,False,False,0,,x\r\n";
+
+} // namespace
+
+TEST_F(ToolReportTest, PrintsSpanAndOneRowPerSensor)
+{
+    const TCliResult result = Report({Write("records.crf", RepeatRecords)});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    const std::vector<std::string> lines = SplitLines(result.Out);
+    ASSERT_EQ(lines.size(), 4u) << result.Out;
+    EXPECT_EQ(lines[0], "Data spans  00:01:40 18/Feb/82 to 00:02:40 18/Feb/82");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2].rfind("Id  RSSI Av  RSSI Min  RSSI Max  Transmissions  Gaps > 600Secs", 0), 0u)
+        << lines[2];
+    // Nine columns: eight numbers and an empty serial number.
+    EXPECT_EQ(Words(lines[3]),
+              (std::vector<std::string>{"5", "80", "70", "90", "2", "0", "59", "59"}));
+    EXPECT_EQ(lines[3].back(), '9') << "no blanks after the last number";
+    // Columns line up under their titles.
+    EXPECT_EQ(lines[3].find("59"), lines[2].find("TXint Av."));
+}
+
+TEST_F(ToolReportTest, OptionsReachTheLoaderAndTheSort)
+{
+    const std::string path = Write("records.crf", std::string(RepeatRecords)
+                                                      + "9,100,50,False,False,777,,x\r\n"
+                                                        "9,200,50,False,False,0,,x\r\n"
+                                                        "9,250,50,False,False,0,,x\r\n");
+    const TCliResult result =
+        Report({path, "--gap", "60", "--ignore-repeats", "off", "--sort", "4", "--descending"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::vector<std::string> lines = SplitLines(result.Out);
+    ASSERT_EQ(lines.size(), 5u) << result.Out;
+    EXPECT_NE(lines[2].find("Gaps > 60Secs"), std::string::npos);
+    // Sensor 5: 3 transmissions, intervals 1 and 59; sensor 9: 3 as well,
+    // intervals 100 (a gap, still in the average) and 50. Equal keys keep
+    // the order of the file.
+    EXPECT_EQ(Words(lines[3]), (std::vector<std::string>{"5", "80", "70", "90", "3", "0", "30", "59"}));
+    EXPECT_EQ(Words(lines[4]),
+              (std::vector<std::string>{"9", "50", "50", "50", "3", "1", "150", "100", "777"}));
+}
+
+TEST_F(ToolReportTest, CsvIsTheExportedTable)
+{
+    const std::string path = Write("records.crf", std::string(RepeatRecords)
+                                                      + "12,130,40,False,False,4711,,x\r\n");
+    const std::string csv = folder + "/table.csv";
+    const TCliResult result = Report({path, "--csv", csv, "--sort", "0", "--descending"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadAll(csv),
+              "Id,RSSI Av,RSSI Min,RSSI Max,Transmissions,Gaps > 600Secs,TXint Av. (Secs),"
+              "TXint Max (Secs),Serial Number\r\n"
+              "12,40,40,40,1,0,N/A,0,4711\r\n"
+              "5,80,70,90,2,0,59,59,");
+
+    const TCliResult unwritable = Report({path, "--csv", folder + "/no/such/folder/table.csv"});
+    EXPECT_EQ(unwritable.Status, 1);
+    EXPECT_NE(unwritable.Err.find("no/such/folder/table.csv"), std::string::npos) << unwritable.Err;
+}
+
+TEST_F(ToolReportTest, BadLineIsNamedWithItsLineAndNothingIsPrinted)
+{
+    const std::string path = Write("records.crf", "5,100,90,False,False,0,,x\r\n"
+                                                  "abc,101,80,False,False,0,,x\r\n"
+                                                  "5,160,70,False,False,0,,x\r\n");
+    const std::string csv = folder + "/table.csv";
+    const TCliResult result = Report({path, "--csv", csv});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, path + ":2: 'abc' is not a valid integer value\n");
+    EXPECT_FALSE(fs::exists(csv));
+}
+
+TEST_F(ToolReportTest, MissingFileIsReportedNotShownEmpty)
+{
+    const std::string path = folder + "/missing.crf";
+    const TCliResult result = Report({path});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "telmora-cli: " + path + ": no such file\n");
+}
+
+TEST_F(ToolReportTest, EmptyFileSaysSoInsteadOfADate)
+{
+    const TCliResult result = Report({Write("empty.crf", "")});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::vector<std::string> lines = SplitLines(result.Out);
+    ASSERT_EQ(lines.size(), 3u) << result.Out;
+    EXPECT_EQ(lines[0], "No records in this file");
+}
+
+TEST_F(ToolReportTest, BadOptionsGiveUsage)
+{
+    const std::string path = Write("records.crf", RepeatRecords);
+    const std::vector<std::vector<std::string>> cases = {
+        {path, "--gap", "0"},
+        {path, "--gap", "30001"},
+        {path, "--gap", "ten"},
+        {path, "--gap"},
+        {path, "--sort", "8"},
+        {path, "--sort", "-1"},
+        {path, "--ignore-repeats", "yes"},
+        {path, "--colour"},
+        {path, path},
+        {},
+    };
+    for (const auto& args : cases) {
+        const TCliResult result = Report(args);
+        EXPECT_EQ(result.Status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_NE(result.Err.find("usage:"), std::string::npos) << result.Err;
+    }
+    EXPECT_EQ(Report({path, "--gap", "30000"}).Status, 0);
+    EXPECT_EQ(Report({path, "--gap", "1"}).Status, 0);
+}
