@@ -30,7 +30,8 @@ public:
     void SetColCount(int count);
 
     int RowCount() const { return static_cast<int>(FRows.size()); }
-    // Rows beyond a smaller count are dropped; new rows are empty.
+    // Rows beyond a smaller count are dropped, and with them a selection
+    // there; new rows are empty. Negative counts count as 0.
     void SetRowCount(int count);
 
     // The text of a cell; "" for any cell outside the grid, so a reader may
@@ -52,8 +53,9 @@ public:
     int DefaultRowHeight() const { return FRowHeight; }
 
     // The selected data row (highlighted): the row last clicked or reached
-    // with the keyboard; -1 when none. SetRow() ignores rows that are not
-    // data rows and scrolls the selection into view.
+    // with the keyboard; -1 when none. SetRow() scrolls the row into view;
+    // SetRow(-1) clears the selection, other rows that are not data rows
+    // are ignored.
     int Row() const { return FRow; }
     void SetRow(int row);
 
