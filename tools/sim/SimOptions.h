@@ -1,0 +1,39 @@
+#pragma once
+
+// Command-line options of telmora-sim.
+
+#include "tools/sim/SensorTraffic.h"
+
+#include <string>
+#include <vector>
+
+// 9600 baud, ten bits per byte on the line, sixteen bytes per line.
+constexpr double LineFullSpeed = 9600.0 / 10 / 16;
+
+struct TSimOptions {
+    TTrafficSettings Traffic;
+    bool SeedGiven = false;
+    // Lines per second: below 0 real time (the traffic's own timing), 0 no
+    // pacing at all, otherwise a steady rate of at most LineFullSpeed.
+    double Rate = -1;
+    long long Lines = 0;            // 0: no limit
+    double Seconds = 0;             // 0: no limit
+    bool ToStdout = false;
+    std::string Link;
+    std::string LogFile;
+    int RegisterPort = 0;           // 0: not registered
+    std::string SettingsFile;
+    double StartDelay = 0.5;
+    long long UnplugAfter = 0;      // 0: never
+    double UnplugFor = 2;
+};
+
+enum class TParseOutcome { Run, Help, Usage };
+
+// Reads the arguments after the program name. On Usage, problem says what
+// was wrong.
+TParseOutcome ParseSimOptions(const std::vector<std::string>& args, TSimOptions& options,
+                              std::string& problem);
+
+// The text printed by --help and after a bad option.
+const char* SimUsage();
