@@ -20,6 +20,7 @@ namespace {
 }
 
 constexpr int MaxPollMs = 100;
+constexpr std::chrono::milliseconds LockedReaderGrace(1000);
 
 } // namespace
 
@@ -135,10 +136,16 @@ void TPseudoTerminal::WaitUntilTaken(std::chrono::milliseconds timeout)
         return;
     // Only the device side can tell how much is still unread. Holding it
     // open for a moment does not disturb the reader.
-    const int slave = ::open(FPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slave < 0)
-        return;
     const auto deadline = TSimClock::now() + timeout;
+    const int slave = ::open(FPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        // A reader that locked the device for itself (TIOCEXCL, as serial
+        // port libraries do) keeps us out. One that keeps up takes its lines
+        // within moments: give it that moment.
+        static const volatile std::sig_atomic_t neverStop = 0;
+        WaitWithReader(std::min(deadline, TSimClock::now() + LockedReaderGrace), neverStop);
+        return;
+    }
     int emptyChecks = 0;
     while (TSimClock::now() < deadline) {
         int unread = 0;

@@ -97,14 +97,6 @@ TSensorTraffic::TSensorTraffic(const TTrafficSettings& settings)
         Schedule(FRandom.Uniform(0, FSettings.IntervalSeconds), i, false, {});
 }
 
-std::vector<std::uint8_t> TSensorTraffic::SensorIDs() const
-{
-    std::vector<std::uint8_t> ids;
-    for (const TSensor& sensor : FSensors)
-        ids.push_back(sensor.ID);
-    return ids;
-}
-
 void TSensorTraffic::Schedule(double time, int sensor, bool isRepeat,
                               const TReceiverPacket& packet)
 {

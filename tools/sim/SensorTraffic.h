@@ -42,9 +42,6 @@ public:
     // The next packet the receiver hears; times never go backwards.
     TScheduledPacket Next();
 
-    // The sensors' IDs, ascending.
-    std::vector<std::uint8_t> SensorIDs() const;
-
 private:
     struct TSensor {
         std::uint8_t ID = 0;
