@@ -1,0 +1,73 @@
+#pragma once
+
+// Which device a serial port number stands for, and the user's messages
+// about opening and losing that device. Users speak of ports by number
+// (COM1, COM2 ...); on Linux the settings file can map a number to any
+// device, such as a USB adapter:
+//
+//   [Ports]
+//   COM7=/dev/ttyUSB0
+//
+// A number without a mapping opens the matching on-board port
+// /dev/ttyS<N-1>. On Windows the number opens COM<N>.
+
+#include <functional>
+#include <string>
+
+// Section of the settings file that maps port numbers to devices.
+constexpr const char* PortsSection = "Ports";
+
+// The device for a port number, as given to the port component.
+using TComPortResolver = std::function<std::string(int comNumber)>;
+
+// "COM" followed by the decimal number, e.g. "COM7".
+std::string ComPortName(int comNumber);
+
+// How messages name a port: "COM7 (/dev/ttyUSB0)", or "COM7" alone when
+// the device is empty or is that name itself (Windows).
+std::string ComPortLabel(int comNumber, const std::string& device);
+
+// The device a port number opens when the settings file does not map it:
+// /dev/ttyS<N-1> (COM<N> on Windows); "" for numbers below 1, which have
+// no device.
+std::string DefaultComPortDeviceName(int comNumber);
+
+// The device that port comNumber opens: the value of key "COM<N>" in
+// section "Ports" of settingsFile when it is present and not empty,
+// otherwise DefaultComPortDeviceName. A value that is not an absolute path
+// names a device in /dev ("ttyUSB0" is /dev/ttyUSB0), as the serial port
+// layer itself would take it. The file is read afresh at every call.
+std::string ComPortDeviceName(const std::string& settingsFile, int comNumber);
+
+// A resolver that looks every number up in settingsFile at the moment the
+// port opens, so that an edited mapping needs no restart.
+TComPortResolver SettingsFileComPortResolver(const std::string& settingsFile);
+
+// Name of the group that owns the device (symbolic links followed); ""
+// when the device cannot be examined or the group has no name.
+std::string DeviceOwnerGroup(const std::string& device);
+
+// Why a port could not be opened.
+enum class TPortOpenFailure {
+    DeviceMissing,    // no such device (unplugged adapter, wrong mapping)
+    PermissionDenied, // the user may not open the device
+    DeviceBusy,       // another program holds the device
+    Other,
+};
+
+// The user's message for a port that could not be opened. It names the
+// port, the device and the cause (the system's error text), and tells what
+// to do: for a missing device, check the cable or adapter and the COM<N>=
+// line in tm.ini; for a refused device, join ownerGroup (the group that
+// owns the device; "" when unknown) and log in again; for a busy one,
+// close the other program.
+std::string PortOpenErrorMessage(int comNumber, const std::string& device,
+                                 TPortOpenFailure failure, const std::string& cause,
+                                 const std::string& ownerGroup);
+
+// The log and status text for a receiver that went away while the port was
+// open (unplugged, hung up); recording goes on.
+std::string PortLostMessage(int comNumber, const std::string& device, const std::string& cause);
+
+// The log and status text for a lost receiver that is back.
+std::string PortBackMessage(int comNumber, const std::string& device);
