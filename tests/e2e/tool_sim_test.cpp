@@ -424,11 +424,23 @@ TEST(ToolSim, RegisterWritesThePortIntoTheSettingsFile)
 TEST(ToolSim, BadOptionsGiveTheUsageAndStatus2)
 {
     const char* const badArguments[] = {
-        "--bogus",           "--sensors 0",          "--sensors 256",    "--sensors x",
-        "--interval 0",      "--rate -1",            "--lines 0",        "--lines 1.5",
-        "--seed -3",         "--register 9",         "--register 0 --settings a.ini",
-        "--stdout --link x", "--stdout --register 1 --settings a.ini", "--unplug-for 1",
-        "--seconds",         "--stdout --unplug-after 3",
+        "--bogus",
+        "--sensors 0",
+        "--sensors 256",
+        "--sensors x",
+        "--interval 0",
+        "--interval 86401",
+        "--rate -1",
+        "--lines 0",
+        "--lines 1.5",
+        "--seed -3",
+        "--seconds",
+        "--register 9",
+        "--register 0 --settings a.ini",
+        "--unplug-for 1",
+        "--stdout --link x",
+        "--stdout --register 1 --settings a.ini",
+        "--stdout --unplug-after 3",
     };
     for (const char* arguments : badArguments) {
         const TShellResult run = RunShell(Sim(std::string(arguments) + " 2>&1"));

@@ -43,8 +43,8 @@ const char* SimUsage()
         "\n"
         "Traffic:\n"
         "  --sensors N            number of sensors, 1 to 255 (default 20)\n"
-        "  --interval SECONDS     mean time between one sensor's transmissions\n"
-        "                         (default 30)\n"
+        "  --interval SECONDS     mean time between one sensor's transmissions, at most\n"
+        "                         a day, 86400 (default 30)\n"
         "  --rate LINES           a steady LINES lines per second instead of real time;\n"
         "                         at most 60, the full speed of the 9600-baud line;\n"
         "                         0 is the same as --fast\n"
@@ -139,8 +139,9 @@ TParseOutcome ParseSimOptions(const std::vector<std::string>& args, TSimOptions&
                 return fail("--sensors wants 1 to 255, not '" + value + "'");
             options.Traffic.Sensors = number;
         } else if (name == "--interval") {
-            if (!seconds || *seconds <= 0)
-                return fail("--interval wants a number of seconds above 0, not '" + value + "'");
+            if (!seconds || *seconds <= 0 || *seconds > 86400)
+                return fail("--interval wants seconds above 0, at most 86400, not '" + value
+                            + "'");
             options.Traffic.IntervalSeconds = *seconds;
         } else if (name == "--rate") {
             if (!seconds || *seconds < 0)

@@ -6,6 +6,7 @@
 #include "tools/sim/SimOptions.h"
 
 #include "acquisition/PacketEncoder.h"
+#include "acquisition/PortNames.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <algorithm>
@@ -63,7 +64,10 @@ void Note(const std::string& text)
 
 TSimClock::duration Seconds(double seconds)
 {
-    return std::chrono::duration_cast<TSimClock::duration>(std::chrono::duration<double>(seconds));
+    // Held far below the clock's range, so that "now + seconds" never overflows.
+    constexpr double Longest = 1e9;
+    return std::chrono::duration_cast<TSimClock::duration>(
+        std::chrono::duration<double>(std::min(seconds, Longest)));
 }
 
 // Sleeps until the deadline or a stop request, whichever comes first.
@@ -201,6 +205,7 @@ private:
     TSimClock::time_point FStart;
     TSimClock::time_point FStopAt;
     long long FDelivered = 0;
+    bool FRegistered = false;
     std::unique_ptr<TPseudoTerminal> FTerminal;
     std::optional<TDeviceLink> FLink;
 };
@@ -239,10 +244,14 @@ void TSimulator::PlugIn()
         FLink->PointAt(FTerminal->Path());
         portName = FLink->Path();
     }
-    if (FOptions.RegisterPort != 0) {
-        const std::string key = "COM" + std::to_string(FOptions.RegisterPort);
-        IniWriteString(FOptions.SettingsFile, "Ports", key, portName);
-        IniWriteInteger(FOptions.SettingsFile, "Comms", "Port", FOptions.RegisterPort);
+    // A new device under the same link needs no new registration; and the
+    // selected port number is set once only, the user may have changed it.
+    if (FOptions.RegisterPort != 0 && !(FRegistered && FLink)) {
+        const std::string key = ComPortName(FOptions.RegisterPort);
+        IniWriteString(FOptions.SettingsFile, PortsSection, key, portName);
+        if (!FRegistered)
+            IniWriteInteger(FOptions.SettingsFile, "Comms", "Port", FOptions.RegisterPort);
+        FRegistered = true;
         Note("registered " + key + "=" + portName + " in " + FOptions.SettingsFile);
     }
     std::printf("Receiver on %s\n", FTerminal->Path().c_str());
