@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +22,10 @@ std::string Line(int id, long long time, int rssi, const std::string& serial = "
            + ",False,False," + serial + ",,123456FFFFFF";
 }
 
-class SensorSummariesTest : public ::testing::Test {
+// Every case runs twice: with lines as short as the examples, and with the
+// same lines lengthened by unused text at the end (as long as real record
+// lines are), which the loader reads by another, faster road.
+class SensorSummariesTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -47,8 +51,12 @@ protected:
     {
         const std::string path = folder + "/records.crf";
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines)
-            out << line << "\r\n";
+        for (const std::string& line : lines) {
+            out << line;
+            if (GetParam() && std::count(line.begin(), line.end(), ',') >= 6)
+                out << std::string(40, 'F');
+            out << "\r\n";
+        }
         return path;
     }
     // Loads the lines as the report window does: span reset first.
@@ -72,7 +80,7 @@ protected:
 
 } // namespace
 
-TEST_F(SensorSummariesTest, EmptyOrMissingFileGivesNoSummariesAndNoSpan)
+TEST_P(SensorSummariesTest, EmptyOrMissingFileGivesNoSummariesAndNoSpan)
 {
     const std::string empty = folder + "/empty.crf";
     std::ofstream(empty, std::ios::binary).flush();
@@ -87,7 +95,7 @@ TEST_F(SensorSummariesTest, EmptyOrMissingFileGivesNoSummariesAndNoSpan)
     }
 }
 
-TEST_F(SensorSummariesTest, RepeatedSignalsStillMoveTheIntervalStart)
+TEST_P(SensorSummariesTest, RepeatedSignalsStillMoveTheIntervalStart)
 {
     struct Case {
         bool ignoreRepeats;
@@ -122,7 +130,7 @@ TEST_F(SensorSummariesTest, RepeatedSignalsStillMoveTheIntervalStart)
     }
 }
 
-TEST_F(SensorSummariesTest, GapThresholdAndIntervalRange)
+TEST_P(SensorSummariesTest, GapThresholdAndIntervalRange)
 {
     struct Case {
         int interval, gapSeconds;
@@ -153,7 +161,7 @@ TEST_F(SensorSummariesTest, GapThresholdAndIntervalRange)
     }
 }
 
-TEST_F(SensorSummariesTest, RSSIIsHeldBetween0And199)
+TEST_P(SensorSummariesTest, RSSIIsHeldBetween0And199)
 {
     Load({Line(1, 100, 250), Line(1, 200, 120), Line(2, 100, -5), Line(2, 200, 30)});
     const TSensorSummaryRecord high = FindSensorSummary(1);
@@ -170,7 +178,7 @@ TEST_F(SensorSummariesTest, RSSIIsHeldBetween0And199)
     EXPECT_EQ(low.RSSIHistogram[3], 1);
 }
 
-TEST_F(SensorSummariesTest, SerialNumberIsReplacedByAnythingButZero)
+TEST_P(SensorSummariesTest, SerialNumberIsReplacedByAnythingButZero)
 {
     struct Case {
         std::vector<std::string> serials;
@@ -197,7 +205,7 @@ TEST_F(SensorSummariesTest, SerialNumberIsReplacedByAnythingButZero)
     EXPECT_EQ(FindSensorSummary(3).SerialNumber, "");
 }
 
-TEST_F(SensorSummariesTest, SensorsKeepTheOrderOfTheirFirstLine)
+TEST_P(SensorSummariesTest, SensorsKeepTheOrderOfTheirFirstLine)
 {
     Load({Line(9, 100, 50), Line(70000, 110, 50), Line(9, 120, 50), Line(4, 130, 50),
           Line(-3, 140, 50), Line(70000, 150, 50), Line(4, 160, 50)});
@@ -206,7 +214,7 @@ TEST_F(SensorSummariesTest, SensorsKeepTheOrderOfTheirFirstLine)
     EXPECT_EQ(FindSensorSummary(-3).Transmissions, 1);
 }
 
-TEST_F(SensorSummariesTest, DataSpanIsFirstAndLastLineInFileOrder)
+TEST_P(SensorSummariesTest, DataSpanIsFirstAndLastLineInFileOrder)
 {
     Load({Line(1, 500, 50), Line(2, 100, 50), Line(1, 300, 50)});
     EXPECT_EQ(FirstRecordTime(), 500);
@@ -219,7 +227,7 @@ TEST_F(SensorSummariesTest, DataSpanIsFirstAndLastLineInFileOrder)
     EXPECT_EQ(RecordLinesRead(), 2);
 }
 
-TEST_F(SensorSummariesTest, NumbersAreStrictWholeNumbers)
+TEST_P(SensorSummariesTest, NumbersAreStrictWholeNumbers)
 {
     // Leading zeros and a plus sign are whole numbers; the extremes of the
     // 32-bit range are times like any other.
@@ -234,7 +242,33 @@ TEST_F(SensorSummariesTest, NumbersAreStrictWholeNumbers)
     EXPECT_EQ(LastRecordTime(), -2147483647 - 1);
 }
 
-TEST_F(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
+TEST_P(SensorSummariesTest, FieldsOfEveryLengthAreRead)
+{
+    struct Case {
+        std::string id;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"0", 0},         {"7", 7},          {"42", 42},
+        {"999", 999},     {"9999", 9999},    {"0042", 42},
+        {"12345", 12345}, {"2147483647", 2147483647},
+        {"-5", -5},       {"+9", 9},         {"00000000000012", 12},
+    };
+    for (const Case& c : cases) {
+        Load({c.id + ",100,50,False,False,0,,x", c.id + ",1326809229,7,False,False,0,,x",
+              c.id + ",1326809300,0"});
+        ASSERT_EQ(IDs(), (std::vector<std::int32_t>{c.expected})) << c.id;
+        // The RSSI at the very end of the last line is read as well.
+        EXPECT_EQ(FindSensorSummary(c.expected).RSSITotal, 57) << c.id;
+        EXPECT_EQ(LastRecordTime(), 1326809300);
+    }
+    for (const std::string& bad : std::vector<std::string>{":", "/", "1:", "9/", "12a4", "\xfa" "1"}) {
+        const std::string path = WriteRecords({bad + ",100,50,False,False,0,,x"});
+        EXPECT_THROW(LoadRecordFile(path), ERecordLineError) << bad;
+    }
+}
+
+TEST_P(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
 {
     struct Case {
         std::string badLine;
@@ -249,10 +283,13 @@ TEST_F(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
         {"5,300,5x,False,False,0,,x", "'5x' is not a valid integer value", 300, 3},
         {"5,300", "'' is not a valid integer value", 300, 3},
         {"", "'' is not a valid integer value", 200, 2},
-        {"2147483648,300,50", "'2147483648' is not a valid integer value", 200, 2},
-        {"5,-2147483649,50", "'-2147483649' is not a valid integer value", 200, 2},
-        {" 5,300,50", "' 5' is not a valid integer value", 200, 2},
-        {"5,1.5,50", "'1.5' is not a valid integer value", 200, 2},
+        {"2147483648,300,50,False,False,0,,x", "'2147483648' is not a valid integer value", 200, 2},
+        {"5,4294967296,50,False,False,0,,x", "'4294967296' is not a valid integer value", 200, 2},
+        {"5,99999999999,50,False,False,0,,x", "'99999999999' is not a valid integer value", 200, 2},
+        {"5,-2147483649,50,False,False,0,,x", "'-2147483649' is not a valid integer value", 200, 2},
+        {" 5,300,50,False,False,0,,x", "' 5' is not a valid integer value", 200, 2},
+        {"5,1.5,50,False,False,0,,x", "'1.5' is not a valid integer value", 200, 2},
+        {"5,300,,False,False,0,,x", "'' is not a valid integer value", 300, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.badLine);
@@ -275,7 +312,7 @@ TEST_F(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
     }
 }
 
-TEST_F(SensorSummariesTest, ClockSetBackGivesNoInterval)
+TEST_P(SensorSummariesTest, ClockSetBackGivesNoInterval)
 {
     struct Case {
         bool ignoreRepeats;
@@ -299,7 +336,7 @@ TEST_F(SensorSummariesTest, ClockSetBackGivesNoInterval)
     }
 }
 
-TEST_F(SensorSummariesTest, FirstLineCountsWhateverItsTime)
+TEST_P(SensorSummariesTest, FirstLineCountsWhateverItsTime)
 {
     // Record times at and before the epoch are real times: a sensor's first
     // line is never a repeat, and its later lines form intervals.
@@ -314,7 +351,7 @@ TEST_F(SensorSummariesTest, FirstLineCountsWhateverItsTime)
     EXPECT_EQ(FindSensorSummary(3).Transmissions, 1);
 }
 
-TEST_F(SensorSummariesTest, FindAndStoreKeepOneEntryPerID)
+TEST_P(SensorSummariesTest, FindAndStoreKeepOneEntryPerID)
 {
     const TSensorSummaryRecord fresh = FindSensorSummary(42);
     EXPECT_EQ(fresh.SensorID, 42);
@@ -342,7 +379,7 @@ TEST_F(SensorSummariesTest, FindAndStoreKeepOneEntryPerID)
     EXPECT_EQ(FindSensorSummary(42).Transmissions, 0);
 }
 
-TEST_F(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
+TEST_P(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
 {
     // Large enough for a progress report part-way; at that moment another
     // program replaces the file, so the read fails and starts again.
@@ -366,3 +403,8 @@ TEST_F(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
     EXPECT_EQ(LastRecordTime(), 110);
     EXPECT_EQ(RecordLinesRead(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(LineLength, SensorSummariesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Long" : "Short";
+                         });
