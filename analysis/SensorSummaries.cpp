@@ -157,7 +157,8 @@ inline std::uint64_t EightDigitValue(const char* text, unsigned length)
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, text, 8);
     constexpr std::uint64_t Zeros = 0x3030303030303030u;
-    const std::uint64_t keep = length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+    const std::uint64_t keep =
+        length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
     // Bytes past the field become zero digits, then move to the front as
     // leading zeros.
     std::uint64_t digits = (((bytes & keep) | (Zeros & ~keep)) - Zeros) << (8 * (8 - length));
@@ -188,8 +189,10 @@ inline bool ReadWrittenLine(std::string_view line, TLineValues& values)
         return static_cast<std::uint32_t>(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpgt_epi8(block, belowZero), _mm_cmplt_epi8(block, aboveNine))));
     };
-    std::uint32_t commas = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, comma)))
-                           | static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, comma))) << 16;
+    auto commaMask = [&](__m128i block) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
+    };
+    std::uint32_t commas = commaMask(low) | commaMask(high) << 16;
     const std::uint32_t digits = digitMask(low) | digitMask(high) << 16;
     unsigned ends[5];
     for (unsigned& end : ends) {
@@ -205,7 +208,8 @@ inline bool ReadWrittenLine(std::string_view line, TLineValues& values)
         const unsigned length = ends[i] - start;
         if (length < 1 || length > 10)
             return false;
-        const std::uint32_t field = ((std::uint32_t{1} << ends[i]) - 1) & ~((std::uint32_t{1} << start) - 1);
+        const std::uint32_t field =
+            ((std::uint32_t{1} << ends[i]) - 1) & ~((std::uint32_t{1} << start) - 1);
         if ((digits & field) != field)
             return false;
         std::uint64_t value = 0;

@@ -111,7 +111,8 @@ void WriteSurvey(const std::string& path, std::int64_t lines)
         const bool status = !event.Repeat && random() % 20 == 0;
         record.ID = sensor.ID;
         record.Time = RecordTime(event.Time);
-        record.RSSI = static_cast<std::uint8_t>(std::clamp(sensor.BaseRSSI + between(-15, 15), 0, 199));
+        record.RSSI =
+            static_cast<std::uint8_t>(std::clamp(sensor.BaseRSSI + between(-15, 15), 0, 199));
         record.LowBattery = random() % 500 == 0;
         record.DigitalAlarm = random() % 1000 == 0;
         record.SerialNo = status ? sensor.Serial : "0";

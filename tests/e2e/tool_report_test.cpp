@@ -118,7 +118,8 @@ TEST_F(ToolReportTest, PrintsSpanAndOneRowPerSensor)
     ASSERT_EQ(lines.size(), 4u) << result.Out;
     EXPECT_EQ(lines[0], "Data spans  00:01:40 18/Feb/82 to 00:02:40 18/Feb/82");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2].rfind("Id  RSSI Av  RSSI Min  RSSI Max  Transmissions  Gaps > 600Secs", 0), 0u)
+    EXPECT_EQ(lines[2].rfind("Id  RSSI Av  RSSI Min  RSSI Max  Transmissions  Gaps > 600Secs", 0),
+              0u)
         << lines[2];
     // Nine columns: eight numbers and an empty serial number.
     EXPECT_EQ(Words(lines[3]),
@@ -143,7 +144,8 @@ TEST_F(ToolReportTest, OptionsReachTheLoaderAndTheSort)
     // Sensor 5: 3 transmissions, intervals 1 and 59; sensor 9: 3 as well,
     // intervals 100 (a gap, still in the average) and 50. Equal keys keep
     // the order of the file.
-    EXPECT_EQ(Words(lines[3]), (std::vector<std::string>{"5", "80", "70", "90", "3", "0", "30", "59"}));
+    EXPECT_EQ(Words(lines[3]),
+              (std::vector<std::string>{"5", "80", "70", "90", "3", "0", "30", "59"}));
     EXPECT_EQ(Words(lines[4]),
               (std::vector<std::string>{"9", "50", "50", "50", "3", "1", "150", "100", "777"}));
 }

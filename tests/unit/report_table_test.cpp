@@ -121,10 +121,10 @@ TEST(ReportTable, EachSortableColumnUsesItsOwnField)
             break;
         default: larger.MaxInterval = 700; break;
         }
-        EXPECT_EQ(IDsOf(SortedReportRows(summaries, column, true)), (std::vector<std::int32_t>{2, 1}))
-            << "column " << column;
-        EXPECT_EQ(IDsOf(SortedReportRows(summaries, column, false)), (std::vector<std::int32_t>{1, 2}))
-            << "column " << column;
+        const std::vector<std::int32_t> smallerFirst = {2, 1};
+        const std::vector<std::int32_t> largerFirst = {1, 2};
+        EXPECT_EQ(IDsOf(SortedReportRows(summaries, column, true)), smallerFirst) << column;
+        EXPECT_EQ(IDsOf(SortedReportRows(summaries, column, false)), largerFirst) << column;
     }
 }
 
@@ -140,7 +140,8 @@ TEST(ReportTable, CellTexts)
     s.MaxInterval = 1800;
     s.SerialNumber = "12345";
     using Cells = std::array<std::string, ReportColumnCount>;
-    EXPECT_EQ(ReportRowCells(s), (Cells{"37", "123", "3", "199", "10", "2", "301", "1800", "12345"}));
+    EXPECT_EQ(ReportRowCells(s),
+              (Cells{"37", "123", "3", "199", "10", "2", "301", "1800", "12345"}));
 
     TSensorSummaryRecord quiet = Summary(-4, 1);
     quiet.IntervalCount = 0;
@@ -194,7 +195,8 @@ TEST(ReportTable, SpanTextAndCsvLinesOfALoadedFile)
     ResetDataSpan();
     EXPECT_EQ(ReportSpanText(format, settings), "No records in this file");
     ASSERT_TRUE(LoadRecordFile(path));
-    EXPECT_EQ(ReportSpanText(format, settings), "Data spans  00:01:40 18/Feb/82 to 00:02:40 18/Feb/82");
+    EXPECT_EQ(ReportSpanText(format, settings),
+              "Data spans  00:01:40 18/Feb/82 to 00:02:40 18/Feb/82");
 
     const TStringList expected = {
         "Id,RSSI Av,RSSI Min,RSSI Max,Transmissions,Gaps > 600Secs,TXint Av. (Secs),"
@@ -208,7 +210,8 @@ TEST(ReportTable, SpanTextAndCsvLinesOfALoadedFile)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "1,-1,50\r\n";
     ResetDataSpan();
     ASSERT_TRUE(LoadRecordFile(path));
-    EXPECT_EQ(ReportSpanText(format, settings), "Data spans  23:59:59 17/Feb/82 to 23:59:59 17/Feb/82");
+    EXPECT_EQ(ReportSpanText(format, settings),
+              "Data spans  23:59:59 17/Feb/82 to 23:59:59 17/Feb/82");
 
     ClearSensorSummaries();
     ResetDataSpan();

@@ -262,7 +262,8 @@ TEST_P(SensorSummariesTest, FieldsOfEveryLengthAreRead)
         EXPECT_EQ(FindSensorSummary(c.expected).RSSITotal, 57) << c.id;
         EXPECT_EQ(LastRecordTime(), 1326809300);
     }
-    for (const std::string& bad : std::vector<std::string>{":", "/", "1:", "9/", "12a4", "\xfa" "1"}) {
+    const std::vector<std::string> badIDs = {":", "/", "1:", "9/", "12a4", "\xfa" "1"};
+    for (const std::string& bad : badIDs) {
         const std::string path = WriteRecords({bad + ",100,50,False,False,0,,x"});
         EXPECT_THROW(LoadRecordFile(path), ERecordLineError) << bad;
     }
