@@ -35,10 +35,6 @@ bool LooksNumeric(const QString& text)
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QAbstractSpinBox(parent)
 {
-    // The correction on leaving the field is ours; the line edit must never
-    // revert or fix the text by itself.
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    setKeyboardTracking(true);
     connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::Changed);
     lineEdit()->setText(QStringLiteral("0"));
 }
@@ -164,11 +160,6 @@ QValidator::State TSpinEdit::validate(QString& input, int& /*pos*/) const
     // Anything made of digits and signs may stand while typing; leaving the
     // field puts it right.
     return QValidator::Acceptable;
-}
-
-void TSpinEdit::fixup(QString& /*input*/) const
-{
-    // Never called for acceptable text; the correction lives in CorrectValue.
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event)
