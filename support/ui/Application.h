@@ -49,6 +49,19 @@ void ShowErrorReport(const std::string& message);
 // a fixed text for anything else. Call inside a catch block only.
 QString CurrentExceptionMessage();
 
+// Runs an event handler. An error it raises goes to the standard error
+// report here, instead of unwinding through Qt's own code on its way to
+// TApplication::notify (Qt's widget code is not built to be unwound).
+template <typename Handler>
+void RunHandler(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        ShowErrorReport(CurrentExceptionMessage());
+    }
+}
+
 // For tests and diagnostics: the error report box now open (nullptr when
 // none) and the messages still waiting behind it, in order.
 QMessageBox* ErrorReportBox();

@@ -1,0 +1,352 @@
+#include "app/TmMain.h"
+
+#include "acquisition/AsyncDm.h"
+#include "acquisition/PacketDecoder.h"
+#include "acquisition/PortNames.h"
+#include "analysis/TmAnalysis.h"
+#include "app/ProgramFolder.h"
+#include "records/Coverage.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/ui/Application.h"
+#include "support/ui/HelpViewer.h"
+#include "support/ui/SpinEdit.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+
+#include <filesystem>
+#include <system_error>
+
+std::string ReceiveBuffer;
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr int ComPortBaud = 9600;
+const QString StartCaption = "Start Acquisition";
+const QString StopCaption = "Stop Acquisition";
+const QString IdleStatus = "No Test in Progress";
+const QString RecordingStatus = "Test in Progress - Writing to File ";
+
+QString FromLocal(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToLocal(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+// Creates the folder with any missing parents; a failure is not reported
+// (the dialogs then open where they like).
+void ForceFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+}
+
+// Log lines produced by one decoder run, added to the log in one piece
+// when the run ends, also when it ends with an error.
+class TLogBatch {
+public:
+    explicit TLogBatch(TfrmMain& window, void (TfrmMain::*add)(const QStringList&))
+        : FWindow(window), FAdd(add) {}
+    ~TLogBatch() { Flush(); }
+    void Add(const std::string& line) { FLines << FromLocal(line); }
+    void Flush()
+    {
+        if (!FLines.isEmpty())
+            (FWindow.*FAdd)(FLines);
+        FLines.clear();
+    }
+
+private:
+    TfrmMain& FWindow;
+    void (TfrmMain::*FAdd)(const QStringList&);
+    QStringList FLines;
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      dlgSave(this),
+      dlgOpen(this)
+{
+    setObjectName("frmMain");
+    setFixedSize(718, 387);
+    move(184, 178);
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+
+    memProgress = new QPlainTextEdit(this);
+    memProgress->setObjectName("memProgress");
+    memProgress->setGeometry(0, 0, 718, 325);
+    memProgress->setReadOnly(true);
+    memProgress->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memProgress->setMaximumBlockCount(MaxLogLines);
+    memProgress->setUndoRedoEnabled(false);
+    QFont logFont("Courier");
+    logFont.setStyleHint(QFont::Monospace);
+    logFont.setFixedPitch(true);
+    logFont.setPixelSize(11);
+    memProgress->setFont(logFont);
+
+    Label1 = new QLabel("Comms Port:", this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(12, 338, 64, 13);
+
+    speComPort = new TSpinEdit(1, 999, 1, this);
+    speComPort->setObjectName("speComPort");
+    speComPort->setGeometry(80, 334, 41, 22);
+    Label1->setBuddy(speComPort);
+
+    btnStartStop = new QPushButton(StartCaption, this);
+    btnStartStop->setObjectName("btnStartStop");
+    btnStartStop->setGeometry(156, 334, 100, 25);
+
+    // Which device the port number opens, in the free space right of the
+    // start button.
+    lblPortDevice = new QLabel(this);
+    lblPortDevice->setObjectName("lblPortDevice");
+    lblPortDevice->setGeometry(264, 334, 148, 25);
+    lblPortDevice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    btnAnalyse = new QPushButton("Analyse record", this);
+    btnAnalyse->setObjectName("btnAnalyse");
+    btnAnalyse->setGeometry(418, 334, 100, 25);
+
+    btnHelp = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), "&Help", this);
+    btnHelp->setObjectName("btnHelp");
+    btnHelp->setGeometry(562, 334, 65, 25);
+
+    btnClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "&Close", this);
+    btnClose->setObjectName("btnClose");
+    btnClose->setGeometry(636, 334, 65, 25);
+
+    sbStatus = new QStatusBar(this);
+    sbStatus->setObjectName("sbStatus");
+    sbStatus->setGeometry(0, 368, 718, 19);
+    sbStatus->setSizeGripEnabled(false);
+    FStatusLabel = new QLabel(sbStatus);
+    sbStatus->addWidget(FStatusLabel, 1);
+
+    setTabOrder(btnStartStop, memProgress);
+    setTabOrder(memProgress, speComPort);
+    setTabOrder(speComPort, btnClose);
+    setTabOrder(btnClose, btnAnalyse);
+    setTabOrder(btnAnalyse, btnHelp);
+    btnStartStop->setFocus();
+
+    tmrProcessTick = new QTimer(this);
+    tmrProcessTick->setObjectName("tmrProcessTick");
+    tmrProcessTick->setInterval(1000);
+
+    // Errors of a handler end that handler and are shown by the standard
+    // error report; the program goes on.
+    connect(speComPort, &TSpinEdit::Changed, this, [this] { RunHandler([this] { speComPortChange(); }); });
+    connect(btnStartStop, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnStartStopClick(); }); });
+    connect(btnAnalyse, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnAnalyseClick(); }); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { RunHandler([this] { btnHelpClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(tmrProcessTick, &QTimer::timeout, this,
+            [this] { RunHandler([this] { tmrProcessTickTimer(); }); });
+
+    FormCreate();
+    tmrProcessTick->start();
+}
+
+void TfrmMain::FormCreate()
+{
+    SetStatusText(IdleStatus);
+    SetApplicationHelpFile(HelpFilePath());
+    {
+        // Showing the stored number is no change of the user's: nothing to save.
+        const QSignalBlocker quiet(speComPort);
+        speComPort->SetValue(IniReadInteger(SettingsFileName(), "Comms", "Port", 1));
+    }
+    ShowPortDevice();
+    setWindowTitle("Kestrix Telmora 2.1");
+}
+
+std::string TfrmMain::SettingsFileName() const
+{
+    return ProgramFolder() + "tm.ini";
+}
+
+std::string TfrmMain::ReportsFolder() const
+{
+    return ProgramFolder() + "Reports";
+}
+
+void TfrmMain::speComPortChange()
+{
+    ShowPortDevice();
+    IniWriteInteger(SettingsFileName(), "Comms", "Port", speComPort->Value());
+}
+
+void TfrmMain::ShowPortDevice()
+{
+    const int number = speComPort->Value();
+    const std::string device = ComPortDeviceName(SettingsFileName(), number);
+    const QString full = FromLocal(device);
+    lblPortDevice->setText(
+        QFontMetrics(lblPortDevice->font()).elidedText(full, Qt::ElideMiddle, lblPortDevice->width()));
+    lblPortDevice->setToolTip(QString("Port %1 opens %2").arg(number).arg(full));
+}
+
+void TfrmMain::btnStartStopClick()
+{
+    if (IsRecording())
+        StopAcquisition();
+    else
+        StartAcquisition();
+}
+
+void TfrmMain::StopAcquisition()
+{
+    SetRecording(false);
+    tmrProcessTick->stop();
+    btnStartStop->setText(StartCaption);
+    SetStatusText("");
+}
+
+void TfrmMain::StartAcquisition()
+{
+    const std::string reports = ReportsFolder();
+    ForceFolder(reports);
+    std::string fileName;
+    if (!ExecuteSaveDialog(dlgSave, "crf", reports, fileName, {ofOverwritePrompt},
+                           "Enter Coverage Report Filename", "Coverage Records|*.crf"))
+        return;
+
+    std::error_code ignored;
+    std::filesystem::remove(fileName, ignored);
+
+    SetCoverageFileName(fileName);
+    SetRecording(true);
+    memProgress->clear();
+    SetStatusText(RecordingStatus + FromLocal(fileName));
+    try {
+        AsyncSerialPort->OpenPort(speComPort->Value(), ComPortBaud);
+    } catch (...) {
+        // Without the receiver there is no acquisition: go back to idle so
+        // the next press starts again instead of stopping a test that never ran.
+        SetRecording(false);
+        SetStatusText(IdleStatus);
+        throw;
+    }
+    AsyncSerialPort->ApdComPort.SetRTS(true);
+    tmrProcessTick->start();
+    btnStartStop->setText(StopCaption);
+    ShowPortDevice();
+}
+
+void TfrmMain::btnAnalyseClick()
+{
+    const std::string reports = ReportsFolder();
+    ForceFolder(reports);
+    std::string fileName;
+    if (!ExecuteOpenDialog(dlgOpen, "crf", reports, fileName, {ofOverwritePrompt},
+                           "Select Coverage Report Data File", "Coverage Records|*.crf"))
+        return;
+    dlgAnalysis->RecordFileName = fileName;
+    dlgAnalysis->SettingsFileName = SettingsFileName();
+    dlgAnalysis->HelpFileName = HelpFilePath();
+    dlgAnalysis->HelpContextID = 5;
+    dlgAnalysis->exec();
+}
+
+void TfrmMain::btnHelpClick()
+{
+    ShowHelpTopic(1);
+}
+
+void TfrmMain::tmrProcessTickTimer()
+{
+    // An error report opened from inside a tick runs its own event loop;
+    // the next tick must not start while this one is unfinished.
+    if (FInTick)
+        return;
+    FInTick = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{FInTick};
+
+    PollSerialPort(AsyncSerialPort->ApdComPort, ReceiveBuffer, [this] { ProcessReceivedData(); });
+}
+
+void TfrmMain::ProcessReceivedData()
+{
+    TLogBatch batch(*this, &TfrmMain::AddLogLines);
+    ::ProcessReceivedData(
+        ReceiveBuffer, [] { return Now(); }, [&batch](const std::string& line) { batch.Add(line); },
+        WriteCoverageRecord);
+}
+
+void TfrmMain::AddLogLines(const QStringList& lines)
+{
+    // One append for the whole batch keeps the log responsive at the
+    // receiver's full speed; the block limit drops the oldest lines.
+    memProgress->appendPlainText(lines.join('\n'));
+}
+
+int TfrmMain::LogLineCount() const
+{
+    return memProgress->document()->isEmpty() ? 0 : memProgress->document()->blockCount();
+}
+
+void TfrmMain::SetStatusText(const QString& text)
+{
+    FStatusLabel->setText(text);
+}
+
+QString TfrmMain::StatusText() const
+{
+    return FStatusLabel->text();
+}
+
+void TfrmMain::WatchSerialPort(TAsyncSerialPort* dataModule)
+{
+    connect(&dataModule->ApdComPort, &TComPort::Disconnected, this, &TfrmMain::ReceiverLost);
+    connect(&dataModule->ApdComPort, &TComPort::Reconnected, this, &TfrmMain::ReceiverBack);
+}
+
+void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
+{
+    const QString stamp = FromLocal(FormatDateTime(LogTimeFormat, Now()));
+    const QString text = FromLocal(PortLostMessage(AsyncSerialPort->ApdComPort.ComNumber(),
+                                                   ToLocal(device), ToLocal(reason)));
+    AddLogLines({stamp + "," + text});
+    SetStatusText(text);
+}
+
+void TfrmMain::ReceiverBack(const QString& device)
+{
+    const QString stamp = FromLocal(FormatDateTime(LogTimeFormat, Now()));
+    const QString text =
+        FromLocal(PortBackMessage(AsyncSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
+    AddLogLines({stamp + "," + text});
+    if (IsRecording())
+        SetStatusText(RecordingStatus + FromLocal(CoverageFileName()));
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    emit Closed();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// The main window: the console of an acquisition. The user picks the port
+// number of the receiver, starts an acquisition into a record file, watches
+// the live log and stops it again; from here a record file is opened in the
+// report window and the help is shown.
+
+#include "support/ui/KestrixDialogs.h"
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class TSpinEdit;
+
+// Received text not yet cut into lines. Lives for the whole run: an
+// incomplete line left by one acquisition is completed by the next.
+extern std::string ReceiveBuffer;
+
+// The live log never holds more lines than this.
+constexpr int MaxLogLines = 10001;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+
+    // Decodes every complete line of ReceiveBuffer into the log and the
+    // record file.
+    void ProcessReceivedData();
+
+    // Lines in the live log.
+    int LogLineCount() const;
+    // The status bar's text.
+    QString StatusText() const;
+    // tm.ini in the program folder.
+    std::string SettingsFileName() const;
+
+    // Controls, named as the handlers that use them.
+    QPlainTextEdit* memProgress;
+    QLabel* Label1;
+    TSpinEdit* speComPort;
+    QPushButton* btnStartStop;
+    QLabel* lblPortDevice;
+    QPushButton* btnAnalyse;
+    QPushButton* btnHelp;
+    QPushButton* btnClose;
+    QStatusBar* sbStatus;
+    QTimer* tmrProcessTick;
+    TSaveDialog dlgSave;
+    TOpenDialog dlgOpen;
+
+    void FormCreate();
+    void speComPortChange();
+    void btnStartStopClick();
+    void btnAnalyseClick();
+    void btnHelpClick();
+    void tmrProcessTickTimer();
+
+    // Follows the serial data module's news about the receiver going away
+    // and coming back; called once the data module exists.
+    void WatchSerialPort(class TAsyncSerialPort* dataModule);
+
+signals:
+    // The window was closed, which ends the program.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void StartAcquisition();
+    void StopAcquisition();
+    void SetStatusText(const QString& text);
+    void AddLogLines(const QStringList& lines);
+    void ShowPortDevice();
+    void ReceiverLost(const QString& device, const QString& reason);
+    void ReceiverBack(const QString& device);
+    std::string ReportsFolder() const;
+
+    QLabel* FStatusLabel = nullptr;
+    bool FInTick = false;
+};
+
+extern TfrmMain* frmMain;

@@ -1,0 +1,36 @@
+#include "app/Windows.h"
+
+#include "acquisition/AsyncDm.h"
+#include "acquisition/PortNames.h"
+#include "analysis/TmAnalysis.h"
+#include "analysis/TmGaps.h"
+#include "app/TmMain.h"
+#include "outputs/PrnProg.h"
+#include "outputs/TmGraph.h"
+
+void CreateApplicationWindows()
+{
+    frmMain = new TfrmMain;
+    AsyncSerialPort = new TAsyncSerialPort(SettingsFileComPortResolver(frmMain->SettingsFileName()));
+    frmMain->WatchSerialPort(AsyncSerialPort);
+    frmPrintProgress = new TfrmPrintProgress;
+    dlgAnalysis = new TdlgAnalysis(frmMain);
+    frmGaps = new TfrmGaps(dlgAnalysis);
+    frmTmGraph = new TfrmTmGraph(dlgAnalysis);
+}
+
+void DestroyApplicationWindows()
+{
+    delete frmTmGraph;
+    frmTmGraph = nullptr;
+    delete frmGaps;
+    frmGaps = nullptr;
+    delete dlgAnalysis;
+    dlgAnalysis = nullptr;
+    delete frmPrintProgress;
+    frmPrintProgress = nullptr;
+    delete AsyncSerialPort;
+    AsyncSerialPort = nullptr;
+    delete frmMain;
+    frmMain = nullptr;
+}

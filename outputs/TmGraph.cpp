@@ -1,0 +1,9 @@
+#include "outputs/TmGraph.h"
+
+TfrmTmGraph* frmTmGraph = nullptr;
+
+TfrmTmGraph::TfrmTmGraph(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("frmTmGraph");
+}

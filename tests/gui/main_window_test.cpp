@@ -1,0 +1,260 @@
+// The main window: its states and transitions, the port number setting,
+// the dialogs, and the live log.
+
+#include "acquisition/AsyncDm.h"
+#include "analysis/TmAnalysis.h"
+#include "app/ProgramFolder.h"
+#include "app/TmMain.h"
+#include "app/Windows.h"
+#include "records/Coverage.h"
+#include "support/Errors.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/ui/SpinEdit.h"
+#include "support/WindowTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace testsupport;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FFolder;
+    QString FOldCurrent;
+
+    QString Path(const QString& name) const { return FFolder->filePath(name); }
+    std::string Settings() const { return Local(Path("tm.ini")); }
+    void Restart()
+    {
+        DestroyApplicationWindows();
+        CreateApplicationWindows();
+    }
+    // Starts an acquisition into name on port 3, which the settings map to
+    // the given pseudo-terminal.
+    void StartInto(const QString& name, PseudoTerminal& receiver)
+    {
+        IniWriteString(Settings(), "Ports", "COM3", receiver.SlavePath());
+        frmMain->speComPort->SetValue(3);
+        AnswerFileDialog(Path("Reports/" + name));
+        frmMain->btnStartStop->click();
+    }
+
+private slots:
+    void init()
+    {
+        FFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(FFolder->isValid());
+        FOldCurrent = QDir::currentPath();
+        QDir::setCurrent(FFolder->path()); // the port's trace lands here
+        SetProgramFolder(Local(FFolder->path()));
+        CreateApplicationWindows();
+    }
+
+    void cleanup()
+    {
+        DestroyApplicationWindows();
+        SetRecording(false);
+        ReceiveBuffer.clear();
+        QDir::setCurrent(FOldCurrent);
+        FFolder.reset();
+    }
+
+    void startsIdleWithTheCaptionAndStatus()
+    {
+        QCOMPARE(frmMain->windowTitle(), QString("Kestrix Telmora 2.1"));
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
+        QCOMPARE(frmMain->StatusText(), QString("No Test in Progress"));
+        QVERIFY(frmMain->tmrProcessTick->isActive());
+        QCOMPARE(frmMain->tmrProcessTick->interval(), 1000);
+        QVERIFY(!IsRecording());
+        QCOMPARE(frmMain->size(), QSize(718, 387));
+        QCOMPARE(frmMain->speComPort->Value(), 1);
+    }
+
+    void startAndStopFollowTheStateTable()
+    {
+        PseudoTerminal receiver;
+        QVERIFY(receiver.IsValid());
+        StartInto("survey.crf", receiver);
+        const QString file = Path("Reports/survey.crf");
+        QVERIFY(IsRecording());
+        QCOMPARE(QString::fromStdString(CoverageFileName()), file);
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Stop Acquisition"));
+        QCOMPARE(frmMain->StatusText(), "Test in Progress - Writing to File " + file);
+        QVERIFY(frmMain->tmrProcessTick->isActive());
+        QVERIFY(AsyncSerialPort->ApdComPort.Open());
+
+        frmMain->btnStartStop->click();
+        QVERIFY(!IsRecording());
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
+        QCOMPARE(frmMain->StatusText(), QString());
+        QVERIFY(!frmMain->tmrProcessTick->isActive());
+        // The port stays open after a stop.
+        QVERIFY(AsyncSerialPort->ApdComPort.Open());
+        // Start and an immediate stop without any transmission: no file.
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void portNumberIsKeptAcrossARestart()
+    {
+        QCOMPARE(frmMain->speComPort->Value(), 1);
+        frmMain->speComPort->SetValue(4);
+        QCOMPARE(IniReadInteger(Settings(), "Comms", "Port", 0), 4);
+        Restart();
+        QCOMPARE(frmMain->speComPort->Value(), 4);
+    }
+
+    void storedNumberBeyondTheRangeShowsTheLimit()
+    {
+        IniWriteInteger(Settings(), "Comms", "Port", 5000);
+        Restart();
+        QCOMPARE(frmMain->speComPort->Value(), 999);
+        QCOMPARE(frmMain->speComPort->Text(), QString("999"));
+    }
+
+    void portDeviceIsShownBesideTheStartButton()
+    {
+        frmMain->speComPort->SetValue(2);
+        QVERIFY(frmMain->lblPortDevice->toolTip().contains("/dev/ttyS1"));
+        IniWriteString(Settings(), "Ports", "COM2", "/dev/ttyUSB0");
+        frmMain->speComPort->SetValue(3);
+        frmMain->speComPort->SetValue(2);
+        QVERIFY(frmMain->lblPortDevice->toolTip().contains("/dev/ttyUSB0"));
+    }
+
+    void cancelledSaveDialogChangesNothing()
+    {
+        QDir().mkpath(Path("Reports"));
+        QFile existing(Path("Reports/old.crf"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("1,2,3,False,False,0,,000000FFFFFF\r\n");
+        existing.close();
+
+        CancelFileDialog();
+        frmMain->btnStartStop->click();
+        QVERIFY(!IsRecording());
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
+        QCOMPARE(frmMain->StatusText(), QString("No Test in Progress"));
+        QVERIFY(QFile::exists(Path("Reports/old.crf")));
+    }
+
+    void existingFileIsReplacedByTheNewRecording()
+    {
+        QDir().mkpath(Path("Reports"));
+        QFile existing(Path("Reports/old.crf"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("1,2,3,False,False,0,,000000FFFFFF\r\n");
+        existing.close();
+
+        PseudoTerminal receiver;
+        StartInto("old.crf", receiver);
+        QVERIFY(IsRecording());
+        QVERIFY(!QFile::exists(Path("Reports/old.crf")));
+
+        QVERIFY(receiver.Write("52:50000214365\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/old.crf")), 5000);
+        QFile records(Path("Reports/old.crf"));
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        const QByteArray content = records.readAll();
+        QVERIFY2(content.startsWith("37,") && content.endsWith(",0,,123456FFFFFF\r\n")
+                     && content.count('\n') == 1,
+                 content.constData());
+    }
+
+    void logKeepsItsLinesAtStopAndClearsAtTheNextStart()
+    {
+        PseudoTerminal receiver;
+        StartInto("a.crf", receiver);
+        QVERIFY(receiver.Write("52:50000214365\r\n706>10361:3254\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(frmMain->LogLineCount(), 2, 5000);
+        QVERIFY(frmMain->memProgress->toPlainText().contains(",ID=37 ,RSSI=90 , Standard 12 Bit, Data"));
+
+        frmMain->btnStartStop->click();
+        QCOMPARE(frmMain->LogLineCount(), 2);
+
+        StartInto("b.crf", receiver);
+        QCOMPARE(frmMain->LogLineCount(), 0);
+    }
+
+    void startOnAMissingDeviceReportsItAndStaysIdle()
+    {
+        IniWriteString(Settings(), "Ports", "COM3", Local(Path("no-such-device")));
+        frmMain->speComPort->SetValue(3);
+        AnswerFileDialog(Path("Reports/x.crf"));
+        try {
+            frmMain->btnStartStopClick();
+            QFAIL("no error raised");
+        } catch (const EInOutError& error) {
+            const QString message = QString::fromLocal8Bit(error.what());
+            QVERIFY2(message.contains("no-such-device"), error.what());
+        }
+        QVERIFY(!IsRecording());
+        QVERIFY(!AsyncSerialPort->ApdComPort.Open());
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
+        QCOMPARE(frmMain->StatusText(), QString("No Test in Progress"));
+    }
+
+    void logHoldsAtMost10001Lines()
+    {
+        QStringList lines;
+        for (int i = 0; i < 10000; ++i)
+            lines << QString("line %1").arg(i);
+        ReceiveBuffer.clear();
+        frmMain->memProgress->appendPlainText(lines.join('\n'));
+        QCOMPARE(frmMain->LogLineCount(), 10000);
+
+        // With exactly 10000 lines the next one makes 10001 without a removal.
+        ReceiveBuffer = "52:50000214365\r\n";
+        frmMain->ProcessReceivedData();
+        QCOMPARE(frmMain->LogLineCount(), 10001);
+        QCOMPARE(frmMain->memProgress->document()->firstBlock().text(), QString("line 0"));
+
+        // From then on the oldest line makes way.
+        ReceiveBuffer = "52:50000214365\r\n";
+        frmMain->ProcessReceivedData();
+        QCOMPARE(frmMain->LogLineCount(), 10001);
+        QCOMPARE(frmMain->memProgress->document()->firstBlock().text(), QString("line 1"));
+        QVERIFY(frmMain->memProgress->document()->lastBlock().text().contains("ID=37"));
+    }
+
+    void analyseOpensTheReportWindowAndAcquisitionGoesOn()
+    {
+        PseudoTerminal receiver;
+        StartInto("live.crf", receiver);
+        QVERIFY(receiver.Write("52:50000214365\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/live.crf")), 5000);
+
+        bool shown = false;
+        AnswerFileDialog(Path("Reports/live.crf"));
+        WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
+            shown = true;
+            // While the report is open, the receiver's next line is recorded.
+            receiver.Write("706>10361:3254\r\n");
+            QTimer::singleShot(2500, report, &QDialog::reject);
+        });
+        frmMain->btnAnalyse->click();
+        QVERIFY(shown);
+        QCOMPARE(dlgAnalysis->RecordFileName, Local(Path("Reports/live.crf")));
+        QCOMPARE(dlgAnalysis->SettingsFileName, Settings());
+        QCOMPARE(dlgAnalysis->HelpContextID, 5);
+        QVERIFY(QString::fromStdString(dlgAnalysis->HelpFileName).endsWith("quorvel.hlp"));
+
+        QFile records(Path("Reports/live.crf"));
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QCOMPARE(records.readAll().count('\n'), 2);
+        QVERIFY(IsRecording());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
