@@ -105,7 +105,8 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     Label1 = new QLabel("Comms Port:", this);
     Label1->setObjectName("Label1");
-    Label1->setGeometry(12, 338, 64, 13);
+    Label1->setGeometry(8, 334, 70, 22);
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     speComPort = new TSpinEdit(1, 999, 1, this);
     speComPort->setObjectName("speComPort");
