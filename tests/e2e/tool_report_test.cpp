@@ -1,6 +1,7 @@
 // telmora-cli report from the outside: the table it prints, the CSV it
 // writes, and what it says about bad lines, missing files and bad options.
 
+#include "support/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,11 +54,8 @@ class ToolReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/telmora-cli-report-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_TRUE(temp.IsValid());
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::string Write(const std::string& name, const std::string& bytes) const
     {
@@ -100,7 +98,8 @@ protected:
         return result;
     }
 
-    std::string folder;
+    TTempFolder temp{"telmora-cli-report"};
+    const std::string folder = temp.Path();
 };
 
 const char RepeatRecords[] = "5,100,90,False,False,0,,x\r\n"

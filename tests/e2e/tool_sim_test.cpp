@@ -2,6 +2,7 @@
 // telmora-cli, the pseudo-terminal with its link and unplugging, the
 // registration in a settings file, and its handling of bad options.
 
+#include "support/TempFolder.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>
@@ -86,26 +87,6 @@ std::vector<std::string> LinesOf(const std::string& text, const std::string& lin
         lines.push_back(text.substr(start)); // an unterminated tail shows up as a fault
     return lines;
 }
-
-class TTempFolder {
-public:
-    TTempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "telmora-sim-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            FPath = pattern;
-    }
-    ~TTempFolder()
-    {
-        std::error_code ignored;
-        if (!FPath.empty())
-            std::filesystem::remove_all(FPath, ignored);
-    }
-    std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-
-private:
-    std::string FPath;
-};
 
 // A simulator running beside the test, its standard output on a pipe.
 class TSimProcess {
@@ -280,7 +261,7 @@ TEST(ToolSim, StdoutLinesAreReceiverLinesAndFollowTheSeed)
 
 TEST(ToolSim, TelmoraCliDecodesEveryLineAndTheTrafficHasEveryKindOfPacket)
 {
-    TTempFolder folder;
+    TTempFolder folder{"telmora-sim"};
     const std::string raw = folder / "raw.txt";
     const std::string records = folder / "survey.crf";
     const std::string log = folder / "log.txt";
@@ -338,7 +319,7 @@ TEST(ToolSim, TelmoraCliDecodesEveryLineAndTheTrafficHasEveryKindOfPacket)
 
 TEST(ToolSim, PseudoTerminalDeliversWhatItLogsThroughTheLink)
 {
-    TTempFolder folder;
+    TTempFolder folder{"telmora-sim"};
     const std::string link = folder / "receiver";
     const std::string log = folder / "sent.txt";
     TSimProcess sim({"--link", link, "--rate", "60", "--lines", "40", "--seed", "5", "--log", log,
@@ -361,7 +342,7 @@ TEST(ToolSim, PseudoTerminalDeliversWhatItLogsThroughTheLink)
 
 TEST(ToolSim, UnplugHangsUpThenTheLinkLeadsToANewDevice)
 {
-    TTempFolder folder;
+    TTempFolder folder{"telmora-sim"};
     const std::string link = folder / "receiver";
     const std::string log = folder / "sent.txt";
     TSimProcess sim({"--link", link, "--rate", "60", "--lines", "10", "--seed", "6", "--log", log,
@@ -388,7 +369,7 @@ TEST(ToolSim, UnplugHangsUpThenTheLinkLeadsToANewDevice)
 
 TEST(ToolSim, RegisterWritesThePortIntoTheSettingsFile)
 {
-    TTempFolder folder;
+    TTempFolder folder{"telmora-sim"};
     const std::string settings = folder / "tm.ini";
     {
         std::ofstream file(settings, std::ios::binary);

@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "records/Coverage.h"
 #include "support/Errors.h"
 
@@ -38,25 +39,20 @@ class RecordFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path()
-                 / ("telmora-coverage-" + std::to_string(::getpid()) + "-"
-                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        file = folder / "survey.crf";
+        ASSERT_TRUE(temp.IsValid());
     }
     void TearDown() override
     {
         SetRecording(false);
-        fs::remove_all(folder);
     }
     void StartRecording(const fs::path& target)
     {
         SetCoverageFileName(target.string());
         SetRecording(true);
     }
-    fs::path folder;
-    fs::path file;
+    TTempFolder temp{"telmora-coverage"};
+    const fs::path folder = temp.Path();
+    const fs::path file = folder / "survey.crf";
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,7 @@ class FileHelpersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/telmora-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_TRUE(temp.IsValid());
         // Every wait of FileRetryDelayMs takes exactly one round of messages
         // and no real time.
         SetTickSource([this] { return ticks += FileRetryDelayMs; });
@@ -34,7 +33,6 @@ protected:
     {
         SetTickSource({});
         SetMessagePump({});
-        fs::remove_all(folder);
     }
 
     std::string In(const std::string& name) const { return folder + "/" + name; }
@@ -53,7 +51,8 @@ protected:
         return list;
     }
 
-    std::string folder;
+    TTempFolder temp{"telmora-files"};
+    const std::string folder = temp.Path();
     std::uint32_t ticks = 0;
     int waits = 0;
     std::function<void()> onWait;

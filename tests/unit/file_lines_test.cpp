@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,7 @@ class FileLinesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/telmora-lines-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_TRUE(temp.IsValid());
         // Every retry wait takes one round of messages and no real time.
         SetTickSource([this] { return ticks += FileRetryDelayMs; });
         SetMessagePump([this] { ++waits; });
@@ -28,7 +27,6 @@ protected:
     {
         SetTickSource({});
         SetMessagePump({});
-        fs::remove_all(folder);
     }
 
     std::string Write(const std::string& name, const std::string& bytes) const
@@ -62,7 +60,8 @@ protected:
         return lines;
     }
 
-    std::string folder;
+    TTempFolder temp{"telmora-lines"};
+    const std::string folder = temp.Path();
     std::uint32_t ticks = 0;
     int waits = 0;
 };

@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 
@@ -18,12 +19,9 @@ class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/telmora-ini-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_TRUE(temp.IsValid());
         path = folder + "/tm.ini";
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void Store(const std::string& bytes) const
     {
@@ -35,7 +33,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    std::string folder;
+    TTempFolder temp{"telmora-ini"};
+    const std::string folder = temp.Path();
     std::string path;
 };
 

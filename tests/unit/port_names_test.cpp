@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "acquisition/PortNames.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,14 @@ class PortNamesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/telmora-ports-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_TRUE(temp.IsValid());
         settings = folder + "/tm.ini";
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void Store(const std::string& text) const { std::ofstream(settings, std::ios::binary) << text; }
 
-    std::string folder;
+    TTempFolder temp{"telmora-ports"};
+    const std::string folder = temp.Path();
     std::string settings;
 };
 

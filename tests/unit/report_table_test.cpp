@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "analysis/ReportTable.h"
 
 #include "records/Coverage.h"
@@ -181,10 +182,9 @@ TEST(ReportTable, TimeFormatTakesTheLocaleSeparators)
 
 TEST(ReportTable, SpanTextAndCsvLinesOfALoadedFile)
 {
-    char pattern[] = "/tmp/telmora-report-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::string path = folder + "/records.crf";
+    const TTempFolder folder("telmora-report");
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder / "records.crf";
     std::ofstream(path, std::ios::binary) << "5,100,90,False,False,0,,x\r\n"
                                              "12,130,40,False,False,4711,,x\r\n"
                                              "5,101,80,False,False,0,,x\r\n"
@@ -215,5 +215,4 @@ TEST(ReportTable, SpanTextAndCsvLinesOfALoadedFile)
 
     ClearSensorSummaries();
     ResetDataSpan();
-    std::filesystem::remove_all(folder);
 }

@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "analysis/SensorSummaries.h"
 
 #include "support/KestrixBasicLibrary.h"
@@ -29,9 +30,7 @@ class SensorSummariesTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/telmora-summaries-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_TRUE(temp.IsValid());
         SetTickSource([this] { return ticks += FileRetryDelayMs; });
         SetMessagePump([] {});
         ResetDataSpan();
@@ -44,7 +43,6 @@ protected:
         IgnoreRepeatedSignals = true;
         ClearSensorSummaries();
         ResetDataSpan();
-        fs::remove_all(folder);
     }
 
     std::string WriteRecords(const std::vector<std::string>& lines)
@@ -74,7 +72,8 @@ protected:
         return ids;
     }
 
-    std::string folder;
+    TTempFolder temp{"telmora-summaries"};
+    const std::string folder = temp.Path();
     std::uint32_t ticks = 0;
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+
+// A folder of the test's own under the system's temporary folder, removed
+// with everything in it when the object goes.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+class TTempFolder {
+public:
+    explicit TTempFolder(const std::string& tag = "telmora")
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (tag + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            FPath = pattern;
+    }
+    ~TTempFolder()
+    {
+        std::error_code ignored;
+        if (!FPath.empty())
+            std::filesystem::remove_all(FPath, ignored);
+    }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    bool IsValid() const { return !FPath.empty(); }
+    const std::string& Path() const { return FPath; }
+    std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+
+private:
+    std::string FPath;
+};
