@@ -1,0 +1,526 @@
+#include "analysis/TmAnalysis.h"
+
+#include "analysis/SensorSummaries.h"
+#include "analysis/TmGaps.h"
+#include "outputs/PrnProg.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/ui/Application.h"
+#include "support/ui/HelpViewer.h"
+#include "support/ui/SpinEdit.h"
+#include "support/ui/StringGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+int SelectedSensorID = 0;
+std::string ReportTimeFormat;
+std::string RecordFolder;
+std::string SavedHelpFile;
+
+TdlgAnalysis* dlgAnalysis = nullptr;
+
+namespace {
+
+// How often a long load shows its progress and lets the event loop run.
+constexpr qint64 ProgressIntervalMs = 100;
+// Room a column title needs beside its text: the grid's text insets.
+constexpr int TitleMargin = 6;
+// The window's font: a face of the metrics the column widths were made
+// for, at the main window's size; smaller only when a machine has none of
+// these faces and the column titles would not fit their widths otherwise.
+const QStringList WindowFontFamilies = {QStringLiteral("Liberation Sans"),
+                                        QStringLiteral("Arial"), QStringLiteral("Helvetica")};
+constexpr int WindowFontPixels = 11;
+constexpr int SmallestFontPixels = 8;
+// The largest gap threshold the settings dialog accepts gives the widest
+// gaps column title.
+constexpr std::int32_t WidestGapSeconds = 30000;
+
+const QString NotFoundText = QStringLiteral("The record file was not found");
+const QString UnreadableText = QStringLiteral("The record file could not be read");
+
+// Thrown from the progress of a load when the window closes meanwhile.
+struct TLoadCancelled {};
+
+QString FromLocal(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The folder part of a path with its trailing '/'; "./" for a bare name,
+// so that the exports always have a folder to join names to.
+std::string FolderOf(const std::string& fileName)
+{
+    const std::size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? std::string("./") : fileName.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& fileName)
+{
+    const std::size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+// A font of the window's family, as large as WindowFontPixels allows with
+// every possible column title fitting its column.
+QFont FittingGridFont(QFont font)
+{
+    const TGridColumnDefinitions widest = ::BuildColumnDefinitions(WidestGapSeconds);
+    for (int pixels = WindowFontPixels; pixels > SmallestFontPixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        const bool fits = std::all_of(widest.begin(), widest.end(), [&](const auto& column) {
+            return metrics.horizontalAdvance(FromLocal(column.Title)) + TitleMargin <= column.Width;
+        });
+        if (fits)
+            return font;
+    }
+    font.setPixelSize(SmallestFontPixels);
+    return font;
+}
+
+} // namespace
+
+TdlgAnalysis::TdlgAnalysis(QWidget* parent)
+    : QDialog(parent),
+      dlgSave(this)
+{
+    setObjectName("dlgAnalysis");
+    setWindowTitle("Coverage reports");
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    QFont windowFont = font();
+    windowFont.setFamilies(WindowFontFamilies + windowFont.families());
+    windowFont.setPixelSize(WindowFontPixels);
+    setFont(windowFont);
+    resize(847, 584);
+    move(214, 165);
+
+    mnuMain = new QMenuBar(this);
+    mnuMain->setObjectName("mnuMain");
+    // The menu bar belongs to this window also on desktops that would move
+    // it to the top of the screen.
+    mnuMain->setNativeMenuBar(false);
+    mnuFile = mnuMain->addMenu("File");
+    mnuFile->setObjectName("mnuFile");
+    mnuSetGapTime = mnuFile->addAction("Settings");
+    mnuSetGapTime->setObjectName("mnuSetGapTime");
+    mnuExportAllRawData = mnuFile->addAction("Export all raw data");
+    mnuExportAllRawData->setObjectName("mnuExportAllRawData");
+    mnuExportAsCSV = mnuFile->addAction("Export Table as CSV");
+    mnuExportAsCSV->setObjectName("mnuExportAsCSV");
+    mnuPrint = mnuFile->addAction("Print");
+    mnuPrint->setObjectName("mnuPrint");
+    mnuExit = mnuFile->addAction("Exit");
+    mnuExit->setObjectName("mnuExit");
+    // A top-level item that acts when clicked, not a menu of its own.
+    mnuHelp = mnuMain->addAction("Help");
+    mnuHelp->setObjectName("mnuHelp");
+
+    mnuPopup = new QMenu(this);
+    mnuPopup->setObjectName("mnuPopup");
+    mnuRSSIDistribution = mnuPopup->addAction("RSSI distribution");
+    mnuRSSIDistribution->setObjectName("mnuRSSIDistribution");
+    mnuXIntervalDistribution = mnuPopup->addAction("Tx interval distribution");
+    mnuXIntervalDistribution->setObjectName("mnuXIntervalDistribution");
+    mnuExportRawData = mnuPopup->addAction("Export raw data");
+    mnuExportRawData->setObjectName("mnuExportRawData");
+
+    // The exports, the charts and printing are wired up by their own units;
+    // until then their commands cannot be chosen.
+    for (QAction* later : {mnuExportAllRawData, mnuExportAsCSV, mnuPrint, mnuRSSIDistribution,
+                           mnuXIntervalDistribution, mnuExportRawData}) {
+        later->setEnabled(false);
+    }
+
+    grdReport = new TStringGrid(this);
+    grdReport->setObjectName("grdReport");
+    grdReport->setFont(FittingGridFont(windowFont));
+    grdReport->SetRowCount(1);
+    ApplyColumnDefinitions();
+
+    sbStatus = new QStatusBar(this);
+    sbStatus->setObjectName("sbStatus");
+    for (int index = 0; index < 2; ++index) {
+        FPanels[index] = new QLabel(sbStatus);
+        FPanels[index]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(index));
+        FPanels[index]->setTextFormat(Qt::PlainText);
+        FPanels[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        FPanels[index]->setIndent(3);
+    }
+    // Panel 0 keeps its width whatever the file name; panel 1 takes the rest.
+    FPanels[0]->setFixedWidth(350);
+    sbStatus->addWidget(FPanels[0]);
+    sbStatus->addWidget(FPanels[1], 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(mnuMain);
+    layout->addWidget(grdReport, 1);
+    layout->addWidget(sbStatus);
+
+    connect(grdReport, &TStringGrid::MouseDown, this, &TdlgAnalysis::grdReportMouseDown);
+    connect(mnuSetGapTime, &QAction::triggered, this, &TdlgAnalysis::SetGapTime);
+    connect(mnuExit, &QAction::triggered, this, &TdlgAnalysis::ExitProgram);
+    connect(mnuHelp, &QAction::triggered, this, &TdlgAnalysis::Help);
+}
+
+TdlgAnalysis::~TdlgAnalysis()
+{
+    qApp->removeEventFilter(this);
+}
+
+QString TdlgAnalysis::PanelText(int index) const
+{
+    return index >= 0 && index < 2 ? FPanels[index]->text() : QString();
+}
+
+void TdlgAnalysis::SetPanelText(int index, const QString& text)
+{
+    if (index < 0 || index >= 2)
+        return;
+    FPanels[index]->setText(text);
+    if (FPanels[index]->isVisible())
+        FPanels[index]->repaint();
+}
+
+// ------------------------------------------------------------ activation ----
+
+void TdlgAnalysis::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Every window activation passes the application first, so that the
+    // window can tell where the focus came from when it gets it back.
+    qApp->installEventFilter(this);
+    FActiveWindow = QApplication::activeWindow();
+    FActivatedFrom = nullptr;
+    FSensorClicked = false;
+    // Showing is an activation of its own, also where the platform is slow
+    // to hand over the focus or never does. Queued, so that the window is
+    // on the screen while a large file loads.
+    FActivateOnShow = true;
+    ++FOpening;
+    QTimer::singleShot(0, this, [this, opening = FOpening] {
+        if (opening != FOpening || !FActivateOnShow || !isVisible())
+            return;
+        FActivateOnShow = false;
+        FormActivate();
+    });
+}
+
+void TdlgAnalysis::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    qApp->removeEventFilter(this);
+    FActivateOnShow = false;
+}
+
+bool TdlgAnalysis::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        NoteActiveWindow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TdlgAnalysis::NoteActiveWindow()
+{
+    // Only a change from one window of the program to another counts; the
+    // application losing the focus and getting it back changes nothing.
+    QWidget* now = QApplication::activeWindow();
+    if (now != nullptr && now != FActiveWindow) {
+        FActivatedFrom = FActiveWindow;
+        FActiveWindow = now;
+    }
+}
+
+bool TdlgAnalysis::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        NoteActiveWindow();
+        const QPointer<QWidget> from = FActivatedFrom;
+        FActivatedFrom = nullptr;
+        // The focus handed back by a dialog of this window (the gap
+        // settings, a message box, a file dialog), by the help window or by
+        // another application is no new activation: the user's sort stays.
+        // The print progress window is the exception, as printing has used
+        // the table meanwhile. Queued, so that the reload does not run
+        // inside the platform's change of the active window.
+        if (!FActivateOnShow && from != nullptr && from == frmPrintProgress) {
+            QTimer::singleShot(0, this, [this, opening = FOpening] {
+                if (opening == FOpening && isVisible())
+                    FormActivate();
+            });
+        }
+    }
+    return QDialog::event(event);
+}
+
+void TdlgAnalysis::TakeFocusBack()
+{
+    raise();
+    activateWindow();
+}
+
+void TdlgAnalysis::FormActivate()
+{
+    if (FLoading) {
+        FActivateAfterLoad = true;
+        return;
+    }
+    // Saved once per opening: a second activation would otherwise save this
+    // window's own help file and put that back on closing.
+    if (!FHelpFileSaved) {
+        SavedHelpFile = ApplicationHelpFile();
+        FHelpFileSaved = true;
+    }
+    SetApplicationHelpFile(HelpFileName);
+    ReportTimeFormat = BuildReportTimeFormat(LocaleFormatSettings());
+    GapSeconds = IniReadInteger(SettingsFileName, "SignalStrength", "GapIntervalSecs", 600);
+    IgnoreRepeatedSignals = IniReadBool(SettingsFileName, "SignalStrength", "IgnoreRepeats", true);
+    RecordFolder = FolderOf(RecordFileName);
+    RefreshReport();
+}
+
+// ---------------------------------------------------------------- report ----
+
+TGridColumnDefinitions TdlgAnalysis::BuildColumnDefinitions() const
+{
+    return ::BuildColumnDefinitions();
+}
+
+void TdlgAnalysis::ApplyColumnDefinitions()
+{
+    const TGridColumnDefinitions columns = BuildColumnDefinitions();
+    grdReport->SetColCount(static_cast<int>(columns.size()));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int col = static_cast<int>(i);
+        grdReport->SetColWidth(col, columns[i].Width);
+        grdReport->SetCell(col, 0, columns[i].Title);
+    }
+}
+
+void TdlgAnalysis::RefreshReport()
+{
+    if (FLoading) {
+        FRefreshAfterLoad = true;
+        return;
+    }
+    SetPanelText(0, FromLocal(RecordFileName));
+    ApplyColumnDefinitions();
+    // The rows of an earlier table must not stand under the new file's name
+    // while it loads.
+    grdReport->SetRowCount(1);
+    ResetDataSpan();
+
+    FLoading = true;
+    FCancelLoad = false;
+    FActivateAfterLoad = false;
+    FRefreshAfterLoad = false;
+    FProgressClock.start();
+    SetPanelText(1, QStringLiteral("Loading"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TLoadScope {
+        TdlgAnalysis& window;
+        ~TLoadScope()
+        {
+            QApplication::restoreOverrideCursor();
+            window.FLoading = false;
+        }
+    };
+
+    std::int64_t badLine = 0;
+    std::string badLineMessage;
+    {
+        TLoadScope scope{*this};
+        try {
+            LoadRecordFile(RecordFileName, [this](std::uint64_t done, std::uint64_t total) {
+                ShowLoadProgress(done, total);
+            });
+        } catch (const ERecordLineError& error) {
+            badLine = error.LineNumber();
+            badLineMessage = error.what();
+        } catch (const TLoadCancelled&) {
+            // The window closed during the load: nothing of it is kept.
+            ClearSensorSummaries();
+            ResetDataSpan();
+            SetPanelText(1, QString());
+            return;
+        }
+    }
+
+    // After a bad line the rows of the lines before it are shown: they are
+    // right for that part of the file, and the status says where it ended.
+    FillReportGrid(0, true);
+    if (badLine > 0) {
+        const QString span = RecordLinesRead() > 0
+                                 ? FromLocal(ReportSpanText(ReportTimeFormat))
+                                 : QStringLiteral("No records read");
+        SetPanelText(1, QStringLiteral("%1 (load stopped at line %2)").arg(span).arg(badLine));
+        ShowErrorReport(QStringLiteral("Line %1 of %2: %3")
+                            .arg(badLine)
+                            .arg(FromLocal(NameOf(RecordFileName)))
+                            .arg(FromLocal(badLineMessage)));
+    } else if (RecordLinesRead() == 0) {
+        // An empty table either way; the user is told why.
+        std::error_code error;
+        const std::filesystem::path path(RecordFileName);
+        if (!std::filesystem::exists(path, error))
+            SetPanelText(1, NotFoundText);
+        else if (!std::filesystem::is_regular_file(path, error)
+                 || std::filesystem::file_size(path, error) > 0)
+            SetPanelText(1, UnreadableText);
+    }
+    LoadFinished();
+}
+
+void TdlgAnalysis::ShowLoadProgress(std::uint64_t done, std::uint64_t total)
+{
+    if (FCancelLoad)
+        throw TLoadCancelled{};
+    if (FProgressClock.elapsed() < ProgressIntervalMs)
+        return;
+    FProgressClock.start();
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+    SetPanelText(1, QStringLiteral("Loading %1%").arg(percent));
+    // The acquisition timer and the serial port go on and the window
+    // repaints; clicks and keys wait, so nothing re-enters the window.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (FCancelLoad)
+        throw TLoadCancelled{};
+}
+
+void TdlgAnalysis::LoadFinished()
+{
+    // A request that came in during the load runs now, with the load's
+    // stack unwound.
+    if (FActivateAfterLoad || FRefreshAfterLoad) {
+        const bool activate = FActivateAfterLoad;
+        FActivateAfterLoad = false;
+        FRefreshAfterLoad = false;
+        QTimer::singleShot(0, this, [this, activate, opening = FOpening] {
+            if (opening != FOpening || !isVisible())
+                return;
+            if (activate)
+                FormActivate();
+            else
+                RefreshReport();
+        });
+    }
+}
+
+void TdlgAnalysis::FillReportGrid(int column, bool ascending)
+{
+    const auto rows = SortedReportRows(column, ascending);
+    grdReport->SetRowCount(1 + static_cast<int>(rows.size()));
+    int selectedRow = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = 1 + static_cast<int>(i);
+        grdReport->SetRowCells(row, ReportRowCells(*rows[i]));
+        if (FSensorClicked && rows[i]->SensorID == SelectedSensorID)
+            selectedRow = row;
+    }
+    // The highlight follows the selected sensor to its new place.
+    grdReport->SetRow(selectedRow);
+    SetPanelText(1, FromLocal(ReportSpanText(ReportTimeFormat)));
+}
+
+void TdlgAnalysis::grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
+                                      int x, int y)
+{
+    int col = -1;
+    int row = -1;
+    grdReport->MouseToCell(x, y, col, row);
+    if (row < 0)
+        return;
+    if (row == 0) {
+        if (col >= 0 && col < SortableReportColumns)
+            FillReportGrid(col, button == Qt::RightButton);
+        return;
+    }
+    std::int32_t sensorID = 0;
+    if (!TryStrToInt(grdReport->Cell(0, row), sensorID))
+        return;
+    SelectedSensorID = sensorID;
+    FSensorClicked = true;
+    if (button == Qt::RightButton)
+        mnuPopup->popup(grdReport->viewport()->mapToGlobal(QPoint(x, y)));
+}
+
+// ------------------------------------------------------------ commands ----
+
+void TdlgAnalysis::SetGapTime()
+{
+    if (frmGaps == nullptr)
+        frmGaps = new TfrmGaps(this);
+    frmGaps->speGapDuration->SetValue(
+        IniReadInteger(SettingsFileName, "SignalStrength", "GapIntervalSecs", 600));
+    frmGaps->chkIgnoreRepeatedSignals->setChecked(
+        IniReadBool(SettingsFileName, "SignalStrength", "IgnoreRepeats", true));
+    if (frmGaps->exec() != QDialog::Accepted)
+        return;
+    // The field is corrected when it loses the focus; an OK that never took
+    // the focus from it must not store a number outside the range.
+    frmGaps->speGapDuration->CorrectValue();
+    GapSeconds = frmGaps->speGapDuration->Value();
+    IgnoreRepeatedSignals = frmGaps->chkIgnoreRepeatedSignals->isChecked();
+    IniWriteInteger(SettingsFileName, "SignalStrength", "GapIntervalSecs", GapSeconds);
+    IniWriteBool(SettingsFileName, "SignalStrength", "IgnoreRepeats", IgnoreRepeatedSignals);
+    RefreshReport();
+}
+
+void TdlgAnalysis::ExitProgram()
+{
+    close();
+}
+
+void TdlgAnalysis::Help()
+{
+    ShowHelpTopic(HelpContextID);
+}
+
+void TdlgAnalysis::FormClose()
+{
+    if (FHelpFileSaved)
+        SetApplicationHelpFile(SavedHelpFile);
+    FHelpFileSaved = false;
+    ClearSensorSummaries();
+}
+
+void TdlgAnalysis::done(int result)
+{
+    // A load in progress ends at its next progress step.
+    if (FLoading)
+        FCancelLoad = true;
+    FActivateOnShow = false;
+    FormClose();
+    QDialog::done(result);
+}
+
+void TdlgAnalysis::keyPressEvent(QKeyEvent* event)
+{
+    // The report has no Cancel button: Esc does not throw away a sorted
+    // table. The window closes from its menu or its title bar.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+// The coverage report window: the summaries of one record file as a table
+// with one row per sensor, sorted by a click on a column title, with the
+// gap settings, the exports, the charts and printing reached from its menus.
+// The main window fills in the public fields and shows it modally.
+
+#include "analysis/ReportTable.h"
+#include "support/ui/KestrixDialogs.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <cstdint>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class TStringGrid;
+
+// ----------------------------------------------------- report state ----
+// Shared with the exports, the charts and the printed report.
+
+// The sensor whose row was last clicked; 0 until then. Kept across fills
+// and across openings of the window.
+extern int SelectedSensorID;
+// Date-time format of record times in the report, the exports and the
+// print, e.g. "hh:mm:ss dd/mmm/yy"; built when the window is activated.
+extern std::string ReportTimeFormat;
+// The folder of the record file, ending with '/'; target of the exports.
+extern std::string RecordFolder;
+// The application's help file while the window has its own in force.
+extern std::string SavedHelpFile;
+
+class TdlgAnalysis : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TdlgAnalysis(QWidget* parent = nullptr);
+    ~TdlgAnalysis() override;
+
+    // Handed over by the main window before it shows the window.
+    std::string RecordFileName;
+    std::string HelpFileName;
+    int HelpContextID = 0;
+    std::string SettingsFileName;
+
+    // Controls.
+    QMenuBar* mnuMain;
+    QMenu* mnuFile;
+    QAction* mnuSetGapTime;
+    QAction* mnuExportAllRawData;
+    QAction* mnuExportAsCSV;
+    QAction* mnuPrint;
+    QAction* mnuExit;
+    QAction* mnuHelp;
+    QMenu* mnuPopup;
+    QAction* mnuRSSIDistribution;
+    QAction* mnuXIntervalDistribution;
+    QAction* mnuExportRawData;
+    TStringGrid* grdReport;
+    QStatusBar* sbStatus;
+    TSaveDialog dlgSave;
+
+    // Status panel 0 holds the record file name, panel 1 the data span and
+    // what the window is doing. Setting a text paints it at once, so that
+    // it is seen also while a long operation keeps the event loop waiting.
+    QString PanelText(int index) const;
+    void SetPanelText(int index, const QString& text);
+
+    // Reads the settings and the record file afresh and shows its table
+    // sorted by Id. Runs when the window is shown and when it takes the
+    // focus back from the print progress window; never when it gets the
+    // focus back from a dialog of its own or from another application.
+    void FormActivate();
+    // Column titles (with the current gap threshold), reload of the record
+    // file, table sorted by Id ascending. While a load runs, a second
+    // request waits until the first one has finished.
+    void RefreshReport();
+    // Sets the grid's column widths and titles.
+    void ApplyColumnDefinitions();
+    TGridColumnDefinitions BuildColumnDefinitions() const;
+    // Writes the rows of the sensors with transmissions, sorted by column
+    // 0..7 (another column leaves the order of first appearance), and the
+    // data span.
+    void FillReportGrid(int column, bool ascending);
+    // A title sorts (right button ascending, left and middle descending);
+    // a row selects its sensor, and the right button opens mnuPopup.
+    void grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // "File", "Settings": the gap threshold and the repeated signals.
+    void SetGapTime();
+    // Closes the window; the main window goes on.
+    void ExitProgram();
+    // Topic HelpContextID of HelpFileName, the help file in force while the
+    // window is open.
+    void Help();
+    // Puts back the application's help file and forgets the summaries.
+    void FormClose();
+
+    // For the print progress window, which takes the focus while the
+    // report stays open: once it has been closed, this gives the focus back
+    // to the report window, which then reloads (FormActivate).
+    void TakeFocusBack();
+
+public slots:
+    void done(int result) override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void NoteActiveWindow();
+    void ShowLoadProgress(std::uint64_t done, std::uint64_t total);
+    void LoadFinished();
+
+    QLabel* FPanels[2] = {nullptr, nullptr};
+    // The last window of the program that was active, and the one active
+    // before it, seen from the activation events while the window is shown.
+    QPointer<QWidget> FActiveWindow;
+    QPointer<QWidget> FActivatedFrom;
+    // Counts the showings, so that work queued during one is dropped when
+    // the window has been closed and shown again meanwhile.
+    int FOpening = 0;
+    bool FActivateOnShow = false;
+    bool FHelpFileSaved = false;
+    bool FLoading = false;
+    bool FCancelLoad = false;
+    bool FActivateAfterLoad = false;
+    bool FRefreshAfterLoad = false;
+    bool FSensorClicked = false;
+    QElapsedTimer FProgressClock;
+};
+
+extern TdlgAnalysis* dlgAnalysis;

@@ -1,0 +1,68 @@
+#include "analysis/TmGaps.h"
+
+#include "support/ui/SpinEdit.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+TfrmGaps* frmGaps = nullptr;
+
+namespace {
+
+constexpr int MinGapDuration = 1;
+constexpr int MaxGapDuration = 30000;
+constexpr int DesignedGapDuration = 600;
+constexpr int GapDurationDigits = 5;
+
+} // namespace
+
+TfrmGaps::TfrmGaps(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("frmGaps");
+    setWindowTitle("Missed Transmissions");
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    setFixedSize(236, 122);
+    move(347, 362);
+
+    pnlPanel = new QFrame(this);
+    pnlPanel->setObjectName("pnlPanel");
+    pnlPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlPanel->setGeometry(5, 6, 226, 66);
+
+    Label1 = new QLabel("Gap Duration (Seconds)", pnlPanel);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(10, 10, 136, 22);
+
+    speGapDuration = new TSpinEdit(MinGapDuration, MaxGapDuration, DesignedGapDuration, pnlPanel);
+    speGapDuration->setObjectName("speGapDuration");
+    speGapDuration->SetMaxLength(GapDurationDigits);
+    speGapDuration->setGeometry(150, 10, 66, 22);
+    Label1->setBuddy(speGapDuration);
+
+    chkIgnoreRepeatedSignals = new QCheckBox("Ignore Repeated Signals", pnlPanel);
+    chkIgnoreRepeatedSignals->setObjectName("chkIgnoreRepeatedSignals");
+    chkIgnoreRepeatedSignals->setGeometry(10, 38, 206, 20);
+
+    btnOk = new QPushButton("OK", this);
+    btnOk->setObjectName("btnOk");
+    btnOk->setGeometry(76, 84, 75, 26);
+    btnOk->setDefault(true);
+
+    btnCancel = new QPushButton("Cancel", this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(156, 84, 75, 26);
+
+    setTabOrder(speGapDuration, chkIgnoreRepeatedSignals);
+    setTabOrder(chkIgnoreRepeatedSignals, btnOk);
+    setTabOrder(btnOk, btnCancel);
+    speGapDuration->setFocus();
+
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}

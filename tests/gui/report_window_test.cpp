@@ -1,0 +1,511 @@
+// The coverage report window: the table after a load, sorting by a click on
+// a title, selecting a sensor, what a bad or missing file shows, help and
+// closing, and which activations reload the record file.
+
+#include "analysis/SensorSummaries.h"
+#include "analysis/TmAnalysis.h"
+#include "analysis/TmGaps.h"
+#include "outputs/PrnProg.h"
+#include "support/ui/Application.h"
+#include "support/ui/HelpViewer.h"
+#include "support/ui/StringGrid.h"
+#include "support/WindowTestSupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+// One record line as the writer writes it; only fields 0, 1, 2 and 5 are read.
+std::string Record(int id, int time, int rssi, const std::string& serial = "0")
+{
+    return std::to_string(id) + "," + std::to_string(time) + "," + std::to_string(rssi)
+           + ",False,False," + serial + ",,0102030405FF";
+}
+
+// Record time 3600 is 01:00:00 on 18 February 1982. In file order:
+//  10: 3600, 3630, 3660 and, after a gap of 840 s, 4500; serial 12345
+//   2: 3605 and 3905 (one interval of 300 s)
+//   9: 3610 only (no interval: "N/A")
+// 100: 3620, a repeat at 3621 that is not counted, 3700 (79 s from the repeat)
+const std::vector<std::string> Survey = {
+    Record(10, 3600, 100),     Record(2, 3605, 60),  Record(9, 3610, 50, "777"),
+    Record(100, 3620, 70),     Record(100, 3621, 200), Record(10, 3630, 120, "12345"),
+    Record(10, 3660, 110),     Record(100, 3700, 80), Record(2, 3905, 60),
+    Record(10, 4500, 90),
+};
+
+void WriteLines(const QString& path, const std::vector<std::string>& lines)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const std::string& line : lines)
+        file.write(QByteArray::fromStdString(line + "\r\n"));
+}
+
+void AppendLines(const QString& path, const std::vector<std::string>& lines)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    for (const std::string& line : lines)
+        file.write(QByteArray::fromStdString(line + "\r\n"));
+}
+
+QStringList Column(int col)
+{
+    QStringList texts;
+    for (int row = 1; row < dlgAnalysis->grdReport->RowCount(); ++row)
+        texts << QString::fromStdString(dlgAnalysis->grdReport->Cell(col, row));
+    return texts;
+}
+
+QStringList RowCells(int row)
+{
+    QStringList texts;
+    for (int col = 0; col < dlgAnalysis->grdReport->ColCount(); ++col)
+        texts << QString::fromStdString(dlgAnalysis->grdReport->Cell(col, row));
+    return texts;
+}
+
+void ClickCell(int col, int row, Qt::MouseButton button)
+{
+    const QRect cell = dlgAnalysis->grdReport->CellRect(col, row);
+    QVERIFY(!cell.isEmpty());
+    QTest::mouseClick(dlgAnalysis->grdReport->viewport(), button, Qt::NoModifier, cell.center());
+}
+
+void CloseErrorReport()
+{
+    if (QMessageBox* box = ErrorReportBox())
+        box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(ErrorReportBox() == nullptr);
+}
+
+// How the focus leaves the report window and comes back.
+enum class TFocusTrip { MessageBox, GapSettingsCancelled, OtherWindow, OtherApplication, PrintProgress };
+
+} // namespace
+
+Q_DECLARE_METATYPE(TFocusTrip)
+
+class ReportWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FFolder;
+
+    QString Path(const QString& name) const { return FFolder->filePath(name); }
+
+    // Shows the report of a record file as the main window does, without
+    // the modal loop, and waits for the table.
+    void Open(const QString& recordFile)
+    {
+        dlgAnalysis->RecordFileName = Local(recordFile);
+        dlgAnalysis->SettingsFileName = Local(Path("tm.ini"));
+        dlgAnalysis->HelpFileName = Local(Path("report.hlp"));
+        dlgAnalysis->HelpContextID = 5;
+        dlgAnalysis->SetPanelText(1, QString());
+        dlgAnalysis->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlgAnalysis));
+        QTRY_VERIFY(!dlgAnalysis->PanelText(1).isEmpty()
+                    && !dlgAnalysis->PanelText(1).startsWith("Loading"));
+    }
+
+    // As the window manager does when a window of the program goes away.
+    void ActivateReport()
+    {
+        dlgAnalysis->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlgAnalysis));
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        FFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(FFolder->isValid());
+        frmPrintProgress = new TfrmPrintProgress;
+        dlgAnalysis = new TdlgAnalysis;
+        frmGaps = new TfrmGaps(dlgAnalysis);
+        SetApplicationHelpFile("main.hlp");
+        WriteLines(Path("survey.crf"), Survey);
+    }
+
+    void cleanup()
+    {
+        CloseErrorReport();
+        if (HelpViewer() != nullptr)
+            HelpViewer()->hide();
+        delete frmGaps;
+        frmGaps = nullptr;
+        delete dlgAnalysis;
+        dlgAnalysis = nullptr;
+        delete frmPrintProgress;
+        frmPrintProgress = nullptr;
+        ClearSensorSummaries();
+    }
+
+    void windowAsDesigned()
+    {
+        QCOMPARE(dlgAnalysis->windowTitle(), QStringLiteral("Coverage reports"));
+        QCOMPARE(dlgAnalysis->size(), QSize(847, 584));
+        QCOMPARE(dlgAnalysis->pos(), QPoint(214, 165));
+
+        QCOMPARE(dlgAnalysis->mnuMain->actions().size(), 2);
+        QCOMPARE(dlgAnalysis->mnuMain->actions().at(0)->menu(), dlgAnalysis->mnuFile);
+        QCOMPARE(dlgAnalysis->mnuFile->title(), QStringLiteral("File"));
+        QStringList file;
+        for (QAction* action : dlgAnalysis->mnuFile->actions())
+            file << action->text();
+        QCOMPARE(file, QStringList({"Settings", "Export all raw data", "Export Table as CSV",
+                                    "Print", "Exit"}));
+        // "Help" acts when clicked; it opens no menu.
+        QCOMPARE(dlgAnalysis->mnuMain->actions().at(1), dlgAnalysis->mnuHelp);
+        QCOMPARE(dlgAnalysis->mnuHelp->text(), QStringLiteral("Help"));
+        QVERIFY(dlgAnalysis->mnuHelp->menu() == nullptr);
+        QStringList popup;
+        for (QAction* action : dlgAnalysis->mnuPopup->actions())
+            popup << action->text();
+        QCOMPARE(popup, QStringList({"RSSI distribution", "Tx interval distribution",
+                                     "Export raw data"}));
+
+        Open(Path("survey.crf"));
+        TStringGrid* grid = dlgAnalysis->grdReport;
+        QCOMPARE(RowCells(0), QStringList({"Id", "RSSI Av", "RSSI Min", "RSSI Max", "Transmissions",
+                                           "Gaps > 600Secs", "TXint Av. (Secs)",
+                                           "TXint Max (Secs)", "Serial Number"}));
+        const std::vector<int> widths = {40, 60, 60, 60, 100, 100, 100, 100, 100};
+        for (int col = 0; col < 9; ++col)
+            QCOMPARE(grid->ColWidth(col), widths[static_cast<std::size_t>(col)]);
+        // The grid fills the window between the menu and the status bar.
+        QVERIFY(grid->width() == dlgAnalysis->width());
+        dlgAnalysis->resize(1000, 700);
+        QTRY_COMPARE(grid->width(), 1000);
+        QCOMPARE(dlgAnalysis->sbStatus->findChild<QLabel*>("sbStatusPanel0")->width(), 350);
+    }
+
+    void tableAfterLoad()
+    {
+        Open(Path("survey.crf"));
+        TStringGrid* grid = dlgAnalysis->grdReport;
+        QCOMPARE(grid->RowCount(), 5);
+        QCOMPARE(RowCells(1), QStringList({"2", "60", "60", "60", "2", "0", "300", "300", ""}));
+        QCOMPARE(RowCells(2), QStringList({"9", "50", "50", "50", "1", "0", "N/A", "0", "777"}));
+        QCOMPARE(RowCells(3),
+                 QStringList({"10", "105", "90", "120", "4", "1", "30", "840", "12345"}));
+        QCOMPARE(RowCells(4), QStringList({"100", "75", "70", "80", "2", "0", "79", "79", ""}));
+
+        QCOMPARE(dlgAnalysis->PanelText(0), Path("survey.crf"));
+        QCOMPARE(dlgAnalysis->PanelText(1),
+                 QStringLiteral("Data spans  01:00:00 18/Feb/82 to 01:15:00 18/Feb/82"));
+        QCOMPARE(ReportTimeFormat, std::string("hh:mm:ss dd/mmm/yy"));
+        QCOMPARE(RecordFolder, Local(FFolder->path()) + "/");
+        QCOMPARE(GapSeconds, 600);
+        QVERIFY(IgnoreRepeatedSignals);
+    }
+
+    void titleClickSorts_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QStringList>("expected");
+
+        const int right = Qt::RightButton;
+        const int left = Qt::LeftButton;
+        const int middle = Qt::MiddleButton;
+        QTest::newRow("Transmissions, right: ascending")
+            << 4 << right << QStringList({"1", "2", "2", "4"});
+        QTest::newRow("Transmissions, left: descending")
+            << 4 << left << QStringList({"4", "2", "2", "1"});
+        QTest::newRow("Transmissions, middle: descending")
+            << 4 << middle << QStringList({"4", "2", "2", "1"});
+        QTest::newRow("TXint Av ascending: N/A first")
+            << 6 << right << QStringList({"N/A", "30", "79", "300"});
+        QTest::newRow("TXint Av descending: N/A last")
+            << 6 << left << QStringList({"300", "79", "30", "N/A"});
+        QTest::newRow("RSSI Av descending") << 1 << left << QStringList({"105", "75", "60", "50"});
+        QTest::newRow("TXint Max ascending") << 7 << right << QStringList({"0", "79", "300", "840"});
+    }
+
+    void titleClickSorts()
+    {
+        QFETCH(int, column);
+        QFETCH(int, button);
+        QFETCH(QStringList, expected);
+        Open(Path("survey.crf"));
+        ClickCell(column, 0, static_cast<Qt::MouseButton>(button));
+        QCOMPARE(Column(column), expected);
+        // Rows move whole.
+        const int row = static_cast<int>(Column(0).indexOf("10")) + 1;
+        QCOMPARE(RowCells(row),
+                 QStringList({"10", "105", "90", "120", "4", "1", "30", "840", "12345"}));
+    }
+
+    void idSortsByNumberAndSerialTitleDoesNothing()
+    {
+        Open(Path("survey.crf"));
+        ClickCell(0, 0, Qt::LeftButton);
+        QCOMPARE(Column(0), QStringList({"100", "10", "9", "2"}));
+        ClickCell(0, 0, Qt::RightButton);
+        QCOMPARE(Column(0), QStringList({"2", "9", "10", "100"}));
+
+        ClickCell(4, 0, Qt::LeftButton);
+        const QStringList sorted = Column(0);
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            ClickCell(8, 0, button);
+            QCOMPARE(Column(0), sorted);
+        }
+    }
+
+    void rowClickSelectsSensor()
+    {
+        Open(Path("survey.crf"));
+        SelectedSensorID = 0;
+
+        ClickCell(3, 2, Qt::LeftButton);
+        QCOMPARE(SelectedSensorID, 9);
+        QCOMPARE(dlgAnalysis->grdReport->Row(), 2);
+        QVERIFY(!dlgAnalysis->mnuPopup->isVisible());
+
+        ClickCell(1, 4, Qt::RightButton);
+        QCOMPARE(SelectedSensorID, 100);
+        QTRY_VERIFY(dlgAnalysis->mnuPopup->isVisible());
+        const QRect cell = dlgAnalysis->grdReport->CellRect(1, 4);
+        QCOMPARE(dlgAnalysis->mnuPopup->pos(),
+                 dlgAnalysis->grdReport->viewport()->mapToGlobal(cell.center()));
+        dlgAnalysis->mnuPopup->hide();
+
+        // A click below the last row selects nothing.
+        QTest::mouseClick(dlgAnalysis->grdReport->viewport(), Qt::RightButton, Qt::NoModifier,
+                          QPoint(20, dlgAnalysis->grdReport->viewport()->height() - 3));
+        QCOMPARE(SelectedSensorID, 100);
+        QVERIFY(!dlgAnalysis->mnuPopup->isVisible());
+
+        // The highlight follows the selected sensor when the table is sorted.
+        ClickCell(4, 0, Qt::LeftButton);
+        QCOMPARE(dlgAnalysis->grdReport->Cell(0, dlgAnalysis->grdReport->Row()), std::string("100"));
+    }
+
+    void rowWithoutIdSelectsNothing()
+    {
+        Open(Path("survey.crf"));
+        SelectedSensorID = 9;
+        dlgAnalysis->grdReport->SetCell(0, 3, "");
+        ClickCell(2, 3, Qt::RightButton);
+        QCOMPARE(SelectedSensorID, 9);
+        QVERIFY(!dlgAnalysis->mnuPopup->isVisible());
+    }
+
+    void closingAndReopeningOnAnotherFile()
+    {
+        Open(Path("survey.crf"));
+        QCOMPARE(ApplicationHelpFile(), Local(Path("report.hlp")));
+        QVERIFY(!SensorSummaries().empty());
+
+        dlgAnalysis->mnuExit->trigger();
+        QVERIFY(!dlgAnalysis->isVisible());
+        QVERIFY(SensorSummaries().empty());
+        QCOMPARE(ApplicationHelpFile(), std::string("main.hlp"));
+
+        WriteLines(Path("other.crf"), {Record(55, 100, 120), Record(56, 130, 121)});
+        Open(Path("other.crf"));
+        QCOMPARE(Column(0), QStringList({"55", "56"}));
+        QCOMPARE(dlgAnalysis->PanelText(0), Path("other.crf"));
+
+        dlgAnalysis->close();
+        QCOMPARE(ApplicationHelpFile(), std::string("main.hlp"));
+    }
+
+    void helpShowsTheWindowsTopic()
+    {
+        QFile help(Path("report.hlp"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.write("<html><body><p><a name=\"topic1\">Main</a></p>"
+                   "<p><a name=\"topic5\">Coverage reports</a></p></body></html>");
+        help.close();
+        Open(Path("survey.crf"));
+        dlgAnalysis->mnuHelp->trigger();
+        QVERIFY(HelpViewer() != nullptr);
+        QTRY_VERIFY(HelpViewer()->isVisible());
+        const QUrl source = HelpViewer()->Browser()->source();
+        QCOMPARE(source.fragment(), QStringLiteral("topic5"));
+        QCOMPARE(source.toLocalFile(), Path("report.hlp"));
+        QVERIFY(ErrorReportBox() == nullptr);
+    }
+
+    void fileWithoutRecords_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("empty file") << true << "No records in this file";
+        QTest::newRow("missing file") << false << "The record file was not found";
+    }
+
+    void fileWithoutRecords()
+    {
+        QFETCH(bool, create);
+        QFETCH(QString, status);
+        if (create)
+            WriteLines(Path("none.crf"), {});
+        Open(Path("none.crf"));
+        QCOMPARE(dlgAnalysis->grdReport->RowCount(), 1);
+        QCOMPARE(dlgAnalysis->grdReport->Cell(0, 0), std::string("Id"));
+        QCOMPARE(dlgAnalysis->PanelText(0), Path("none.crf"));
+        QCOMPARE(dlgAnalysis->PanelText(1), status);
+        QVERIFY(ErrorReportBox() == nullptr);
+    }
+
+    void badLineKeepsTheRowsBeforeIt()
+    {
+        // An earlier table must not survive under the new file's name.
+        Open(Path("survey.crf"));
+        dlgAnalysis->close();
+
+        WriteLines(Path("bad.crf"), {Record(7, 3600, 80), Record(8, 3601, 90), Record(7, 3660, 82),
+                                     "abc,3700,80,False,False,0,,", Record(9, 3800, 70)});
+        Open(Path("bad.crf"));
+        QCOMPARE(Column(0), QStringList({"7", "8"}));
+        QCOMPARE(RowCells(1), QStringList({"7", "81", "80", "82", "2", "0", "60", "60", ""}));
+        QCOMPARE(dlgAnalysis->PanelText(1),
+                 QStringLiteral("Data spans  01:00:00 18/Feb/82 to 01:01:00 18/Feb/82"
+                                " (load stopped at line 4)"));
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        QCOMPARE(ErrorReportBox()->text(),
+                 QStringLiteral("Line 4 of bad.crf: 'abc' is not a valid integer value"));
+        CloseErrorReport();
+
+        // Nothing read before the bad line.
+        dlgAnalysis->close();
+        WriteLines(Path("bad.crf"), {"7,,80"});
+        Open(Path("bad.crf"));
+        QCOMPARE(dlgAnalysis->grdReport->RowCount(), 1);
+        QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("No records read (load stopped at line 1)"));
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        QCOMPARE(ErrorReportBox()->text(),
+                 QStringLiteral("Line 1 of bad.crf: '' is not a valid integer value"));
+    }
+
+    void focusComingBack_data()
+    {
+        QTest::addColumn<TFocusTrip>("trip");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("message box") << TFocusTrip::MessageBox << false;
+        QTest::newRow("gap settings cancelled") << TFocusTrip::GapSettingsCancelled << false;
+        QTest::newRow("another window of the program") << TFocusTrip::OtherWindow << false;
+        QTest::newRow("another application") << TFocusTrip::OtherApplication << false;
+        QTest::newRow("print progress window") << TFocusTrip::PrintProgress << true;
+    }
+
+    void focusComingBack()
+    {
+        QFETCH(TFocusTrip, trip);
+        QFETCH(bool, reloads);
+        Open(Path("survey.crf"));
+        ClickCell(4, 0, Qt::LeftButton);
+        const QStringList sorted = Column(0);
+        QCOMPARE(sorted.first(), QStringLiteral("10"));
+        // A reload would show this sensor and sort by Id again.
+        AppendLines(Path("survey.crf"), {Record(1, 4600, 40)});
+
+        switch (trip) {
+        case TFocusTrip::MessageBox: {
+            WhenModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+            QMessageBox::information(dlgAnalysis, "Coverage reports", "A question");
+            ActivateReport();
+            break;
+        }
+        case TFocusTrip::GapSettingsCancelled:
+            WhenModal<TfrmGaps>([](TfrmGaps* gaps) { gaps->btnCancel->click(); });
+            dlgAnalysis->mnuSetGapTime->trigger();
+            ActivateReport();
+            break;
+        case TFocusTrip::OtherWindow: {
+            QWidget other;
+            other.setWindowTitle("Other");
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            ActivateReport();
+            break;
+        }
+        case TFocusTrip::OtherApplication:
+            // What the platform does when the user switches to another
+            // application and back.
+            QApplication::setActiveWindow(nullptr);
+            QCOMPARE(QApplication::activeWindow(), nullptr);
+            QApplication::setActiveWindow(dlgAnalysis);
+            QCOMPARE(QApplication::activeWindow(), dlgAnalysis);
+            break;
+        case TFocusTrip::PrintProgress:
+            frmPrintProgress->show();
+            frmPrintProgress->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frmPrintProgress));
+            frmPrintProgress->hide();
+            dlgAnalysis->TakeFocusBack();
+            QVERIFY(QTest::qWaitForWindowActive(dlgAnalysis));
+            break;
+        }
+
+        QVERIFY(dlgAnalysis->isActiveWindow());
+        if (reloads)
+            QTRY_COMPARE(Column(0), QStringList({"1", "2", "9", "10", "100"}));
+        else
+            QCOMPARE(Column(0), sorted);
+
+        // Whatever happened in between, the next showing reloads.
+        dlgAnalysis->close();
+        Open(Path("survey.crf"));
+        QCOMPARE(Column(0), QStringList({"1", "2", "9", "10", "100"}));
+    }
+
+    void modalReportFromTheMainWindow()
+    {
+        // As the main window opens it: modally, and the print progress
+        // window can still take the focus and give it back.
+        dlgAnalysis->RecordFileName = Local(Path("survey.crf"));
+        dlgAnalysis->SettingsFileName = Local(Path("tm.ini"));
+        bool checked = false;
+        // Never left hanging should a check inside fail.
+        QTimer::singleShot(20000, dlgAnalysis, &QDialog::reject);
+        WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
+            QTRY_COMPARE(report->grdReport->RowCount(), 5);
+            ClickCell(4, 0, Qt::LeftButton);
+            AppendLines(Path("survey.crf"), {Record(1, 4600, 40)});
+            frmPrintProgress->show();
+            frmPrintProgress->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frmPrintProgress));
+            frmPrintProgress->hide();
+            report->TakeFocusBack();
+            QTRY_COMPARE(Column(0), QStringList({"1", "2", "9", "10", "100"}));
+            checked = true;
+            report->mnuExit->trigger();
+        });
+        dlgAnalysis->exec();
+        QVERIFY(checked);
+        QVERIFY(SensorSummaries().empty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    ReportWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "report_window_test.moc"
