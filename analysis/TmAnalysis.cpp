@@ -173,10 +173,15 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     layout->addWidget(grdReport, 1);
     layout->addWidget(sbStatus);
 
-    connect(grdReport, &TStringGrid::MouseDown, this, &TdlgAnalysis::grdReportMouseDown);
-    connect(mnuSetGapTime, &QAction::triggered, this, &TdlgAnalysis::SetGapTime);
-    connect(mnuExit, &QAction::triggered, this, &TdlgAnalysis::ExitProgram);
-    connect(mnuHelp, &QAction::triggered, this, &TdlgAnalysis::Help);
+    // Errors of a handler end that handler and are shown by the standard
+    // error report; the window goes on.
+    connect(grdReport, &TStringGrid::MouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                RunHandler([&] { grdReportMouseDown(button, shift, x, y); });
+            });
+    connect(mnuSetGapTime, &QAction::triggered, this, [this] { RunHandler([this] { SetGapTime(); }); });
+    connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { ExitProgram(); }); });
+    connect(mnuHelp, &QAction::triggered, this, [this] { RunHandler([this] { Help(); }); });
 }
 
 TdlgAnalysis::~TdlgAnalysis()
