@@ -9,7 +9,7 @@
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/SpinEdit.h"
-#include "support/WindowTestSupport.h"
+#include "testing/WindowTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // telmora-cli report from the outside: the table it prints, the CSV it
 // writes, and what it says about bad lines, missing files and bad options.
 
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // telmora-cli, the pseudo-terminal with its link and unplugging, the
 // registration in a settings file, and its handling of bad options.
 
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>

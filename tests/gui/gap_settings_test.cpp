@@ -10,7 +10,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
-#include "support/WindowTestSupport.h"
+#include "testing/WindowTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/SpinEdit.h"
-#include "support/WindowTestSupport.h"
+#include "testing/WindowTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,9 +41,9 @@ private:
     }
     // Starts an acquisition into name on port 3, which the settings map to
     // the given pseudo-terminal.
-    void StartInto(const QString& name, PseudoTerminal& receiver)
+    void StartInto(const QString& name, TPty& receiver)
     {
-        IniWriteString(Settings(), "Ports", "COM3", receiver.SlavePath());
+        IniWriteString(Settings(), "Ports", "COM3", receiver.Slave());
         frmMain->speComPort->SetValue(3);
         AnswerFileDialog(Path("Reports/" + name));
         frmMain->btnStartStop->click();
@@ -83,7 +83,7 @@ private slots:
 
     void startAndStopFollowTheStateTable()
     {
-        PseudoTerminal receiver;
+        TPty receiver;
         QVERIFY(receiver.IsValid());
         StartInto("survey.crf", receiver);
         const QString file = Path("Reports/survey.crf");
@@ -156,12 +156,12 @@ private slots:
         existing.write("1,2,3,False,False,0,,000000FFFFFF\r\n");
         existing.close();
 
-        PseudoTerminal receiver;
+        TPty receiver;
         StartInto("old.crf", receiver);
         QVERIFY(IsRecording());
         QVERIFY(!QFile::exists(Path("Reports/old.crf")));
 
-        QVERIFY(receiver.Write("52:50000214365\r\n"));
+        QVERIFY(receiver.Send("52:50000214365\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/old.crf")), 5000);
         QFile records(Path("Reports/old.crf"));
         QVERIFY(records.open(QIODevice::ReadOnly));
@@ -173,9 +173,9 @@ private slots:
 
     void logKeepsItsLinesAtStopAndClearsAtTheNextStart()
     {
-        PseudoTerminal receiver;
+        TPty receiver;
         StartInto("a.crf", receiver);
-        QVERIFY(receiver.Write("52:50000214365\r\n706>10361:3254\r\n"));
+        QVERIFY(receiver.Send("52:50000214365\r\n706>10361:3254\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(frmMain->LogLineCount(), 2, 5000);
         QVERIFY(frmMain->memProgress->toPlainText().contains(",ID=37 ,RSSI=90 , Standard 12 Bit, Data"));
 
@@ -229,9 +229,9 @@ private slots:
 
     void analyseOpensTheReportWindowAndAcquisitionGoesOn()
     {
-        PseudoTerminal receiver;
+        TPty receiver;
         StartInto("live.crf", receiver);
-        QVERIFY(receiver.Write("52:50000214365\r\n"));
+        QVERIFY(receiver.Send("52:50000214365\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/live.crf")), 5000);
 
         bool shown = false;
@@ -239,7 +239,7 @@ private slots:
         WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
             shown = true;
             // While the report is open, the receiver's next line is recorded.
-            receiver.Write("706>10361:3254\r\n");
+            receiver.Send("706>10361:3254\r\n");
             QTimer::singleShot(2500, report, &QDialog::reject);
         });
         frmMain->btnAnalyse->click();

@@ -9,7 +9,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
 #include "support/ui/StringGrid.h"
-#include "support/WindowTestSupport.h"
+#include "testing/WindowTestSupport.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "records/Coverage.h"
 #include "support/Errors.h"
 

@@ -1,4 +1,4 @@
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>

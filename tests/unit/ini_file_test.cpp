@@ -1,4 +1,4 @@
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 

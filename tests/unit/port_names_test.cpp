@@ -1,4 +1,4 @@
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "acquisition/PortNames.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "analysis/ReportTable.h"
 
 #include "records/Coverage.h"

@@ -1,4 +1,4 @@
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "analysis/SensorSummaries.h"
 
 #include "support/KestrixBasicLibrary.h"

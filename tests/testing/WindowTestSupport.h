@@ -15,10 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
+#include "testing/PseudoTerminal.h"
+
 
 #include <functional>
 #include <string>
@@ -80,43 +78,6 @@ inline void CancelFileDialog()
 {
     WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
 }
-
-// A pseudo-terminal: the test writes receiver lines on the master side; the
-// program opens the slave side (through a symbolic link, if wanted).
-class PseudoTerminal {
-public:
-    PseudoTerminal()
-    {
-        FMaster = posix_openpt(O_RDWR | O_NOCTTY);
-        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
-            return;
-        termios settings{};
-        tcgetattr(FMaster, &settings);
-        cfmakeraw(&settings);
-        tcsetattr(FMaster, TCSANOW, &settings);
-        FSlave = ptsname(FMaster);
-    }
-    ~PseudoTerminal() { Close(); }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    bool IsValid() const { return FMaster >= 0 && !FSlave.empty(); }
-    const std::string& SlavePath() const { return FSlave; }
-    bool Write(const std::string& bytes)
-    {
-        return ::write(FMaster, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    }
-    void Close()
-    {
-        if (FMaster >= 0)
-            ::close(FMaster);
-        FMaster = -1;
-    }
-
-private:
-    int FMaster = -1;
-    std::string FSlave;
-};
 
 inline std::string Local(const QString& text)
 {
