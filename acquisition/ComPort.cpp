@@ -1,9 +1,9 @@
 #include "acquisition/ComPort.h"
 
 #include "support/Errors.h"
+#include "support/ui/LocalText.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -42,11 +42,6 @@ char ParityLetter(TParity parity)
     case TParity::pNone: break;
     }
     return 'N';
-}
-
-std::string ToStd(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
 }
 
 bool DeviceExists(const std::string& device)
@@ -228,14 +223,14 @@ bool TComPort::OpenDevice(const std::string& device, bool raise)
         Trace("Open failed: " + message);
         throw EInOutError(message, ENODEV);
     }
-    FPort.setPortName(QFile::decodeName(QByteArray::fromStdString(device)));
+    FPort.setPortName(FromLocal(device));
     ApplyLineSettings();
     if (!FPort.open(QIODevice::ReadWrite)) {
         if (!raise)
             return false;
         const TPortOpenFailure failure = ClassifyOpenFailure(FPort.error(), device);
         const std::string message =
-            PortOpenErrorMessage(FComNumber, device, failure, ToStd(FPort.errorString()),
+            PortOpenErrorMessage(FComNumber, device, failure, ToLocal(FPort.errorString()),
                                  failure == TPortOpenFailure::PermissionDenied
                                      ? DeviceOwnerGroup(device)
                                      : std::string());
@@ -247,9 +242,9 @@ bool TComPort::OpenDevice(const std::string& device, bool raise)
     // Pseudo-terminals and some adapters have no modem lines; the receiver
     // is still usable without them.
     if (!FPort.setDataTerminalReady(true))
-        Trace("DTR not set: " + ToStd(FPort.errorString()));
+        Trace("DTR not set: " + ToLocal(FPort.errorString()));
     if (!FPort.setRequestToSend(true))
-        Trace("RTS not set: " + ToStd(FPort.errorString()));
+        Trace("RTS not set: " + ToLocal(FPort.errorString()));
     Trace("Opened " + ComPortLabel(FComNumber, device) + " at " + std::to_string(FBaud) + " "
           + std::to_string(FDataBits) + ParityLetter(FParity) + std::to_string(FStopBits)
           + ", no handshake");
@@ -270,7 +265,7 @@ void TComPort::RaiseSettingError(const std::string& what)
 {
     const std::string message = "Cannot set " + what + " of serial port "
                                 + ComPortLabel(FComNumber, FDevice) + ": "
-                                + ToStd(FPort.errorString());
+                                + ToLocal(FPort.errorString());
     Trace(message);
     throw EInOutError(message, EIO);
 }
@@ -304,7 +299,7 @@ void TComPort::FlushInBuffer()
 void TComPort::SetRTS(bool asserted)
 {
     if (FPort.isOpen() && !FPort.setRequestToSend(asserted))
-        Trace("RTS not set: " + ToStd(FPort.errorString()));
+        Trace("RTS not set: " + ToLocal(FPort.errorString()));
 }
 
 std::uint16_t TComPort::InBuffUsed()
@@ -355,7 +350,7 @@ void TComPort::PortError(QSerialPort::SerialPortError error)
     if (!FPort.isOpen() || FLosing)
         return;
     FLosing = true;
-    Trace("Error: " + ToStd(FPort.errorString()));
+    Trace("Error: " + ToLocal(FPort.errorString()));
     // Not from inside the port's own notification.
     QMetaObject::invokeMethod(this, &TComPort::HandleLoss, Qt::QueuedConnection);
 }
@@ -370,8 +365,7 @@ void TComPort::HandleLoss()
         DeviceExists(FDevice) ? "the device hung up" : "the device was removed";
     CloseDevice("Lost: " + reason);
     FLost = true;
-    emit Disconnected(QFile::decodeName(QByteArray::fromStdString(FDevice)),
-                      QString::fromStdString(reason));
+    emit Disconnected(FromLocal(FDevice), FromLocal(reason));
 }
 
 bool TComPort::TryReopen()
@@ -382,14 +376,14 @@ bool TComPort::TryReopen()
         return false;
     FLost = false;
     Trace("Reopened after loss");
-    emit Reconnected(QFile::decodeName(QByteArray::fromStdString(FDevice)));
+    emit Reconnected(FromLocal(FDevice));
     return true;
 }
 
 void TComPort::Trace(const std::string& event)
 {
     FTrace.push_back(
-        ToStd(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
+        ToLocal(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")))
         + "  " + event);
     while (FTrace.size() > ComPortTraceCapacity) {
         FTrace.pop_front();

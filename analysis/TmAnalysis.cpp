@@ -6,6 +6,7 @@
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
+#include "support/ui/LocalText.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 
@@ -54,11 +55,6 @@ const QString UnreadableText = QStringLiteral("The record file could not be read
 
 // Thrown from the progress of a load when the window closes meanwhile.
 struct TLoadCancelled {};
-
-QString FromLocal(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The folder part of a path with its trailing '/'; "./" for a bare name,
 // so that the exports always have a folder to join names to.
@@ -114,30 +110,27 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     // The menu bar belongs to this window also on desktops that would move
     // it to the top of the screen.
     mnuMain->setNativeMenuBar(false);
+    // Menu items carry their names, so later units and tests can find them.
+    const auto item = [](auto* menu, const char* caption, const char* name) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
     mnuFile = mnuMain->addMenu("File");
     mnuFile->setObjectName("mnuFile");
-    mnuSetGapTime = mnuFile->addAction("Settings");
-    mnuSetGapTime->setObjectName("mnuSetGapTime");
-    mnuExportAllRawData = mnuFile->addAction("Export all raw data");
-    mnuExportAllRawData->setObjectName("mnuExportAllRawData");
-    mnuExportAsCSV = mnuFile->addAction("Export Table as CSV");
-    mnuExportAsCSV->setObjectName("mnuExportAsCSV");
-    mnuPrint = mnuFile->addAction("Print");
-    mnuPrint->setObjectName("mnuPrint");
-    mnuExit = mnuFile->addAction("Exit");
-    mnuExit->setObjectName("mnuExit");
+    mnuSetGapTime = item(mnuFile, "Settings", "mnuSetGapTime");
+    mnuExportAllRawData = item(mnuFile, "Export all raw data", "mnuExportAllRawData");
+    mnuExportAsCSV = item(mnuFile, "Export Table as CSV", "mnuExportAsCSV");
+    mnuPrint = item(mnuFile, "Print", "mnuPrint");
+    mnuExit = item(mnuFile, "Exit", "mnuExit");
     // A top-level item that acts when clicked, not a menu of its own.
-    mnuHelp = mnuMain->addAction("Help");
-    mnuHelp->setObjectName("mnuHelp");
+    mnuHelp = item(mnuMain, "Help", "mnuHelp");
 
     mnuPopup = new QMenu(this);
     mnuPopup->setObjectName("mnuPopup");
-    mnuRSSIDistribution = mnuPopup->addAction("RSSI distribution");
-    mnuRSSIDistribution->setObjectName("mnuRSSIDistribution");
-    mnuXIntervalDistribution = mnuPopup->addAction("Tx interval distribution");
-    mnuXIntervalDistribution->setObjectName("mnuXIntervalDistribution");
-    mnuExportRawData = mnuPopup->addAction("Export raw data");
-    mnuExportRawData->setObjectName("mnuExportRawData");
+    mnuRSSIDistribution = item(mnuPopup, "RSSI distribution", "mnuRSSIDistribution");
+    mnuXIntervalDistribution = item(mnuPopup, "Tx interval distribution", "mnuXIntervalDistribution");
+    mnuExportRawData = item(mnuPopup, "Export raw data", "mnuExportRawData");
 
     // The exports, the charts and printing are wired up by their own units;
     // until then their commands cannot be chosen.

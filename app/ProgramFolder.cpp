@@ -1,5 +1,7 @@
 #include "app/ProgramFolder.h"
 
+#include "support/ui/LocalText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +18,7 @@ std::string& Folder()
 
 std::string WithDelimiter(const QString& path)
 {
-    std::string result = QDir::cleanPath(path).toLocal8Bit().toStdString();
+    std::string result = ToLocal(QDir::cleanPath(path));
     if (result.empty() || result.back() != '/')
         result += '/';
     return result;
@@ -49,7 +51,7 @@ std::string ProgramFolder()
 
 void SetProgramFolder(const std::string& folder)
 {
-    Folder() = WithDelimiter(QString::fromLocal8Bit(folder.c_str()));
+    Folder() = WithDelimiter(FromLocal(folder));
 }
 
 std::string HelpFilePath()
@@ -57,14 +59,14 @@ std::string HelpFilePath()
     const QString name = "quorvel.hlp";
     const QString programDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
-        QString::fromLocal8Bit(ProgramFolder().c_str()) + name,
+        FromLocal(ProgramFolder()) + name,
         programDir + "/" + name,
         programDir + "/../share/telmora/" + name,
     };
     for (const QString& candidate : candidates) {
         if (QFileInfo(candidate).isFile())
-            return QDir::cleanPath(candidate).toLocal8Bit().toStdString();
+            return ToLocal(QDir::cleanPath(candidate));
     }
     // Not found: name the usual place, so the help window can say where it looked.
-    return (programDir + "/" + name).toLocal8Bit().toStdString();
+    return ToLocal(programDir + "/" + name);
 }

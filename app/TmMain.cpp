@@ -9,6 +9,7 @@
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
+#include "support/ui/LocalText.h"
 #include "support/ui/SpinEdit.h"
 
 #include <QCloseEvent>
@@ -35,16 +36,6 @@ const QString StopCaption = "Stop Acquisition";
 const QString IdleStatus = "No Test in Progress";
 const QString RecordingStatus = "Test in Progress - Writing to File ";
 
-QString FromLocal(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToLocal(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
-
 // Creates the folder with any missing parents; a failure is not reported
 // (the dialogs then open where they like).
 void ForceFolder(const std::string& folder)
@@ -52,27 +43,6 @@ void ForceFolder(const std::string& folder)
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
 }
-
-// Log lines produced by one decoder run, added to the log in one piece
-// when the run ends, also when it ends with an error.
-class TLogBatch {
-public:
-    explicit TLogBatch(TfrmMain& window, void (TfrmMain::*add)(const QStringList&))
-        : FWindow(window), FAdd(add) {}
-    ~TLogBatch() { Flush(); }
-    void Add(const std::string& line) { FLines << FromLocal(line); }
-    void Flush()
-    {
-        if (!FLines.isEmpty())
-            (FWindow.*FAdd)(FLines);
-        FLines.clear();
-    }
-
-private:
-    TfrmMain& FWindow;
-    void (TfrmMain::*FAdd)(const QStringList&);
-    QStringList FLines;
-};
 
 } // namespace
 
@@ -278,25 +248,26 @@ void TfrmMain::btnHelpClick()
 
 void TfrmMain::tmrProcessTickTimer()
 {
-    // An error report opened from inside a tick runs its own event loop;
-    // the next tick must not start while this one is unfinished.
-    if (FInTick)
-        return;
-    FInTick = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{FInTick};
-
     PollSerialPort(AsyncSerialPort->ApdComPort, ReceiveBuffer, [this] { ProcessReceivedData(); });
 }
 
 void TfrmMain::ProcessReceivedData()
 {
-    TLogBatch batch(*this, &TfrmMain::AddLogLines);
+    // The run's log lines go to the log in one piece when it ends, also
+    // when it ends with an error.
+    QStringList lines;
+    struct TFlush {
+        TfrmMain& window;
+        QStringList& lines;
+        ~TFlush()
+        {
+            if (!lines.isEmpty())
+                window.AddLogLines(lines);
+        }
+    } flush{*this, lines};
     ::ProcessReceivedData(
-        ReceiveBuffer, [] { return Now(); }, [&batch](const std::string& line) { batch.Add(line); },
-        WriteCoverageRecord);
+        ReceiveBuffer, [] { return Now(); },
+        [&lines](const std::string& line) { lines << FromLocal(line); }, WriteCoverageRecord);
 }
 
 void TfrmMain::AddLogLines(const QStringList& lines)
@@ -327,21 +298,22 @@ void TfrmMain::WatchSerialPort(TAsyncSerialPort* dataModule)
     connect(&dataModule->ApdComPort, &TComPort::Reconnected, this, &TfrmMain::ReceiverBack);
 }
 
+void TfrmMain::AddLogMessage(const std::string& text)
+{
+    AddLogLines({FromLocal(FormatDateTime(LogTimeFormat, Now()) + "," + text)});
+}
+
 void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 {
-    const QString stamp = FromLocal(FormatDateTime(LogTimeFormat, Now()));
-    const QString text = FromLocal(PortLostMessage(AsyncSerialPort->ApdComPort.ComNumber(),
-                                                   ToLocal(device), ToLocal(reason)));
-    AddLogLines({stamp + "," + text});
-    SetStatusText(text);
+    const std::string text = PortLostMessage(AsyncSerialPort->ApdComPort.ComNumber(),
+                                             ToLocal(device), ToLocal(reason));
+    AddLogMessage(text);
+    SetStatusText(FromLocal(text));
 }
 
 void TfrmMain::ReceiverBack(const QString& device)
 {
-    const QString stamp = FromLocal(FormatDateTime(LogTimeFormat, Now()));
-    const QString text =
-        FromLocal(PortBackMessage(AsyncSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
-    AddLogLines({stamp + "," + text});
+    AddLogMessage(PortBackMessage(AsyncSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
     if (IsRecording())
         SetStatusText(RecordingStatus + FromLocal(CoverageFileName()));
 }

@@ -79,13 +79,14 @@ private:
     void StopAcquisition();
     void SetStatusText(const QString& text);
     void AddLogLines(const QStringList& lines);
+    // One line of the program's own in the log, behind a time stamp.
+    void AddLogMessage(const std::string& text);
     void ShowPortDevice();
     void ReceiverLost(const QString& device, const QString& reason);
     void ReceiverBack(const QString& device);
     std::string ReportsFolder() const;
 
     QLabel* FStatusLabel = nullptr;
-    bool FInTick = false;
 };
 
 extern TfrmMain* frmMain;

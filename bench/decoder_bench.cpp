@@ -3,6 +3,7 @@
 //   build/bench/decoder_bench
 
 #include "acquisition/PacketDecoder.h"
+#include "acquisition/PacketEncoder.h"
 #include "records/Coverage.h"
 
 #include <benchmark/benchmark.h>
@@ -16,16 +17,6 @@ namespace {
 
 constexpr int MillionLines = 1'000'000;
 
-std::string EncodeLine(const std::uint8_t (&bytes)[7])
-{
-    std::string line;
-    for (std::uint8_t b : bytes) {
-        line += static_cast<char>('0' + (b & 0x0F));
-        line += static_cast<char>('0' + (b >> 4));
-    }
-    return line + "\r\n";
-}
-
 // A receiver's output: mostly data packets, some status packets with serial
 // numbers, a few low-battery and alarm packets, RSSI spread over the range.
 std::string ReceiverText(int lines)
@@ -38,13 +29,13 @@ std::string ReceiverText(int lines)
         const auto rssi = static_cast<std::uint8_t>(40 + random() % 180);
         const unsigned kind = random() % 100;
         if (kind < 85)
-            text += EncodeLine({id, rssi, 0, 0, 0x12, 0x34, 0x56});
+            text += EncodeReceiverLine({id, rssi, 0, 0, 0x12, 0x34, 0x56});
         else if (kind < 95)
-            text += EncodeLine({id, rssi, 1, 99, 0xA1, 0x23, 0x45});
+            text += EncodeReceiverLine({id, rssi, 1, 99, 0xA1, 0x23, 0x45});
         else if (kind < 98)
-            text += EncodeLine({id, rssi, 2, 0, 0xBB, 0xBB, 0x00});
+            text += EncodeReceiverLine({id, rssi, 2, 0, 0xBB, 0xBB, 0x00});
         else
-            text += EncodeLine({id, rssi, 0, 99, 0xD0, 0x00, 0x00});
+            text += EncodeReceiverLine({id, rssi, 0, 99, 0xD0, 0x00, 0x00});
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "support/ui/HelpViewer.h"
 
 #include "support/ui/Application.h"
+#include "support/ui/LocalText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,7 +37,7 @@ QPointer<THelpViewer>& ViewerStore()
 
 std::runtime_error HelpFileError(const QString& text)
 {
-    return std::runtime_error(text.toStdString());
+    return std::runtime_error(ToLocal(text));
 }
 
 } // namespace
@@ -168,7 +169,7 @@ bool ShowHelpTopic(int topic)
         viewer->setGeometry(geometry);
     }
     try {
-        viewer->ShowTopic(QFile::decodeName(fileName.c_str()), topic);
+        viewer->ShowTopic(FromLocal(fileName), topic);
     } catch (const std::exception& error) {
         ShowErrorReport(QString::fromUtf8(error.what()));
         return false;

@@ -1,7 +1,8 @@
 #include "support/ui/KestrixDialogs.h"
 
+#include "support/ui/LocalText.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 
 namespace {
@@ -42,9 +43,9 @@ bool RunFileDialog(TFileDialogSettings& settings, TDialogKind kind, std::string&
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
     if (!settings.InitialDir.empty())
-        dialog.setDirectory(QFile::decodeName(settings.InitialDir.c_str()));
+        dialog.setDirectory(FromLocal(settings.InitialDir));
     if (!settings.FileName.empty())
-        dialog.selectFile(QFile::decodeName(settings.FileName.c_str()));
+        dialog.selectFile(FromLocal(settings.FileName));
     dialog.setWindowTitle(FromText(settings.Title));
     const QStringList nameFilters = FileFilterToNameFilters(settings.Filter);
     if (!nameFilters.isEmpty())
@@ -57,7 +58,7 @@ bool RunFileDialog(TFileDialogSettings& settings, TDialogKind kind, std::string&
     delete guard.data();
     if (result != QDialog::Accepted || chosen.isEmpty())
         return false;
-    const std::string path = QFile::encodeName(chosen.first()).toStdString();
+    const std::string path = ToLocal(chosen.first());
     settings.FileName = path;
     fileName = path;
     return true;

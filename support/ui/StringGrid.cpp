@@ -1,5 +1,7 @@
 #include "support/ui/StringGrid.h"
 
+#include "support/ui/LocalText.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -424,7 +426,7 @@ void TStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int r
         painter.setPen(ink);
         const QRect textRect = rect.adjusted(TextInsetLeft, 0, -TextInsetRight, 0);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+                         FromLocal(text));
     }
 
     // The grid line right of and below the cell.

@@ -12,14 +12,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 class ToolDecodeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(temp.IsValid()); }
@@ -44,25 +36,25 @@ TEST_F(ToolDecodeTest, PrintsTheLogAndAppendsTheRecords)
     ASSERT_EQ(Decode("52:50000214365\\n706>10361:3254\\r\\n",
                      "--now \"2024-03-05 14:07:09\" --records r.crf"),
               0);
-    EXPECT_EQ(ReadAll(temp / "out.txt"),
+    EXPECT_EQ(ReadFileBytes(temp / "out.txt"),
               "05/Mar/24 14:07:09,ID=37 ,RSSI=90 , Standard 12 Bit, Data\n"
               "05/Mar/24 14:07:09,ID=7  ,RSSI=199, Extended 12 Bit, Serial No=12345\n");
-    EXPECT_EQ(ReadAll(temp / "r.crf"), "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
                                        "7,1326809229,199,False,False,12345,,A12345FFFFFF\r\n");
 
     // A second run appends, as a recording into an existing file does; a
     // line cut off at the end of the input is not decoded, and said so.
     ASSERT_EQ(Decode("52:50050000000\\r\\n52:5", "--now \"2024-03-05 14:07:10\" --records r.crf"), 0);
-    EXPECT_EQ(ReadAll(temp / "r.crf"), "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
                                        "7,1326809229,199,False,False,12345,,A12345FFFFFF\r\n"
                                        "37,1326809230,90,False,False,0,,000000FFFFFF\r\n");
-    EXPECT_NE(ReadAll(temp / "err.txt").find("4 bytes after the last line feed"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(temp / "err.txt").find("4 bytes after the last line feed"), std::string::npos);
 }
 
 TEST_F(ToolDecodeTest, WithoutRecordsNoFileIsWritten)
 {
     ASSERT_EQ(Decode("52:50000214365\\n", "--now \"2024-03-05 14:07:09\""), 0);
-    EXPECT_EQ(ReadAll(temp / "out.txt"),
+    EXPECT_EQ(ReadFileBytes(temp / "out.txt"),
               "05/Mar/24 14:07:09,ID=37 ,RSSI=90 , Standard 12 Bit, Data\n");
     EXPECT_FALSE(std::ifstream(temp / "r.crf").good());
 }
@@ -71,14 +63,14 @@ TEST_F(ToolDecodeTest, BadOptionsGiveTheUsageAndStatus2)
 {
     for (const char* args : {"--bogus", "--now yesterday", "--now", "--records"}) {
         EXPECT_EQ(Decode("", args), 2) << args;
-        EXPECT_NE(ReadAll(temp / "err.txt").find("usage:"), std::string::npos) << args;
+        EXPECT_NE(ReadFileBytes(temp / "err.txt").find("usage:"), std::string::npos) << args;
     }
 }
 
 TEST_F(ToolDecodeTest, UnwritableRecordFileIsReported)
 {
     EXPECT_EQ(Decode("52:50000214365\\n", "--records missing/r.crf"), 1);
-    EXPECT_NE(ReadAll(temp / "err.txt").find("missing/r.crf"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(temp / "err.txt").find("missing/r.crf"), std::string::npos);
     // The log line of the record that could not be written is still shown.
-    EXPECT_NE(ReadAll(temp / "out.txt").find("ID=37"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(temp / "out.txt").find("ID=37"), std::string::npos);
 }

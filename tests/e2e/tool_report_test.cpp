@@ -24,14 +24,6 @@ struct TCliResult {
     std::string Err;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -93,8 +85,8 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.Out = ReadAll(outPath);
-        result.Err = ReadAll(errPath);
+        result.Out = ReadFileBytes(outPath);
+        result.Err = ReadFileBytes(errPath);
         return result;
     }
 
@@ -156,7 +148,7 @@ TEST_F(ToolReportTest, CsvIsTheExportedTable)
     const std::string csv = folder + "/table.csv";
     const TCliResult result = Report({path, "--csv", csv, "--sort", "0", "--descending"});
     ASSERT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(ReadAll(csv),
+    EXPECT_EQ(ReadFileBytes(csv),
               "Id,RSSI Av,RSSI Min,RSSI Max,Transmissions,Gaps > 600Secs,TXint Av. (Secs),"
               "TXint Max (Secs),Serial Number\r\n"
               "12,40,40,40,1,0,N/A,0,4711\r\n"

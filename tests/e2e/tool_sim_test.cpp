@@ -68,14 +68,6 @@ std::string Sim(const std::string& args)
     return Quote(TELMORA_SIM) + " " + args;
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 std::vector<std::string> LinesOf(const std::string& text, const std::string& lineEnd)
 {
     std::vector<std::string> lines;
@@ -273,9 +265,9 @@ TEST(ToolSim, TelmoraCliDecodesEveryLineAndTheTrafficHasEveryKindOfPacket)
                   .Status,
               0);
 
-    const std::vector<std::string> rawLines = LinesOf(ReadWholeFile(raw), "\r\n");
-    const std::vector<std::string> recordLines = LinesOf(ReadWholeFile(records), "\r\n");
-    const std::string logText = ReadWholeFile(log);
+    const std::vector<std::string> rawLines = LinesOf(ReadFileBytes(raw), "\r\n");
+    const std::vector<std::string> recordLines = LinesOf(ReadFileBytes(records), "\r\n");
+    const std::string logText = ReadFileBytes(log);
     ASSERT_EQ(rawLines.size(), 5000u);
     ASSERT_EQ(recordLines.size(), 5000u);
     EXPECT_EQ(LinesOf(logText, "\n").size(), 5000u);
@@ -335,7 +327,7 @@ TEST(ToolSim, PseudoTerminalDeliversWhatItLogsThroughTheLink)
 
     const std::vector<std::string> received = LinesOf(read.Text, "\r\n");
     EXPECT_EQ(received.size(), 40u);
-    EXPECT_EQ(received, LinesOf(ReadWholeFile(log), "\n"));
+    EXPECT_EQ(received, LinesOf(ReadFileBytes(log), "\n"));
     EXPECT_EQ(received, ExpectedLines("5", 40));
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link outlived the simulator";
 }
@@ -363,7 +355,7 @@ TEST(ToolSim, UnplugHangsUpThenTheLinkLeadsToANewDevice)
     EXPECT_EQ(sim.Wait(5000ms), 0);
 
     const std::vector<std::string> received = LinesOf(before.Text + after.Text, "\r\n");
-    EXPECT_EQ(received, LinesOf(ReadWholeFile(log), "\n"));
+    EXPECT_EQ(received, LinesOf(ReadFileBytes(log), "\n"));
     EXPECT_EQ(received, ExpectedLines("6", 10));
 }
 

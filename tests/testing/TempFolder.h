@@ -1,12 +1,23 @@
 #pragma once
 
 // A folder of the test's own under the system's temporary folder, removed
-// with everything in it when the object goes.
+// with everything in it when the object goes; and reading a file whole.
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
+
+// The bytes of a file; "" when it cannot be read.
+inline std::string ReadFileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
 
 class TTempFolder {
 public:

@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 TCoverageRecord DataRecord()
 {
     TCoverageRecord record;
@@ -131,7 +123,7 @@ TEST_F(RecordFileTest, FirstRecordCreatesTheFileLaterOnesAppend)
     TCoverageRecord second = DataRecord();
     second.ID = 8;
     WriteCoverageRecord(second);
-    EXPECT_EQ(ReadFile(file), "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
+    EXPECT_EQ(ReadFileBytes(file), "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
                               "8,1326809229,90,False,False,0,,123456FFFFFF\r\n");
 }
 
@@ -140,7 +132,7 @@ TEST_F(RecordFileTest, ExistingFileIsAppendedTo)
     std::ofstream(file, std::ios::binary) << "1,2,3,False,False,0,,000000FFFFFF\r\n";
     StartRecording(file);
     WriteCoverageRecord(DataRecord());
-    EXPECT_EQ(ReadFile(file), "1,2,3,False,False,0,,000000FFFFFF\r\n"
+    EXPECT_EQ(ReadFileBytes(file), "1,2,3,False,False,0,,000000FFFFFF\r\n"
                               "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
 }
 
@@ -195,10 +187,10 @@ TEST_F(RecordFileTest, FailedWriteLeavesNoHalfLine)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(raised);
-    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(ReadFileBytes(file), before);
     // The same record succeeds once there is room again.
     WriteCoverageRecord(DataRecord());
-    EXPECT_EQ(ReadFile(file), before + "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+    EXPECT_EQ(ReadFileBytes(file), before + "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
 }
 
 TEST_F(RecordFileTest, FailedFirstWriteLeavesNoFile)

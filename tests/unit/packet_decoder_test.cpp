@@ -1,4 +1,5 @@
 #include "acquisition/PacketDecoder.h"
+#include "acquisition/PacketEncoder.h"
 #include "support/Errors.h"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,14 @@
 
 namespace {
 
-// Seven bytes as the receiver sends them: low four bits first, '0' + value.
+// Seven bytes as the receiver sends them.
 std::string Line(std::initializer_list<int> bytes)
 {
-    std::string text;
-    for (int b : bytes) {
-        text += static_cast<char>('0' + (b & 0x0F));
-        text += static_cast<char>('0' + ((b >> 4) & 0x0F));
-    }
-    return text;
+    std::array<std::uint8_t, 7> b{};
+    std::size_t i = 0;
+    for (int value : bytes)
+        b[i++] = static_cast<std::uint8_t>(value);
+    return EncodePacket({b[0], b[1], b[2], b[3], b[4], b[5], b[6]});
 }
 
 // Collects what one decoder run produces, with a clock that ticks one

@@ -132,26 +132,22 @@ TReceiverPacket TSensorTraffic::ChoosePacket(TSensor& sensor)
         sensor.Announced = true;
         return SerialNumberPacket(sensor.ID, rssi, sensor.Flags, sensor.SerialNumber);
     }
-    if (sensor.WeakBattery && FRandom.Chance(WeakBatteryReportChance)) {
+    // A low battery or an alarm comes either as a status packet ("B") or as
+    // a data packet of the flag's pattern ("A"), half of the time each.
+    const auto flagPacket = [&](std::uint8_t statusCode, std::uint8_t pattern) {
         if (FRandom.Chance(0.5)) {
             packet.PacketType = StatusPacketType;
-            packet.Data1 = 0xBB;
+            packet.Data1 = statusCode;
         } else {
-            packet.Data1 = packet.Data2 = 0xBB;
-            packet.Data3 = eightBit ? 0x00 : 0xBB;
+            packet.Data1 = packet.Data2 = pattern;
+            packet.Data3 = eightBit ? 0x00 : pattern;
         }
         return packet;
-    }
-    if (FRandom.Chance(AlarmChance)) {
-        if (FRandom.Chance(0.5)) {
-            packet.PacketType = StatusPacketType;
-            packet.Data1 = 0xD0;
-        } else {
-            packet.Data1 = packet.Data2 = 0xAA;
-            packet.Data3 = eightBit ? 0x00 : 0xAA;
-        }
-        return packet;
-    }
+    };
+    if (sensor.WeakBattery && FRandom.Chance(WeakBatteryReportChance))
+        return flagPacket(0xBB, 0xBB);
+    if (FRandom.Chance(AlarmChance))
+        return flagPacket(0xD0, 0xAA);
     // A reading. Data1 = Data2 = $AA or $BB would read as an alarm or a low
     // battery, which a reading must not.
     packet.Data1 = static_cast<std::uint8_t>(FRandom.Between(0, 255));
