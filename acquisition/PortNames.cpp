@@ -124,3 +124,13 @@ std::string PortBackMessage(int comNumber, const std::string& device)
 {
     return "Receiver back on " + ComPortLabel(comNumber, device) + "; reading goes on.";
 }
+
+int ReadPortNumber(const std::string& settingsFile)
+{
+    return IniReadInteger(settingsFile, CommsSection, PortNumberKey, DefaultPortNumber);
+}
+
+void WritePortNumber(const std::string& settingsFile, int comNumber)
+{
+    IniWriteInteger(settingsFile, CommsSection, PortNumberKey, comNumber);
+}

@@ -17,6 +17,19 @@
 // Section of the settings file that maps port numbers to devices.
 constexpr const char* PortsSection = "Ports";
 
+// The selected port number: section, key, default and range.
+constexpr const char* CommsSection = "Comms";
+constexpr const char* PortNumberKey = "Port";
+constexpr int DefaultPortNumber = 1;
+constexpr int MinPortNumber = 1;
+constexpr int MaxPortNumber = 999;
+
+// The stored port number, DefaultPortNumber when none is stored. A number
+// outside the range is returned as stored; the port field corrects it.
+int ReadPortNumber(const std::string& settingsFile);
+// Raises EInOutError when the file cannot be written.
+void WritePortNumber(const std::string& settingsFile, int comNumber);
+
 // The device for a port number, as given to the port component.
 using TComPortResolver = std::function<std::string(int comNumber)>;
 

@@ -1,6 +1,7 @@
 #include "analysis/TmAnalysis.h"
 
 #include "analysis/SensorSummaries.h"
+#include "analysis/GapSettings.h"
 #include "analysis/TmGaps.h"
 #include "outputs/PrnProg.h"
 #include "support/KestrixBasicLibrary.h"
@@ -291,8 +292,7 @@ void TdlgAnalysis::FormActivate()
     }
     SetApplicationHelpFile(HelpFileName);
     ReportTimeFormat = BuildReportTimeFormat(LocaleFormatSettings());
-    GapSeconds = IniReadInteger(SettingsFileName, "SignalStrength", "GapIntervalSecs", 600);
-    IgnoreRepeatedSignals = IniReadBool(SettingsFileName, "SignalStrength", "IgnoreRepeats", true);
+    ApplyGapSettings(ReadGapSettings(SettingsFileName));
     RecordFolder = FolderOf(RecordFileName);
     RefreshReport();
 }
@@ -468,19 +468,19 @@ void TdlgAnalysis::SetGapTime()
 {
     if (frmGaps == nullptr)
         frmGaps = new TfrmGaps(this);
-    frmGaps->speGapDuration->SetValue(
-        IniReadInteger(SettingsFileName, "SignalStrength", "GapIntervalSecs", 600));
-    frmGaps->chkIgnoreRepeatedSignals->setChecked(
-        IniReadBool(SettingsFileName, "SignalStrength", "IgnoreRepeats", true));
+    const TGapSettings stored = ReadGapSettings(SettingsFileName);
+    frmGaps->speGapDuration->SetValue(stored.GapSeconds);
+    frmGaps->chkIgnoreRepeatedSignals->setChecked(stored.IgnoreRepeats);
     if (frmGaps->exec() != QDialog::Accepted)
         return;
     // The field is corrected when it loses the focus; an OK that never took
     // the focus from it must not store a number outside the range.
     frmGaps->speGapDuration->CorrectValue();
-    GapSeconds = frmGaps->speGapDuration->Value();
-    IgnoreRepeatedSignals = frmGaps->chkIgnoreRepeatedSignals->isChecked();
-    IniWriteInteger(SettingsFileName, "SignalStrength", "GapIntervalSecs", GapSeconds);
-    IniWriteBool(SettingsFileName, "SignalStrength", "IgnoreRepeats", IgnoreRepeatedSignals);
+    TGapSettings chosen;
+    chosen.GapSeconds = frmGaps->speGapDuration->Value();
+    chosen.IgnoreRepeats = frmGaps->chkIgnoreRepeatedSignals->isChecked();
+    ApplyGapSettings(chosen);
+    WriteGapSettings(SettingsFileName, chosen);
     RefreshReport();
 }
 

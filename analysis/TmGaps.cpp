@@ -1,5 +1,7 @@
 #include "analysis/TmGaps.h"
 
+#include "analysis/GapSettings.h"
+
 #include "support/ui/SpinEdit.h"
 
 #include <QCheckBox>
@@ -8,15 +10,6 @@
 #include <QPushButton>
 
 TfrmGaps* frmGaps = nullptr;
-
-namespace {
-
-constexpr int MinGapDuration = 1;
-constexpr int MaxGapDuration = 30000;
-constexpr int DesignedGapDuration = 600;
-constexpr int GapDurationDigits = 5;
-
-} // namespace
 
 TfrmGaps::TfrmGaps(QWidget* parent)
     : QDialog(parent)
@@ -39,9 +32,9 @@ TfrmGaps::TfrmGaps(QWidget* parent)
     Label1->setObjectName("Label1");
     Label1->setGeometry(10, 10, 136, 22);
 
-    speGapDuration = new TSpinEdit(MinGapDuration, MaxGapDuration, DesignedGapDuration, pnlPanel);
+    speGapDuration = new TSpinEdit(MinGapSeconds, MaxGapSeconds, DefaultGapSeconds, pnlPanel);
     speGapDuration->setObjectName("speGapDuration");
-    speGapDuration->SetMaxLength(GapDurationDigits);
+    speGapDuration->SetMaxLength(GapSecondsDigits);
     speGapDuration->setGeometry(150, 10, 66, 22);
     Label1->setBuddy(speGapDuration);
 

@@ -78,7 +78,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     Label1->setGeometry(8, 334, 70, 22);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    speComPort = new TSpinEdit(1, 999, 1, this);
+    speComPort = new TSpinEdit(MinPortNumber, MaxPortNumber, DefaultPortNumber, this);
     speComPort->setObjectName("speComPort");
     speComPort->setGeometry(80, 334, 41, 22);
     Label1->setBuddy(speComPort);
@@ -147,7 +147,7 @@ void TfrmMain::FormCreate()
     {
         // Showing the stored number is no change of the user's: nothing to save.
         const QSignalBlocker quiet(speComPort);
-        speComPort->SetValue(IniReadInteger(SettingsFileName(), "Comms", "Port", 1));
+        speComPort->SetValue(ReadPortNumber(SettingsFileName()));
     }
     ShowPortDevice();
     setWindowTitle("Kestrix Telmora 2.1");
@@ -166,7 +166,7 @@ std::string TfrmMain::ReportsFolder() const
 void TfrmMain::speComPortChange()
 {
     ShowPortDevice();
-    IniWriteInteger(SettingsFileName(), "Comms", "Port", speComPort->Value());
+    WritePortNumber(SettingsFileName(), speComPort->Value());
 }
 
 void TfrmMain::ShowPortDevice()

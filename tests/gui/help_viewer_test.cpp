@@ -26,8 +26,7 @@ namespace {
 // The help file as shipped, found from this source file's place in the tree.
 QString ShippedHelpFile()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(
-        QStringLiteral("../../help/quorvel.hlp"));
+    return QStringLiteral(TELMORA_SOURCE_DIR "/help/quorvel.hlp");
 }
 
 QString ReadAll(const QString& fileName)

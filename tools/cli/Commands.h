@@ -3,6 +3,9 @@
 // The commands of telmora-cli. Each command file registers itself with
 // a static TCliCommandRegistration.
 
+#include "analysis/GapSettings.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,3 +28,17 @@ struct TCliCommandRegistration {
 
 // Prints the usage of all commands to standard error; returns ExitUsage.
 int PrintUsage(const std::string& problem);
+
+// What TakeGapOption made of args[i].
+enum class TOptionTaken { NotThisOption, Taken, BadValue };
+
+// Takes "--gap SECONDS" or "--ignore-repeats on|off" at args[i] into
+// settings and moves i onto its value. BadValue leaves problem set to the
+// usage complaint.
+TOptionTaken TakeGapOption(const std::vector<std::string>& args, std::size_t& i,
+                           TGapSettings& settings, std::string& problem);
+
+// Loads the record file fileName with settings into the summaries, as the
+// report window does. A file that cannot be read, or a line that stops the
+// load, is told on standard error ("FILE:LINE: message"); false then.
+bool LoadReportFile(const std::string& fileName, const TGapSettings& settings);

@@ -8,43 +8,9 @@
 #include "support/KestrixBasicLibrary.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// The limits of the gap settings dialog.
-constexpr std::int32_t MinGapSeconds = 1;
-constexpr std::int32_t MaxGapSeconds = 30000;
-
-// The loader turns a missing or unreadable file into an empty table, as the
-// window shows it; on the command line the user wants to hear why.
-bool CheckReadable(const std::string& fileName)
-{
-    struct stat info{};
-    if (::stat(fileName.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            std::fprintf(stderr, "telmora-cli: %s: no such file\n", fileName.c_str());
-        else
-            std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        std::fprintf(stderr, "telmora-cli: %s: is a folder, not a record file\n", fileName.c_str());
-        return false;
-    }
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(errno));
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
 
 void PrintTable(const TGridColumnDefinitions& columns,
                 const std::vector<const TSensorSummaryRecord*>& rows)
@@ -85,27 +51,19 @@ int RunReport(const std::vector<std::string>& args)
 {
     std::string fileName;
     std::string csvFile;
-    std::int32_t gapSeconds = 600;
-    bool ignoreRepeats = true;
+    TGapSettings gapSettings;
     std::int32_t column = 0;
     bool ascending = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == "--gap" && hasValue) {
-            const std::string& value = args[++i];
-            if (!TryStrToInt(value, gapSeconds) || gapSeconds < MinGapSeconds
-                || gapSeconds > MaxGapSeconds)
-                return PrintUsage("--gap wants whole seconds from 1 to 30000, not '" + value + "'");
-        } else if (arg == "--ignore-repeats" && hasValue) {
-            const std::string& value = args[++i];
-            if (value == "on")
-                ignoreRepeats = true;
-            else if (value == "off")
-                ignoreRepeats = false;
-            else
-                return PrintUsage("--ignore-repeats wants on or off, not '" + value + "'");
-        } else if (arg == "--sort" && hasValue) {
+        std::string problem;
+        const TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
+        if (taken == TOptionTaken::BadValue)
+            return PrintUsage(problem);
+        if (taken == TOptionTaken::Taken)
+            continue;
+        if (arg == "--sort" && hasValue) {
             const std::string& value = args[++i];
             if (!TryStrToInt(value, column) || column < 0 || column >= SortableReportColumns)
                 return PrintUsage("--sort wants a column from 0 to 7, not '" + value + "'");
@@ -123,19 +81,8 @@ int RunReport(const std::vector<std::string>& args)
     }
     if (fileName.empty())
         return PrintUsage("report: no record file given");
-    if (!CheckReadable(fileName))
+    if (!LoadReportFile(fileName, gapSettings))
         return ExitFailure;
-
-    GapSeconds = gapSeconds;
-    IgnoreRepeatedSignals = ignoreRepeats;
-    ResetDataSpan();
-    try {
-        LoadRecordFile(fileName);
-    } catch (const ERecordLineError& error) {
-        std::fprintf(stderr, "%s:%lld: %s\n", fileName.c_str(),
-                     static_cast<long long>(error.LineNumber()), error.what());
-        return ExitFailure;
-    }
 
     const TFormatSettings settings = LocaleFormatSettings();
     const TGridColumnDefinitions columns = BuildColumnDefinitions();

@@ -1,5 +1,6 @@
 #include "tools/sim/SimOptions.h"
 
+#include "acquisition/PortNames.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <charconv>
@@ -170,8 +171,9 @@ TParseOutcome ParseSimOptions(const std::vector<std::string>& args, TSimOptions&
                 return fail("--log wants a file name");
             options.LogFile = value;
         } else if (name == "--register") {
-            if (!wholeNumber(1, 999))
-                return fail("--register wants a port number 1 to 999, not '" + value + "'");
+            if (!wholeNumber(MinPortNumber, MaxPortNumber))
+                return fail("--register wants a port number " + std::to_string(MinPortNumber)
+                            + " to " + std::to_string(MaxPortNumber) + ", not '" + value + "'");
             options.RegisterPort = number;
         } else if (name == "--settings") {
             if (value.empty())

@@ -250,7 +250,7 @@ void TSimulator::PlugIn()
         const std::string key = ComPortName(FOptions.RegisterPort);
         IniWriteString(FOptions.SettingsFile, PortsSection, key, portName);
         if (!FRegistered)
-            IniWriteInteger(FOptions.SettingsFile, "Comms", "Port", FOptions.RegisterPort);
+            WritePortNumber(FOptions.SettingsFile, FOptions.RegisterPort);
         FRegistered = true;
         Note("registered " + key + "=" + portName + " in " + FOptions.SettingsFile);
     }

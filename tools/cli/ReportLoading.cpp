@@ -1,0 +1,83 @@
+// Loading a record file for the commands that show or write its report.
+
+#include "tools/cli/Commands.h"
+
+#include "analysis/SensorSummaries.h"
+#include "support/KestrixBasicLibrary.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The loader turns a missing or unreadable file into an empty table, as the
+// window shows it; on the command line the user wants to hear why.
+bool CheckReadable(const std::string& fileName)
+{
+    struct stat info{};
+    if (::stat(fileName.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            std::fprintf(stderr, "telmora-cli: %s: no such file\n", fileName.c_str());
+        else
+            std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "telmora-cli: %s: is a folder, not a record file\n", fileName.c_str());
+        return false;
+    }
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+TOptionTaken TakeGapOption(const std::vector<std::string>& args, std::size_t& i,
+                           TGapSettings& settings, std::string& problem)
+{
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--gap" && hasValue) {
+        const std::string& value = args[++i];
+        if (!ParseGapSeconds(value, settings.GapSeconds)) {
+            problem = "--gap wants whole seconds from " + std::to_string(MinGapSeconds) + " to "
+                      + std::to_string(MaxGapSeconds) + ", not '" + value + "'";
+            return TOptionTaken::BadValue;
+        }
+        return TOptionTaken::Taken;
+    }
+    if (arg == "--ignore-repeats" && hasValue) {
+        const std::string& value = args[++i];
+        if (!ParseOnOff(value, settings.IgnoreRepeats)) {
+            problem = "--ignore-repeats wants on or off, not '" + value + "'";
+            return TOptionTaken::BadValue;
+        }
+        return TOptionTaken::Taken;
+    }
+    return TOptionTaken::NotThisOption;
+}
+
+bool LoadReportFile(const std::string& fileName, const TGapSettings& settings)
+{
+    if (!CheckReadable(fileName))
+        return false;
+    ApplyGapSettings(settings);
+    ResetDataSpan();
+    try {
+        LoadRecordFile(fileName);
+    } catch (const ERecordLineError& error) {
+        std::fprintf(stderr, "%s:%lld: %s\n", fileName.c_str(),
+                     static_cast<long long>(error.LineNumber()), error.what());
+        return false;
+    }
+    return true;
+}
