@@ -424,9 +424,16 @@ void TdlgAnalysis::LoadFinished()
     }
 }
 
+std::vector<const TSensorSummaryRecord*> TdlgAnalysis::ReportRows() const
+{
+    return SortedReportRows(FSortColumn, FSortAscending);
+}
+
 void TdlgAnalysis::FillReportGrid(int column, bool ascending)
 {
-    const auto rows = SortedReportRows(column, ascending);
+    FSortColumn = column;
+    FSortAscending = ascending;
+    const auto rows = ReportRows();
     grdReport->SetRowCount(1 + static_cast<int>(rows.size()));
     int selectedRow = -1;
     for (std::size_t i = 0; i < rows.size(); ++i) {

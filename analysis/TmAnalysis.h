@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -88,6 +89,14 @@ public:
     // 0..7 (another column leaves the order of first appearance), and the
     // data span.
     void FillReportGrid(int column, bool ascending);
+    // The loaded summaries that have a row, in the order the grid shows
+    // them now (its sort column and direction). Exports and printing take
+    // their rows from here rather than from the grid's cells, which a
+    // reload empties. The pointers are valid until the next load: a caller
+    // that lets events run meanwhile copies what it needs first.
+    std::vector<const TSensorSummaryRecord*> ReportRows() const;
+    int SortColumn() const { return FSortColumn; }
+    bool SortAscending() const { return FSortAscending; }
     // A title sorts (right button ascending, left and middle descending);
     // a row selects its sensor, and the right button opens mnuPopup.
     void grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -136,6 +145,9 @@ private:
     bool FActivateAfterLoad = false;
     bool FRefreshAfterLoad = false;
     bool FSensorClicked = false;
+    // The grid's order: set by every fill, Id ascending after a reload.
+    int FSortColumn = 0;
+    bool FSortAscending = true;
     QElapsedTimer FProgressClock;
 };
 

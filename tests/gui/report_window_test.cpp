@@ -272,6 +272,42 @@ private slots:
         }
     }
 
+    void reportRowsFollowTheGridNotItsCells()
+    {
+        Open(Path("survey.crf"));
+        const auto ids = [] {
+            QStringList texts;
+            for (const TSensorSummaryRecord* row : dlgAnalysis->ReportRows())
+                texts << QString::number(row->SensorID);
+            return texts;
+        };
+        QCOMPARE(ids(), QStringList({"2", "9", "10", "100"}));
+
+        // Transmissions descending; the serial number title changes nothing.
+        ClickCell(4, 0, Qt::LeftButton);
+        ClickCell(8, 0, Qt::RightButton);
+        QCOMPARE(ids(), Column(0));
+        QCOMPARE(ids(), QStringList({"10", "2", "100", "9"}));
+        QCOMPARE(dlgAnalysis->SortColumn(), 4);
+        QVERIFY(!dlgAnalysis->SortAscending());
+
+        // A reload empties the grid before it reads the file again; the rows
+        // an export or a print takes do not come from those cells.
+        dlgAnalysis->grdReport->SetRowCount(1);
+        QCOMPARE(ids(), QStringList({"10", "2", "100", "9"}));
+        const auto rows = dlgAnalysis->ReportRows();
+        QCOMPARE(rows.front()->Transmissions, 4);
+        QCOMPARE(rows.front()->SerialNumber, std::string("12345"));
+
+        // After the reload the grid is sorted by Id again, and so are the rows.
+        AppendLines(Path("survey.crf"), {Record(1, 4600, 40)});
+        dlgAnalysis->RefreshReport();
+        QCOMPARE(ids(), Column(0));
+        QCOMPARE(ids(), QStringList({"1", "2", "9", "10", "100"}));
+        QCOMPARE(dlgAnalysis->SortColumn(), 0);
+        QVERIFY(dlgAnalysis->SortAscending());
+    }
+
     void rowClickSelectsSensor()
     {
         Open(Path("survey.crf"));
