@@ -234,6 +234,11 @@ void TfrmMain::btnAnalyseClick()
     if (!ExecuteOpenDialog(dlgOpen, "crf", reports, fileName, {ofOverwritePrompt},
                            "Select Coverage Report Data File", "Coverage Records|*.crf"))
         return;
+    OpenRecordFile(fileName);
+}
+
+void TfrmMain::OpenRecordFile(const std::string& fileName)
+{
     dlgAnalysis->RecordFileName = fileName;
     dlgAnalysis->SettingsFileName = SettingsFileName();
     dlgAnalysis->HelpFileName = HelpFilePath();

@@ -60,6 +60,9 @@ public:
     void speComPortChange();
     void btnStartStopClick();
     void btnAnalyseClick();
+    // Shows the report of the record file fileName (a full path) in the
+    // report window, modally, as the analyse button does once a file is picked.
+    void OpenRecordFile(const std::string& fileName);
     void btnHelpClick();
     void tmrProcessTickTimer();
 

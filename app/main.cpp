@@ -1,20 +1,58 @@
 // Telmora: program start.
 
+#include "app/CommandLine.h"
 #include "app/TmMain.h"
 #include "app/Windows.h"
 #include "support/ui/Application.h"
+#include "support/ui/LocalText.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    // --help and --version answer before any window system is needed.
+    const TProgramArguments early = ParseProgramArguments({argv + 1, argv + argc});
+    if (early.ShowHelp) {
+        std::fputs(ProgramUsage(), stdout);
+        return 0;
+    }
+    if (early.ShowVersion) {
+        std::printf("%s\n", DefaultApplicationTitle);
+        return 0;
+    }
+
     TApplication application(argc, argv);
     TApplication::setOrganizationName("Kestrix");
     TApplication::setApplicationName("Telmora");
+    TApplication::setDesktopFileName("com.kestrix.Telmora");
     TApplication::setQuitOnLastWindowClosed(false);
 
+    // Qt has taken its own options out of the arguments by now.
+    std::vector<std::string> rest;
+    const QStringList arguments = TApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        rest.push_back(ToLocal(arguments[i]));
+    const TProgramArguments args = ParseProgramArguments(rest);
+    if (!args.Problem.empty()) {
+        std::fprintf(stderr, "telmora: %s\n%s", args.Problem.c_str(), ProgramUsage());
+        return 2;
+    }
+
     CreateApplicationWindows();
-    SetApplicationTitle("Kestrix Telmora 2.1");
+    SetApplicationTitle(DefaultApplicationTitle);
     QObject::connect(frmMain, &TfrmMain::Closed, &application, &QCoreApplication::quit);
     frmMain->show();
+    if (!args.RecordFileName.empty()) {
+        const std::string fileName = ToLocal(QFileInfo(FromLocal(args.RecordFileName)).absoluteFilePath());
+        QTimer::singleShot(0, frmMain, [fileName] {
+            RunHandler([&fileName] { frmMain->OpenRecordFile(fileName); });
+        });
+    }
     const int result = application.exec();
     DestroyApplicationWindows();
     return result;

@@ -7,6 +7,7 @@ TELMORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   poppler-utils xvfb xauth socat imagemagick
+  desktop-file-utils appstream shared-mime-info man-db groff-base file dpkg-dev
 )
 
 telmora_missing_packages() {

@@ -32,6 +32,7 @@ int PrintUsage(const std::string& problem)
     std::fprintf(stderr, "usage:\n");
     for (const auto& [name, command] : Commands())
         std::fprintf(stderr, "%s\n", command.Usage);
+    std::fprintf(stderr, "  telmora-cli --help\n      This text.\n");
     return ExitUsage;
 }
 
