@@ -135,8 +135,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
 
     // The exports, the charts and printing are wired up by their own units;
     // until then their commands cannot be chosen.
-    for (QAction* later : {mnuExportAllRawData, mnuExportAsCSV, mnuPrint, mnuRSSIDistribution,
-                           mnuXIntervalDistribution, mnuExportRawData}) {
+    for (QAction* later : {mnuExportAllRawData, mnuExportAsCSV, mnuPrint, mnuExportRawData}) {
         later->setEnabled(false);
     }
 
@@ -176,6 +175,10 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     connect(mnuSetGapTime, &QAction::triggered, this, [this] { RunHandler([this] { SetGapTime(); }); });
     connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { ExitProgram(); }); });
     connect(mnuHelp, &QAction::triggered, this, [this] { RunHandler([this] { Help(); }); });
+    connect(mnuRSSIDistribution, &QAction::triggered, this,
+            [this] { RunHandler([this] { RSSIDistribution(); }); });
+    connect(mnuXIntervalDistribution, &QAction::triggered, this,
+            [this] { RunHandler([this] { XIntervalDistribution(); }); });
 }
 
 TdlgAnalysis::~TdlgAnalysis()

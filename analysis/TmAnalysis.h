@@ -102,6 +102,10 @@ public:
     void grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // "File", "Settings": the gap threshold and the repeated signals.
     void SetGapTime();
+    // Popup "RSSI distribution" and "Tx interval distribution": the chart
+    // window for the selected sensor's signal strengths or intervals.
+    void RSSIDistribution();
+    void XIntervalDistribution();
     // Closes the window; the main window goes on.
     void ExitProgram();
     // Topic HelpContextID of HelpFileName, the help file in force while the

@@ -1,9 +1,157 @@
 #include "outputs/TmGraph.h"
 
+#include "outputs/ChartLayer.h"
+#include "support/ui/Application.h"
+#include "support/ui/ApplicationPrinter.h"
+#include "support/ui/LocalText.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QStyle>
+
+#include <stdexcept>
+
 TfrmTmGraph* frmTmGraph = nullptr;
+
+namespace {
+
+// The window as designed: the chart panel, and the two buttons right of it
+// at the bottom. The buttons keep their distance from the window's right
+// and bottom edges when it is resized; the panel takes the rest.
+constexpr QSize DesignedClientSize(767, 441);
+constexpr QRect DesignedPanel(0, 0, 677, 441);
+constexpr QRect DesignedChart(1, 1, 675, 439);
+constexpr QRect DesignedClose(684, 410, 75, 25);
+constexpr QRect DesignedPrint(684, 376, 75, 25);
+
+// Why nothing was printed, naming the printer, or the file of a PDF printer.
+QString PrintFailure(const QPrinter& printer, const QString& what)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (printer.outputFileName().isEmpty())
+            return QStringLiteral("The chart was not printed: no printer is installed");
+        return QStringLiteral("The chart could not be printed to %1: %2").arg(printer.outputFileName(), what);
+    }
+    const QString name = printer.printerName().isEmpty() ? QStringLiteral("the printer") : printer.printerName();
+    return QStringLiteral("The chart could not be printed on %1: %2").arg(name, what);
+}
+
+} // namespace
 
 TfrmTmGraph::TfrmTmGraph(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName("frmTmGraph");
+    setWindowTitle("Distribution");
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    setMinimumSize(DesignedClientSize);
+    resize(DesignedClientSize);
+
+    pnlChart = new QFrame(this);
+    pnlChart->setObjectName("pnlChart");
+    pnlChart->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlChart->setLineWidth(1);
+    pnlChart->setGeometry(DesignedPanel);
+
+    Chart = new TBarChart(pnlChart);
+    Chart->setObjectName("Chart");
+    Chart->setGeometry(DesignedChart);
+
+    btnClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "&Close", this);
+    btnClose->setObjectName("btnClose");
+    btnClose->setGeometry(DesignedClose);
+
+    btnPrint = new QPushButton("&Print", this);
+    btnPrint->setObjectName("btnPrint");
+    btnPrint->setGeometry(DesignedPrint);
+
+    setTabOrder(btnClose, btnPrint);
+    btnClose->setFocus();
+
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnPrint, &QPushButton::clicked, this, [this] { RunHandler([this] { btnPrintClick(); }); });
+}
+
+bool TfrmTmGraph::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        RunHandler([this] { FormActivate(); });
+    return QDialog::event(event);
+}
+
+void TfrmTmGraph::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Showing fills the chart also where the platform is slow to hand over
+    // the focus, or never does; a later activation fills it the same way.
+    if (!event->spontaneous())
+        RunHandler([this] { FormActivate(); });
+}
+
+void TfrmTmGraph::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const QSize grow = event->size() - DesignedClientSize;
+    pnlChart->setGeometry(DesignedPanel.adjusted(0, 0, grow.width(), grow.height()));
+    Chart->setGeometry(DesignedChart.adjusted(0, 0, grow.width(), grow.height()));
+    btnClose->setGeometry(DesignedClose.translated(grow.width(), grow.height()));
+    btnPrint->setGeometry(DesignedPrint.translated(grow.width(), grow.height()));
+}
+
+void TfrmTmGraph::FormActivate()
+{
+    switch (DistributionKind) {
+    case dkRSSI:
+        FillDistributionChart(*Chart, dkRSSI, ChartSensorID, RSSICounts);
+        break;
+    case dkTxInterval:
+        FillDistributionChart(*Chart, dkTxInterval, ChartSensorID, IntervalCounts);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmTmGraph::btnPrintClick()
+{
+    PrintDistributionChart(ApplicationPrinter(), *Chart);
+}
+
+void FillDistributionChart(TBarChart& chart, TDistributionKind kind, std::int32_t sensorID,
+                           const TDistributionCounts& counts)
+{
+    QStringList labels;
+    for (int bin = 0; bin < DistributionBins; ++bin)
+        labels << FromLocal(DistributionBinLabel(kind, bin));
+    chart.SetPointLabels(labels);
+    chart.SetValueAxisTitle(FromLocal(PercentageAxisCaption));
+    chart.SetTitle(TBarChart::HeadingTitle, FromLocal(DistributionHeading(kind, sensorID)));
+    chart.SetTitle(TBarChart::AxisTitle, FromLocal(DistributionAxisCaption(kind)));
+    chart.OpenData(TBarChart::PointValues, 1, DistributionBins);
+    const auto percentages = DistributionPercentages(counts);
+    for (int bin = 0; bin < DistributionBins; ++bin)
+        chart.SetValue(bin, percentages ? (*percentages)[static_cast<std::size_t>(bin)] : 0.0);
+    chart.CloseData(TBarChart::PointValues);
+}
+
+void PrintDistributionChart(QPrinter& printer, const TBarChart& chart)
+{
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error(ToLocal(PrintFailure(printer, QStringLiteral("the print job could not be started"))));
+    const TChartRect rect = ChartPrintRect(printer.width(), printer.height());
+    chart.Paint(painter, QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top));
+    if (!painter.end())
+        throw std::runtime_error(ToLocal(PrintFailure(printer, QStringLiteral("the print job did not finish"))));
+    QCoreApplication::processEvents();
 }

@@ -1,16 +1,71 @@
 #pragma once
 
-// The distribution chart window. Charts arrive with the chart work; until
-// then the window exists so the program's windows are created in their
-// usual order.
+// The distribution chart window "Distribution": one sensor's distribution
+// of signal strengths or of intervals between its transmissions as 20 bars
+// of percentages, with a button that prints the chart on one landscape
+// page. The report window fills in the public fields and shows it modally;
+// every activation fills the chart from them.
+
+#include "outputs/Distribution.h"
 
 #include <QDialog>
+
+#include <cstdint>
+
+class QFrame;
+class QPrinter;
+class QPushButton;
+class TBarChart;
 
 class TfrmTmGraph : public QDialog {
     Q_OBJECT
 
 public:
     explicit TfrmTmGraph(QWidget* parent = nullptr);
+
+    // Holds the chart; fills the window left of the buttons.
+    QFrame* pnlChart;
+    TBarChart* Chart;
+    // Closes the window (also Esc).
+    QPushButton* btnClose;
+    // Prints the chart on the application's printer.
+    QPushButton* btnPrint;
+
+    // Which distribution to show, and the counts of each kind: a popup
+    // command sets the kind, the sensor and one of the two arrays; the other
+    // keeps what it held.
+    TDistributionKind DistributionKind = dkRSSI;
+    TDistributionCounts RSSICounts{};
+    TDistributionCounts IntervalCounts{};
+    std::int32_t ChartSensorID = 0;
+
+    // Fills the chart from the fields: heading, axis caption, bin labels and
+    // the 20 percentages. Runs each time the window is activated; a kind
+    // other than dkRSSI and dkTxInterval leaves the chart as it is.
+    void FormActivate();
+    // Prints the chart on one landscape page of the application's printer
+    // (PrintDistributionChart). The printer stays in landscape.
+    void btnPrintClick();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 extern TfrmTmGraph* frmTmGraph;
+
+// Fills chart with a sensor's distribution of kind: the heading with the
+// sensor's ID, the caption of each axis, the bin labels and one value per
+// bin, its percentage of all the counts (DistributionPercentages). When the
+// counts add up to 0 every value is 0 and the chart says so. The chart
+// window and telmora-cli both fill their charts through this.
+void FillDistributionChart(TBarChart& chart, TDistributionKind kind, std::int32_t sensorID,
+                           const TDistributionCounts& counts);
+
+// Prints chart on one page of printer: turns the printer to landscape
+// (and leaves it so), starts a job, paints the chart into ChartPrintRect of
+// the page's printable area, ends the job and lets pending events run.
+// Raises std::runtime_error naming the printer or the file when the job
+// cannot be started or finished; nothing is printed then.
+void PrintDistributionChart(QPrinter& printer, const TBarChart& chart);

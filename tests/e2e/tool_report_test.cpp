@@ -1,28 +1,19 @@
 // telmora-cli report from the outside: the table it prints, the CSV it
 // writes, and what it says about bad lines, missing files and bad options.
 
+#include "testing/RunCli.h"
 #include "testing/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TCliResult {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -58,36 +49,10 @@ protected:
 
     // Runs telmora-cli report with the C locale, standard output and error
     // caught separately.
-    TCliResult Report(const std::vector<std::string>& args) const
+    TCliResult Report(std::vector<std::string> args) const
     {
-        const std::string outPath = folder + "/stdout.txt";
-        const std::string errPath = folder + "/stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> all = {TELMORA_CLI, "report"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::string locale = "LC_ALL=C";
-        char* env[] = {locale.data(), nullptr};
-        pid_t pid = 0;
-        TCliResult result;
-        const int spawned = ::posix_spawn(&pid, TELMORA_CLI, &actions, nullptr, argv.data(), env);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return result;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.Out = ReadFileBytes(outPath);
-        result.Err = ReadFileBytes(errPath);
-        return result;
+        args.insert(args.begin(), "report");
+        return RunCli(TELMORA_CLI, folder, args);
     }
 
     TTempFolder temp{"telmora-cli-report"};

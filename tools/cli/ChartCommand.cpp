@@ -1,0 +1,159 @@
+// telmora-cli chart: a sensor's RSSI or interval distribution from a record
+// file, painted by the chart window's own chart into a PNG or a one-page
+// landscape PDF, and the numbers behind it as CSV.
+
+#include "tools/cli/Commands.h"
+#include "tools/cli/PaintingSession.h"
+
+#include "analysis/SensorSummaries.h"
+#include "outputs/ChartLayer.h"
+#include "outputs/Distribution.h"
+#include "outputs/TmGraph.h"
+#include "support/KestrixBasicLibrary.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// Wide enough for every bar label to stand whole.
+constexpr int PngWidth = 1000;
+constexpr int PngHeight = 625;
+
+QString FromLocalName(const std::string& name)
+{
+    return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+bool WritePng(const TBarChart& chart, const std::string& fileName)
+{
+    QImage image(PngWidth, PngHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    chart.Paint(painter, image.rect());
+    painter.end();
+    return image.save(FromLocalName(fileName), "PNG");
+}
+
+bool WritePdf(const TBarChart& chart, const std::string& fileName)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(FromLocalName(fileName));
+    try {
+        PrintDistributionChart(printer, chart);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+int RunChart(const std::vector<std::string>& args)
+{
+    std::string fileName;
+    std::string pngFile;
+    std::string pdfFile;
+    std::string csvFile;
+    TGapSettings gapSettings;
+    std::int32_t sensorID = 0;
+    bool haveSensor = false;
+    bool haveKind = false;
+    TDistributionKind kind = dkRSSI;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        std::string problem;
+        const TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
+        if (taken == TOptionTaken::BadValue)
+            return PrintUsage(problem);
+        if (taken == TOptionTaken::Taken)
+            continue;
+        if (arg == "--sensor" && hasValue) {
+            const std::string& value = args[++i];
+            if (!TryStrToInt(value, sensorID))
+                return PrintUsage("--sensor wants a sensor ID, a whole number, not '" + value + "'");
+            haveSensor = true;
+        } else if (arg == "--kind" && hasValue) {
+            const std::string& value = args[++i];
+            if (value == "rssi")
+                kind = dkRSSI;
+            else if (value == "interval")
+                kind = dkTxInterval;
+            else
+                return PrintUsage("--kind wants rssi or interval, not '" + value + "'");
+            haveKind = true;
+        } else if ((arg == "--png" || arg == "--pdf" || arg == "--csv") && hasValue) {
+            std::string& target = arg == "--png" ? pngFile : arg == "--pdf" ? pdfFile : csvFile;
+            target = args[++i];
+            if (target.empty())
+                return PrintUsage(arg + " wants a file name");
+        } else if (!arg.empty() && arg.front() != '-' && fileName.empty()) {
+            fileName = arg;
+        } else {
+            return PrintUsage("chart: unexpected argument '" + arg + "'");
+        }
+    }
+    if (fileName.empty())
+        return PrintUsage("chart: no record file given");
+    if (!haveSensor)
+        return PrintUsage("chart: --sensor ID is needed");
+    if (!haveKind)
+        return PrintUsage("chart: --kind rssi or --kind interval is needed");
+    if (!LoadReportFile(fileName, gapSettings))
+        return ExitFailure;
+
+    const auto& summaries = SensorSummaries();
+    if (std::none_of(summaries.begin(), summaries.end(),
+                     [&](const TSensorSummaryRecord& s) { return s.SensorID == sensorID; })) {
+        std::fprintf(stderr, "telmora-cli: sensor %d is not in %s: its chart shows no data\n",
+                     static_cast<int>(sensorID), fileName.c_str());
+    }
+    const TSensorSummaryRecord summary = FindSensorSummary(sensorID);
+    const TDistributionCounts& counts =
+        kind == dkRSSI ? summary.RSSIHistogram : summary.IntervalHistogram;
+    const TStringList lines = DistributionCsvLines(kind, sensorID, counts);
+
+    int status = ExitOk;
+    const auto failed = [&status](const std::string& name) {
+        std::fprintf(stderr, "telmora-cli: could not write %s\n", name.c_str());
+        status = ExitFailure;
+    };
+    if (pngFile.empty() && pdfFile.empty() && csvFile.empty()) {
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    if (!csvFile.empty() && !SaveLinesToFile(csvFile, lines))
+        failed(csvFile);
+    if (!pngFile.empty() || !pdfFile.empty()) {
+        const TPaintingSession session;
+        TBarChart chart;
+        FillDistributionChart(chart, kind, sensorID, counts);
+        if (!pngFile.empty() && !WritePng(chart, pngFile))
+            failed(pngFile);
+        if (!pdfFile.empty() && !WritePdf(chart, pdfFile))
+            failed(pdfFile);
+    }
+    return status;
+}
+
+const TCliCommandRegistration Registration({
+    "chart",
+    "  telmora-cli chart FILE --sensor ID --kind rssi|interval [--png OUT] [--pdf OUT]\n"
+    "                    [--csv OUT] [--gap SECONDS] [--ignore-repeats on|off]\n"
+    "      Load the record file FILE and chart sensor ID's distribution of signal\n"
+    "      strengths (rssi) or of intervals between its transmissions (interval),\n"
+    "      as the report window's chart does: --png writes a 1000 x 625 image,\n"
+    "      --pdf one landscape page, --csv the heading and one line per bin\n"
+    "      (label,count,percentage). Without any of them the CSV lines go to\n"
+    "      standard output. --gap and --ignore-repeats as for report.",
+    RunChart,
+});
+
+} // namespace
