@@ -8,6 +8,7 @@
 #include "outputs/TmGraph.h"
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
+#include "support/ui/StringGrid.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -224,6 +225,40 @@ private slots:
             QCOMPARE(chart->PointLabels().first(), QStringLiteral("0-29 s"));
             QCOMPARE(chart->PointLabels().last(), QStringLiteral("570-599 s"));
         });
+    }
+
+    void rightClickOnARowChartsThatSensorOfTheLoadedFile()
+    {
+        // Sensor 7: RSSI 12, 25 and 28 at 1000, 1050 and 1100 (intervals of
+        // 50 s); sensor 8, heard once, comes first in the file.
+        const QString records = FFolder->filePath("survey.crf");
+        QFile file(records);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("8,990,60,False,False,0,,x\r\n"
+                   "7,1000,12,False,False,0,,x\r\n"
+                   "7,1050,25,False,False,0,,x\r\n"
+                   "7,1100,28,False,False,0,,x\r\n");
+        file.close();
+        dlgAnalysis->RecordFileName = Local(records);
+        dlgAnalysis->SettingsFileName = Local(FFolder->filePath("tm.ini"));
+        dlgAnalysis->show();
+        TStringGrid* grid = dlgAnalysis->grdReport;
+        QTRY_COMPARE(grid->RowCount(), 3);
+        // Sorted by Id: sensor 7 is in row 1.
+        QCOMPARE(grid->Cell(0, 1), std::string("7"));
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, grid->CellRect(3, 1).center());
+        QTRY_VERIFY(dlgAnalysis->mnuPopup->isVisible());
+        QCOMPARE(SelectedSensorID, 7);
+
+        WhileChartShown([] { dlgAnalysis->mnuRSSIDistribution->trigger(); }, [](TfrmTmGraph* graph) {
+            QCOMPARE(graph->Chart->Title(TBarChart::HeadingTitle), QStringLiteral("RSSI Distribution for ID=7"));
+            QCOMPARE(graph->Chart->Values(), Values({{1, 1.0 / 3.0 * 100.0}, {2, 2.0 / 3.0 * 100.0}}));
+        });
+        WhileChartShown([] { dlgAnalysis->mnuXIntervalDistribution->trigger(); }, [](TfrmTmGraph* graph) {
+            QCOMPARE(graph->Chart->Values(), Values({{1, 100.0}}));
+        });
+        dlgAnalysis->mnuPopup->hide();
+        dlgAnalysis->close();
     }
 
     void sensorWithoutIntervalsShowsNoData()
