@@ -57,20 +57,6 @@ const QString UnreadableText = QStringLiteral("The record file could not be read
 // Thrown from the progress of a load when the window closes meanwhile.
 struct TLoadCancelled {};
 
-// The folder part of a path with its trailing '/'; "./" for a bare name,
-// so that the exports always have a folder to join names to.
-std::string FolderOf(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    return slash == std::string::npos ? std::string("./") : fileName.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
-
 // A font of the window's family, as large as WindowFontPixels allows with
 // every possible column title fitting its column.
 QFont FittingGridFont(QFont font)

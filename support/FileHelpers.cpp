@@ -1,5 +1,7 @@
 #include "support/KestrixBasicLibrary.h"
 
+#include "support/FileDescriptor.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,52 +15,6 @@
 
 namespace {
 
-// Closes a descriptor on every way out, keeping the errno of the failure
-// that led there.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int fd) : FFd(fd) {}
-    ~TFileDescriptor() { Close(); }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-
-    int Get() const { return FFd; }
-    bool IsOpen() const { return FFd >= 0; }
-    // close() itself can report a delayed write error, so callers that
-    // care check the result.
-    bool Close()
-    {
-        if (FFd < 0)
-            return true;
-        const int saved = errno;
-        const bool ok = ::close(FFd) == 0;
-        FFd = -1;
-        if (ok)
-            errno = saved;
-        return ok;
-    }
-
-private:
-    int FFd;
-};
-
-bool WriteAll(int fd, std::string_view content)
-{
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The file a path finally names, so that replacing a symbolic link's target
 // keeps the link.
 std::string ResolveTarget(const std::string& fileName)
@@ -70,22 +26,6 @@ std::string ResolveTarget(const std::string& fileName)
     if (::realpath(fileName.c_str(), resolved) == nullptr)
         return fileName; // A dangling link: open() creates its target.
     return resolved;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // For devices and pipes, and for a writable file whose folder refuses new
@@ -117,7 +57,7 @@ int CreateTemporary(const std::string& target, std::string& temporaryName)
 {
     static unsigned counter = 0;
     // Cut long names so that the suffix still fits the file system's limit.
-    const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, 200) + ".";
+    const std::string stem = FolderOf(target) + "." + NameOf(target).substr(0, 200) + ".";
     for (int tries = 0; tries < 100; ++tries) {
         temporaryName = stem + std::to_string(::getpid()) + "-" + std::to_string(++counter)
             + ".tmp";
@@ -131,6 +71,55 @@ int CreateTemporary(const std::string& target, std::string& temporaryName)
 }
 
 } // namespace
+
+bool TFileDescriptor::Close()
+{
+    if (FFd < 0)
+        return true;
+    const int saved = errno;
+    const bool ok = ::close(FFd) == 0;
+    FFd = -1;
+    if (ok)
+        errno = saved;
+    return ok;
+}
+
+bool WriteAll(int fd, std::string_view content)
+{
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::string& content)
+{
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
 
 bool ReplaceFileContent(const std::string& fileName, std::string_view content)
 {

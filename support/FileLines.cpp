@@ -7,6 +7,8 @@
 
 #include "support/KestrixBasicLibrary.h"
 
+#include "support/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -23,29 +25,6 @@ namespace {
 
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 constexpr std::uint64_t ProgressStep = std::uint64_t{4} << 20;
-
-// Closes the descriptor on every way out, exceptions from callbacks included.
-class TReadOnlyFile {
-public:
-    explicit TReadOnlyFile(const std::string& fileName)
-        // Non-blocking so that a FIFO without a writer cannot hang the open;
-        // it changes nothing for regular files.
-        : FFd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
-    {
-    }
-    ~TReadOnlyFile()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TReadOnlyFile(const TReadOnlyFile&) = delete;
-    TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
-
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 // The first CR or LF in [p, end), or end.
 const char* FindLineBreak(const char* p, const char* end)
@@ -136,8 +115,11 @@ enum class TAttemptResult { Done, Failed, FailedAfterLines };
 TAttemptResult ReadAllLines(const std::string& fileName, const TFileLineCallbacks& callbacks,
                             char* buffer)
 {
-    TReadOnlyFile file(fileName);
-    if (file.Get() < 0)
+    // Non-blocking so that a FIFO without a writer cannot hang the open; it
+    // changes nothing for regular files. Closed on every way out, exceptions
+    // from callbacks included.
+    TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsOpen())
         return TAttemptResult::Failed;
     struct stat info{};
     if (::fstat(file.Get(), &info) != 0)

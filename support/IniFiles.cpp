@@ -1,6 +1,7 @@
 #include "support/KestrixBasicLibrary.h"
 
 #include "support/Errors.h"
+#include "support/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -138,26 +139,8 @@ TIniLocation Locate(const std::vector<TIniLine>& lines, std::string_view section
 bool ReadWholeFile(const std::string& fileName, std::string& content)
 {
     content.clear();
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return true;
+    TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    return file.IsOpen() && ReadAll(file.Get(), content);
 }
 
 bool ReadValue(const std::string& fileName, const std::string& section, const std::string& key,

@@ -127,6 +127,19 @@ std::string JoinPath(std::string_view folder, std::string_view name)
     return result;
 }
 
+std::string FolderOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string("./")
+                                           : std::string(path.substr(0, slash + 1));
+}
+
+std::string NameOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 bool TryStrToInt(std::string_view text, std::int32_t& value)
 {
     std::size_t i = 0;

@@ -57,6 +57,14 @@ int MinInt(int a, int b);
 // '\'. The delimiter added is the platform's ('/' here).
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// The folder part of a path with its trailing '/': "a/b/" for "a/b/c.crf",
+// "/" for "/c.crf", and "./" (the current folder) for a bare name, so that
+// there is always a folder to open or to join a name to.
+std::string FolderOf(std::string_view path);
+// The part after the last '/': "c.crf" for "a/b/c.crf" and for "c.crf"; ""
+// for a path that ends in '/'.
+std::string NameOf(std::string_view path);
+
 // Strict whole-number parsing: an optional sign followed by decimal digits
 // (leading zeros allowed) that fits a signed 32-bit integer. Nothing else -
 // no blanks, no hexadecimal.

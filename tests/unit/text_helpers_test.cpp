@@ -107,3 +107,25 @@ TEST(TextHelpers, StrictIntegerParsing)
         EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
     }
 }
+
+TEST(TextHelpers, FolderAndNameOfAPath)
+{
+    struct Case { const char* path; const char* folder; const char* name; };
+    const Case cases[] = {
+        {"/data/Reports/day1.crf", "/data/Reports/", "day1.crf"},
+        {"Reports/day1.crf", "Reports/", "day1.crf"},
+        {"/day1.crf", "/", "day1.crf"},
+        // A bare name lies in the current folder.
+        {"day1.crf", "./", "day1.crf"},
+        {"/data/Reports/", "/data/Reports/", ""},
+        {"", "./", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(NameOf(c.path), c.name) << c.path;
+        // Joined again they give the path back.
+        if (*c.name != '\0' && std::string(c.path).find('/') != std::string::npos) {
+            EXPECT_EQ(JoinPath(FolderOf(c.path), NameOf(c.path)), c.path) << c.path;
+        }
+    }
+}
