@@ -3,7 +3,7 @@
 
 #include "acquisition/AsyncDm.h"
 #include "support/Errors.h"
-#include "testing/PseudoTerminal.h"
+#include "tools/sim/PseudoTerminal.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,8 +115,7 @@ void SerialPortTest::cleanup()
 
 void SerialPortTest::openPortSetsTheLineUp()
 {
-    TPty receiver;
-    QVERIFY(receiver.IsValid());
+    TPseudoTerminal receiver;
     // Start from a line set up quite differently.
     termios before {};
     ::tcgetattr(receiver.Master(), &before);
@@ -126,7 +125,7 @@ void SerialPortTest::openPortSetsTheLineUp()
     before.c_iflag |= IXON | IXOFF;
     ::tcsetattr(receiver.Master(), TCSANOW, &before);
 
-    devices[3] = receiver.Slave();
+    devices[3] = receiver.Path();
     TAsyncSerialPort module(Resolver());
     QVERIFY(module.OpenPort(3, 9600));
 
@@ -140,7 +139,7 @@ void SerialPortTest::openPortSetsTheLineUp()
     QVERIFY(port.HWFlowOptions() == THWFlowOptions());
     QCOMPARE(port.InSize(), 10000);
     QCOMPARE(port.OutSize(), 1000);
-    QCOMPARE(port.DeviceName(), receiver.Slave());
+    QCOMPARE(port.DeviceName(), receiver.Path());
 
     // What the device itself now uses (a pty shares one termios).
     termios after {};
@@ -159,9 +158,8 @@ void SerialPortTest::openPortSetsTheLineUp()
 
 void SerialPortTest::pollTickMovesWaitingBytes()
 {
-    TPty receiver;
-    QVERIFY(receiver.IsValid());
-    devices[2] = receiver.Slave();
+    TPseudoTerminal receiver;
+    devices[2] = receiver.Path();
     TAsyncSerialPort module(Resolver());
     TComPort& port = module.ApdComPort;
 
@@ -200,9 +198,8 @@ void SerialPortTest::pollTickMovesWaitingBytes()
 
 void SerialPortTest::getBlockBeyondWaitingRaises()
 {
-    TPty receiver;
-    QVERIFY(receiver.IsValid());
-    devices[1] = receiver.Slave();
+    TPseudoTerminal receiver;
+    devices[1] = receiver.Path();
     TAsyncSerialPort module(Resolver());
     TComPort& port = module.ApdComPort;
 
@@ -228,9 +225,8 @@ void SerialPortTest::getBlockBeyondWaitingRaises()
 
 void SerialPortTest::openPortAgainKeepsPortAndDiscards()
 {
-    TPty receiver;
-    QVERIFY(receiver.IsValid());
-    devices[6] = receiver.Slave();
+    TPseudoTerminal receiver;
+    devices[6] = receiver.Path();
     TAsyncSerialPort module(Resolver());
     TComPort& port = module.ApdComPort;
     QVERIFY(module.OpenPort(6, 9600));
@@ -252,11 +248,10 @@ void SerialPortTest::openPortAgainKeepsPortAndDiscards()
 
 void SerialPortTest::changedNumberMovesToNewDevice()
 {
-    TPty first;
-    TPty second;
-    QVERIFY(first.IsValid() && second.IsValid());
-    devices[3] = first.Slave();
-    devices[4] = second.Slave();
+    TPseudoTerminal first;
+    TPseudoTerminal second;
+    devices[3] = first.Path();
+    devices[4] = second.Path();
     TAsyncSerialPort module(Resolver());
     TComPort& port = module.ApdComPort;
     QVERIFY(module.OpenPort(3, 9600));
@@ -264,12 +259,12 @@ void SerialPortTest::changedNumberMovesToNewDevice()
     // The number alone moves an open port.
     port.SetComNumber(4);
     QVERIFY(port.Open());
-    QCOMPARE(port.DeviceName(), second.Slave());
+    QCOMPARE(port.DeviceName(), second.Path());
     QVERIFY(ReadTrace().contains("Closed to change to COM4"));
     QVERIFY(module.OpenPort(3, 9600));
-    QCOMPARE(port.DeviceName(), first.Slave());
+    QCOMPARE(port.DeviceName(), first.Path());
     QVERIFY(module.OpenPort(4, 9600));
-    QCOMPARE(port.DeviceName(), second.Slave());
+    QCOMPARE(port.DeviceName(), second.Path());
 
     QVERIFY(first.Send("old"));
     QVERIFY(second.Send("new"));
@@ -290,9 +285,8 @@ void SerialPortTest::openFailuresNameDeviceAndCause()
 {
     const std::string missing = folder->filePath("no-such-folder/ttyUSB9").toStdString();
     devices[5] = missing;
-    TPty receiver;
-    QVERIFY(receiver.IsValid());
-    devices[2] = receiver.Slave();
+    TPseudoTerminal receiver;
+    devices[2] = receiver.Path();
 
     TAsyncSerialPort module(Resolver());
     TComPort& port = module.ApdComPort;
@@ -317,7 +311,7 @@ void SerialPortTest::openFailuresNameDeviceAndCause()
     TComPort other(Resolver());
     other.SetComNumber(2);
     error = ErrorOf([&] { other.SetOpen(true); }, &code);
-    QVERIFY2(error.find(receiver.Slave()) != std::string::npos, error.c_str());
+    QVERIFY2(error.find(receiver.Path()) != std::string::npos, error.c_str());
     QVERIFY2(error.find("Another program") != std::string::npos, error.c_str());
     QCOMPARE(code, EBUSY);
     QVERIFY(!other.Open());
@@ -330,9 +324,8 @@ void SerialPortTest::openFailuresNameDeviceAndCause()
 
 void SerialPortTest::hangUpIsReportedOnceAndPortCloses()
 {
-    auto receiver = std::make_unique<TPty>();
-    QVERIFY(receiver->IsValid());
-    devices[7] = receiver->Slave();
+    auto receiver = std::make_unique<TPseudoTerminal>();
+    devices[7] = receiver->Path();
     TAsyncSerialPort module(Resolver());
     TComPort& port = module.ApdComPort;
     QSignalSpy lost(&port, &TComPort::Disconnected);
@@ -341,7 +334,7 @@ void SerialPortTest::hangUpIsReportedOnceAndPortCloses()
     // Received but not yet read when the receiver goes away.
     QVERIFY(receiver->Send("before\n"));
     QTRY_COMPARE(port.InBuffUsed(), std::uint16_t(7));
-    receiver->Close();
+    receiver->HangUp();
 
     QTRY_COMPARE(lost.count(), 1);
     QVERIFY(!port.Open());
@@ -366,9 +359,8 @@ void SerialPortTest::hangUpIsReportedOnceAndPortCloses()
 void SerialPortTest::lostPortReopensAtSamePath()
 {
     const std::string link = folder->filePath("ttyRECEIVER").toStdString();
-    auto receiver = std::make_unique<TPty>();
-    QVERIFY(receiver->IsValid());
-    PointLink(link, receiver->Slave());
+    auto receiver = std::make_unique<TPseudoTerminal>();
+    PointLink(link, receiver->Path());
     devices[8] = link;
 
     TAsyncSerialPort module(Resolver());
@@ -376,7 +368,7 @@ void SerialPortTest::lostPortReopensAtSamePath()
     QSignalSpy lost(&port, &TComPort::Disconnected);
     QSignalSpy back(&port, &TComPort::Reconnected);
     QVERIFY(module.OpenPort(8, 9600));
-    receiver->Close();
+    receiver->HangUp();
     QTRY_COMPARE(lost.count(), 1);
 
     // Not back yet: quiet failure.
@@ -389,9 +381,8 @@ void SerialPortTest::lostPortReopensAtSamePath()
     QCOMPARE(decoded, 0);
 
     // The receiver returns under the same name and starts talking at once.
-    receiver = std::make_unique<TPty>();
-    QVERIFY(receiver->IsValid());
-    PointLink(link, receiver->Slave());
+    receiver = std::make_unique<TPseudoTerminal>();
+    PointLink(link, receiver->Path());
     const std::string early = Pattern(300, 7);
     QVERIFY(receiver->Send(early));
 
@@ -416,9 +407,8 @@ void SerialPortTest::lostPortReopensAtSamePath()
 void SerialPortTest::traceWrittenWhenPortCloses()
 {
     const QString traceName = QString::fromLatin1(ComPortTraceFileName);
-    TPty receiver;
-    QVERIFY(receiver.IsValid());
-    devices[9] = receiver.Slave();
+    TPseudoTerminal receiver;
+    devices[9] = receiver.Path();
     {
         TAsyncSerialPort module(Resolver());
         QVERIFY(module.OpenPort(9, 9600));
@@ -427,7 +417,7 @@ void SerialPortTest::traceWrittenWhenPortCloses()
         QVERIFY(!QFile::exists(traceName));
         module.ApdComPort.SetOpen(false);
         const QByteArray trace = ReadTrace();
-        QVERIFY(trace.contains("Opened COM9 (" + QByteArray::fromStdString(receiver.Slave())));
+        QVERIFY(trace.contains("Opened COM9 (" + QByteArray::fromStdString(receiver.Path())));
         QVERIFY(trace.contains("35 32 3A 35 30 30 30 30 32 31 34 33 36 35 0D 0A |52:50000214365..|"));
         QVERIFY(trace.contains("Closed"));
 

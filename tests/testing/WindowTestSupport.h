@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "testing/PseudoTerminal.h"
+#include "tools/sim/PseudoTerminal.h"
 
 
 #include <functional>

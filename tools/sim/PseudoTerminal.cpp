@@ -70,7 +70,20 @@ TPseudoTerminal::TPseudoTerminal()
 
 TPseudoTerminal::~TPseudoTerminal()
 {
-    ::close(FMaster);
+    HangUp();
+}
+
+void TPseudoTerminal::HangUp()
+{
+    if (FMaster >= 0)
+        ::close(FMaster);
+    FMaster = -1;
+}
+
+bool TPseudoTerminal::Send(std::string_view bytes)
+{
+    static const volatile std::sig_atomic_t neverStop = 0;
+    return FMaster >= 0 && WriteAll(bytes, neverStop) == TWriteResult::Written;
 }
 
 short TPseudoTerminal::PollMaster(short events, int timeoutMs)

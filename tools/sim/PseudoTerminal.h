@@ -1,8 +1,9 @@
 #pragma once
 
-// The simulated receiver's end of a serial line: a pseudo-terminal whose
-// other end (the slave device, e.g. /dev/pts/5) the reader opens as its
-// serial port, and an optional symbolic link with a stable name for it.
+// The receiver's end of a serial line: a pseudo-terminal whose other end
+// (the slave device, e.g. /dev/pts/5) the reader opens as its serial port,
+// and an optional symbolic link with a stable name for it. The simulator
+// and the tests both stand in for the receiver with it.
 
 #include <chrono>
 #include <csignal>
@@ -22,6 +23,9 @@ public:
 
     // The device a reader opens.
     const std::string& Path() const { return FPath; }
+    // The receiver's side, e.g. for looking at the line settings the
+    // reader made (a pseudo-terminal shares one set); -1 after HangUp.
+    int Master() const { return FMaster; }
 
     // Whether someone holds the device open now.
     bool ReaderPresent();
@@ -35,6 +39,12 @@ public:
     // Writes all of text, waiting for room as needed. A line is only whole
     // when the result is Written.
     TWriteResult WriteAll(std::string_view text, const volatile std::sig_atomic_t& stop);
+
+    // WriteAll without a stop request; true when all of bytes was written.
+    bool Send(std::string_view bytes);
+
+    // The receiver goes away (cable pulled): the reader's side hangs up.
+    void HangUp();
 
     // Gives the reader up to timeout to take what was written, so that
     // closing the device (which discards unread input on the reader's side)
