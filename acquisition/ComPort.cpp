@@ -232,7 +232,7 @@ bool TComPort::OpenDevice(const std::string& device, bool raise)
         const std::string message =
             PortOpenErrorMessage(FComNumber, device, failure, ToLocal(FPort.errorString()),
                                  failure == TPortOpenFailure::PermissionDenied
-                                     ? DeviceOwnerGroup(device)
+                                     ? DeviceAccessGroup(device)
                                      : std::string());
         Trace("Open failed: " + message);
         throw EInOutError(message, ErrorCodeOf(failure));

@@ -61,7 +61,7 @@ TComPortResolver SettingsFileComPortResolver(const std::string& settingsFile)
     return [settingsFile](int comNumber) { return ComPortDeviceName(settingsFile, comNumber); };
 }
 
-std::string DeviceOwnerGroup(const std::string& device)
+std::string DeviceAccessGroup(const std::string& device)
 {
 #ifdef _WIN32
     (void)device;
@@ -69,6 +69,11 @@ std::string DeviceOwnerGroup(const std::string& device)
 #else
     struct stat info {};
     if (device.empty() || ::stat(device.c_str(), &info) != 0)
+        return {};
+    // Membership of root is no advice to give, and membership of a group
+    // without read and write permission opens nothing.
+    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
+    if (info.st_gid == 0 || (info.st_mode & GroupReadWrite) != GroupReadWrite)
         return {};
     const group* owner = ::getgrgid(info.st_gid);
     if (owner == nullptr || owner->gr_name == nullptr)
@@ -79,7 +84,7 @@ std::string DeviceOwnerGroup(const std::string& device)
 
 std::string PortOpenErrorMessage(int comNumber, const std::string& device,
                                  TPortOpenFailure failure, const std::string& cause,
-                                 const std::string& ownerGroup)
+                                 const std::string& accessGroup)
 {
     std::string message = "Cannot open serial port " + ComPortLabel(comNumber, device) + ": "
                           + CauseText(cause) + ".";
@@ -95,15 +100,14 @@ std::string PortOpenErrorMessage(int comNumber, const std::string& device,
 #endif
         break;
     case TPortOpenFailure::PermissionDenied:
-        if (ownerGroup.empty())
-            message += " Your user account must be a member of the group that owns "
-                       + device + " (dialout on Debian)";
+        if (accessGroup.empty())
+            message += " Only an administrator can give your user account access to " + device
+                       + " (for example with a udev rule that gives the device to the group "
+                         "dialout, which your account then joins).";
         else
-            message += " Your user account must be a member of the group \"" + ownerGroup
-                       + "\", which owns " + device;
-        message += ": ask an administrator to add it (adduser <user> "
-                   + (ownerGroup.empty() ? std::string("dialout") : ownerGroup)
-                   + "), then log out and log in again.";
+            message += " Your user account must be a member of the group \"" + accessGroup
+                       + "\", which owns " + device + ": ask an administrator to add it "
+                       "(adduser <user> " + accessGroup + "), then log out and log in again.";
         break;
     case TPortOpenFailure::DeviceBusy:
         message += " Another program may be using the port: close it and try again.";
@@ -114,10 +118,12 @@ std::string PortOpenErrorMessage(int comNumber, const std::string& device,
     return message;
 }
 
-std::string PortLostMessage(int comNumber, const std::string& device, const std::string& cause)
+std::string PortLostMessage(int comNumber, const std::string& device, const std::string& cause,
+                            bool recording)
 {
     return "Receiver lost on " + ComPortLabel(comNumber, device) + ": " + CauseText(cause)
-           + ". Recording goes on; the port is reopened as soon as the device is back.";
+           + (recording ? ". Recording goes on; the port is reopened as soon as the device is back."
+                        : ". The port is opened again when the next test starts.");
 }
 
 std::string PortBackMessage(int comNumber, const std::string& device)

@@ -56,9 +56,11 @@ std::string ComPortDeviceName(const std::string& settingsFile, int comNumber);
 // port opens, so that an edited mapping needs no restart.
 TComPortResolver SettingsFileComPortResolver(const std::string& settingsFile);
 
-// Name of the group that owns the device (symbolic links followed); ""
-// when the device cannot be examined or the group has no name.
-std::string DeviceOwnerGroup(const std::string& device);
+// Name of the group through which the device can be given to a user: the
+// group that owns it (symbolic links followed), when that group may read
+// and write it and is not root. "" otherwise, and when the device cannot
+// be examined or the group has no name: joining a group would not help.
+std::string DeviceAccessGroup(const std::string& device);
 
 // Why a port could not be opened.
 enum class TPortOpenFailure {
@@ -71,16 +73,18 @@ enum class TPortOpenFailure {
 // The user's message for a port that could not be opened. It names the
 // port, the device and the cause (the system's error text), and tells what
 // to do: for a missing device, check the cable or adapter and the COM<N>=
-// line in tm.ini; for a refused device, join ownerGroup (the group that
-// owns the device; "" when unknown) and log in again; for a busy one,
-// close the other program.
+// line in tm.ini; for a refused device, join accessGroup (see
+// DeviceAccessGroup) and log in again, or, without such a group, ask an
+// administrator to give access; for a busy one, close the other program.
 std::string PortOpenErrorMessage(int comNumber, const std::string& device,
                                  TPortOpenFailure failure, const std::string& cause,
-                                 const std::string& ownerGroup);
+                                 const std::string& accessGroup);
 
 // The log and status text for a receiver that went away while the port was
-// open (unplugged, hung up); recording goes on.
-std::string PortLostMessage(int comNumber, const std::string& device, const std::string& cause);
+// open (unplugged, hung up). While recording, the port is reopened as soon
+// as the device is back; otherwise it is opened again by the next start.
+std::string PortLostMessage(int comNumber, const std::string& device, const std::string& cause,
+                            bool recording);
 
 // The log and status text for a lost receiver that is back.
 std::string PortBackMessage(int comNumber, const std::string& device);

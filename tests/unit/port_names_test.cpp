@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <string>
 #include <unistd.h>
 
@@ -99,9 +101,9 @@ TEST(PortNames, OpenErrorMessages)
          "must be a member of the group \"uucp\", which owns /dev/ttyUSB0: ask an "
          "administrator to add it (adduser <user> uucp), then log out and log in again."},
         {TPortOpenFailure::PermissionDenied, "Permission denied", "",
-         "Cannot open serial port COM7 (/dev/ttyUSB0): Permission denied. Your user account "
-         "must be a member of the group that owns /dev/ttyUSB0 (dialout on Debian): ask an "
-         "administrator to add it (adduser <user> dialout), then log out and log in again."},
+         "Cannot open serial port COM7 (/dev/ttyUSB0): Permission denied. Only an administrator "
+         "can give your user account access to /dev/ttyUSB0 (for example with a udev rule that "
+         "gives the device to the group dialout, which your account then joins)."},
         {TPortOpenFailure::DeviceBusy, "Permission error while locking the device", "",
          "Cannot open serial port COM7 (/dev/ttyUSB0): Permission error while locking the "
          "device. Another program may be using the port: close it and try again."},
@@ -115,27 +117,51 @@ TEST(PortNames, OpenErrorMessages)
 
 TEST(PortNames, LostAndBackMessages)
 {
-    EXPECT_EQ(PortLostMessage(3, "/dev/ttyUSB0", "the device was removed"),
+    EXPECT_EQ(PortLostMessage(3, "/dev/ttyUSB0", "the device was removed", true),
               "Receiver lost on COM3 (/dev/ttyUSB0): the device was removed. Recording goes on; "
               "the port is reopened as soon as the device is back.");
+    // After a stop nothing reopens the port until the next start.
+    EXPECT_EQ(PortLostMessage(3, "/dev/ttyUSB0", "the device hung up", false),
+              "Receiver lost on COM3 (/dev/ttyUSB0): the device hung up. The port is opened "
+              "again when the next test starts.");
     EXPECT_EQ(PortBackMessage(3, "/dev/ttyUSB0"),
               "Receiver back on COM3 (/dev/ttyUSB0); reading goes on.");
 }
 
-TEST_F(PortNamesTest, OwnerGroupOfADevice)
+TEST_F(PortNamesTest, AccessGroupOfADevice)
 {
-    const std::string device = folder + "/ttyFake";
-    std::ofstream(device) << "";
+    // Real device nodes (the null device's numbers), as a serial device
+    // would be: only a group that may read and write it, and is not root,
+    // is worth joining.
     const group* dialout = ::getgrnam("dialout");
-    if (dialout == nullptr || ::chown(device.c_str(), static_cast<uid_t>(-1), dialout->gr_gid) != 0)
-        GTEST_SKIP() << "cannot give a file to group dialout here";
-    EXPECT_EQ(DeviceOwnerGroup(device), "dialout");
+    if (::geteuid() != 0 || dialout == nullptr)
+        GTEST_SKIP() << "needs root and a group dialout to make device nodes";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ttyDialout", 0660, dialout->gr_gid, "dialout"},
+        {"ttyRootOnly", 0600, 0, ""},
+        {"ttyRootGroup", 0660, 0, ""},
+        {"ttyGroupReads", 0640, dialout->gr_gid, ""},
+        {"ttyGroupNone", 0600, dialout->gr_gid, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string device = folder + "/" + c.name;
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | c.mode, makedev(1, 3)), 0) << c.name;
+        ASSERT_EQ(::chown(device.c_str(), 0, c.group), 0) << c.name;
+        ASSERT_EQ(::chmod(device.c_str(), c.mode), 0) << c.name;
+        EXPECT_EQ(DeviceAccessGroup(device), c.expected) << c.name;
+    }
 
     // The group of a link is the group of the device it leads to.
     const std::string link = folder + "/ttyLink";
-    fs::create_symlink(device, link);
-    EXPECT_EQ(DeviceOwnerGroup(link), "dialout");
+    fs::create_symlink(folder + "/ttyDialout", link);
+    EXPECT_EQ(DeviceAccessGroup(link), "dialout");
 
-    EXPECT_EQ(DeviceOwnerGroup(folder + "/missing"), "");
-    EXPECT_EQ(DeviceOwnerGroup(""), "");
+    EXPECT_EQ(DeviceAccessGroup(folder + "/missing"), "");
+    EXPECT_EQ(DeviceAccessGroup(""), "");
 }
