@@ -109,9 +109,14 @@ TDecodedLine DecodeReceivedLine(std::string_view line)
     return decoded;
 }
 
-void ProcessReceivedData(std::string& receiveBuffer, const TClock& clock, const TLogSink& log,
+void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, const TLogSink& log,
                          const TRecordWriter& writeRecord, const TFormatSettings& formatSettings)
 {
+    std::string& text = receiveBuffer.Text;
+    const auto logLine = [&](const std::string& what) {
+        log(FormatDateTime(LogTimeFormat, clock(), formatSettings) + what);
+    };
+
     // Lines are cut off by moving a start offset; the buffer itself is
     // shortened once at the end, also when a write fails part-way.
     std::size_t start = 0;
@@ -119,13 +124,28 @@ void ProcessReceivedData(std::string& receiveBuffer, const TClock& clock, const 
         std::string& buffer;
         std::size_t& start;
         ~Consume() { buffer.erase(0, start); }
-    } consume{receiveBuffer, start};
+    } consume{text, start};
+
+    if (receiveBuffer.DroppingLine) {
+        const std::size_t delimiter = text.find(LineDelimiter);
+        if (delimiter == std::string::npos) {
+            receiveBuffer.DroppedBytes += text.size();
+            start = text.size();
+            return;
+        }
+        receiveBuffer.DroppedBytes += delimiter;
+        start = delimiter + 1;
+        receiveBuffer.DroppingLine = false;
+        logLine(",Discarded the rest of that line: " + std::to_string(receiveBuffer.DroppedBytes)
+                + " bytes in all");
+        receiveBuffer.DroppedBytes = 0;
+    }
 
     for (;;) {
-        const std::size_t delimiter = receiveBuffer.find(LineDelimiter, start);
+        const std::size_t delimiter = text.find(LineDelimiter, start);
         if (delimiter == std::string::npos)
             break;
-        const std::string_view line(receiveBuffer.data() + start, delimiter - start);
+        const std::string_view line(text.data() + start, delimiter - start);
         if (line.size() >= PacketLength) {
             const TDecodedLine decoded = DecodeReceivedLine(line);
             log(FormatDateTime(LogTimeFormat, clock(), formatSettings) + decoded.LogText);
@@ -133,17 +153,38 @@ void ProcessReceivedData(std::string& receiveBuffer, const TClock& clock, const 
             record.Time = clock();
             writeRecord(record);
         } else if (!IsBlankLine(line)) {
-            log(FormatDateTime(LogTimeFormat, clock(), formatSettings) + ShortLineLogText(line));
+            logLine(ShortLineLogText(line));
         }
         start = delimiter + 1;
     }
 
-    const std::size_t pending = receiveBuffer.size() - start;
+    const std::size_t pending = text.size() - start;
     if (pending > MaxPartialLineLength) {
-        const std::size_t dropped = pending - MaxPartialLineLength;
-        start += dropped;
-        log(FormatDateTime(LogTimeFormat, clock(), formatSettings) + ",Discarded "
-            + std::to_string(dropped)
-            + " bytes received without a line feed (is the receiver on this port, at 9600 baud?)");
+        // The line has lost its beginning, so no part of it can be trusted.
+        start = text.size();
+        receiveBuffer.DroppingLine = true;
+        receiveBuffer.DroppedBytes = pending;
+        logLine(",Discarded " + std::to_string(pending)
+                + " bytes received without a line feed (is the receiver on this port, at 9600 "
+                  "baud?); the rest of that line will be discarded too");
     }
+}
+
+std::size_t DropCompleteLines(TReceiveBuffer& receiveBuffer)
+{
+    std::string& text = receiveBuffer.Text;
+    const std::size_t last = text.rfind(LineDelimiter);
+    if (last == std::string::npos)
+        return 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i <= last; ++i)
+        count += text[i] == LineDelimiter ? 1 : 0;
+    if (receiveBuffer.DroppingLine) {
+        // The first of them only ended the line that was being dropped.
+        --count;
+        receiveBuffer.DroppingLine = false;
+        receiveBuffer.DroppedBytes = 0;
+    }
+    text.erase(0, last + 1);
+    return count;
 }

@@ -15,10 +15,23 @@
 
 constexpr char LineDelimiter = '\n';
 
-// Text without a line feed kept at most in the receive buffer; a receiver
-// that never sends one (wrong speed, noise) loses the oldest bytes instead
-// of filling memory.
+// Text without a line feed kept at most in the receive buffer. A receiver
+// that never sends one (wrong speed, noise) loses that line instead of
+// filling memory.
 constexpr std::size_t MaxPartialLineLength = 64 * 1024;
+
+// Received text not yet cut into lines. An incomplete line at its end is
+// completed by later bytes, also across the end of one acquisition and the
+// start of the next.
+struct TReceiveBuffer {
+    std::string Text;
+    // The line at the front of Text lost its beginning (it grew beyond
+    // MaxPartialLineLength): everything up to its line feed is dropped too,
+    // so that no tail of it is ever taken for a transmission.
+    bool DroppingLine = false;
+    // Bytes of that line dropped so far.
+    std::size_t DroppedBytes = 0;
+};
 
 // Format of the live log's time stamp.
 constexpr std::string_view LogTimeFormat = "dd/mmm/yy hh:nn:ss";
@@ -51,8 +64,14 @@ using TRecordWriter = std::function<void(const TCoverageRecord& record)>;
 // fourteen characters give no record; blank ones are dropped silently, the
 // others logged as ignored. When writeRecord raises, the failed line stays
 // at the front of the buffer for the next call and the error propagates.
-// Afterwards, text without a line feed beyond MaxPartialLineLength is cut
-// from the front, with a log line saying so.
-void ProcessReceivedData(std::string& receiveBuffer, const TClock& clock, const TLogSink& log,
+// Afterwards, text without a line feed longer than MaxPartialLineLength is
+// dropped whole, with a log line saying so, and so is the rest of that line
+// when it arrives (one more log line once its line feed is seen).
+void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, const TLogSink& log,
                          const TRecordWriter& writeRecord,
                          const TFormatSettings& formatSettings = LocaleFormatSettings());
+
+// Removes every complete line from the buffer without decoding it (lines
+// left from an earlier acquisition); an incomplete last line stays.
+// Returns the number of lines removed.
+std::size_t DropCompleteLines(TReceiveBuffer& receiveBuffer);

@@ -25,7 +25,7 @@
 #include <filesystem>
 #include <system_error>
 
-std::string ReceiveBuffer;
+TReceiveBuffer ReceiveBuffer;
 TfrmMain* frmMain = nullptr;
 
 namespace {
@@ -51,7 +51,14 @@ TfrmMain::TfrmMain(QWidget* parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint),
       dlgSave(this),
-      dlgOpen(this)
+      dlgOpen(this),
+      FRecorder([] { return Now(); },
+                [this](const std::string& line) {
+                    if (FLogBatch != nullptr)
+                        FLogBatch->append(FromLocal(line));
+                    else
+                        AddLogLines({FromLocal(line)});
+                })
 {
     setObjectName("frmMain");
     setFixedSize(718, 387);
@@ -189,10 +196,15 @@ void TfrmMain::btnStartStopClick()
 
 void TfrmMain::StopAcquisition()
 {
+    // Records still waiting get a last chance; what cannot be written is
+    // said in the log and in a box.
+    const std::string lost = FRecorder.Finish();
     SetRecording(false);
     tmrProcessTick->stop();
     btnStartStop->setText(StartCaption);
     SetStatusText("");
+    if (!lost.empty())
+        ShowErrorReport(lost);
 }
 
 void TfrmMain::StartAcquisition()
@@ -204,22 +216,23 @@ void TfrmMain::StartAcquisition()
                            "Enter Coverage Report Filename", "Coverage Records|*.crf"))
         return;
 
+    // The receiver first: a port that cannot be opened ends the start
+    // here, before the chosen file, the log or the status are touched.
+    AsyncSerialPort->OpenPort(speComPort->Value(), ComPortBaud);
+
     std::error_code ignored;
     std::filesystem::remove(fileName, ignored);
 
     SetCoverageFileName(fileName);
     SetRecording(true);
+    FRecorder.Start();
     memProgress->clear();
+    // Lines left from before this test never go into its file; a partial
+    // line may still be completed by the receiver's next bytes.
+    if (const std::size_t stale = DropCompleteLines(ReceiveBuffer); stale > 0)
+        AddLogMessage("Dropped " + std::to_string(stale)
+                      + (stale == 1 ? " line" : " lines") + " received before this test");
     SetStatusText(RecordingStatus + FromLocal(fileName));
-    try {
-        AsyncSerialPort->OpenPort(speComPort->Value(), ComPortBaud);
-    } catch (...) {
-        // Without the receiver there is no acquisition: go back to idle so
-        // the next press starts again instead of stopping a test that never ran.
-        SetRecording(false);
-        SetStatusText(IdleStatus);
-        throw;
-    }
     AsyncSerialPort->ApdComPort.SetRTS(true);
     tmrProcessTick->start();
     btnStartStop->setText(StopCaption);
@@ -253,10 +266,23 @@ void TfrmMain::btnHelpClick()
 
 void TfrmMain::tmrProcessTickTimer()
 {
-    PollSerialPort(AsyncSerialPort->ApdComPort, ReceiveBuffer, [this] { ProcessReceivedData(); });
+    bool decoded = false;
+    PollSerialPort(AsyncSerialPort->ApdComPort, ReceiveBuffer.Text, [this, &decoded] {
+        decoded = true;
+        ProcessReceivedData();
+    });
+    // Waiting records are retried every tick, also when nothing arrived.
+    if (!decoded)
+        WriteWaitingRecords();
 }
 
 void TfrmMain::ProcessReceivedData()
+{
+    DecodeReceivedData();
+    WriteWaitingRecords();
+}
+
+void TfrmMain::DecodeReceivedData()
 {
     // The run's log lines go to the log in one piece when it ends, also
     // when it ends with an error.
@@ -266,13 +292,32 @@ void TfrmMain::ProcessReceivedData()
         QStringList& lines;
         ~TFlush()
         {
+            window.FLogBatch = nullptr;
             if (!lines.isEmpty())
                 window.AddLogLines(lines);
         }
     } flush{*this, lines};
+    FLogBatch = &lines;
+    // Records only join the waiting ones here, with the time their line was
+    // received; they are written together afterwards.
     ::ProcessReceivedData(
         ReceiveBuffer, [] { return Now(); },
-        [&lines](const std::string& line) { lines << FromLocal(line); }, WriteCoverageRecord);
+        [&lines](const std::string& line) { lines << FromLocal(line); },
+        [this](const TCoverageRecord& record) { FRecorder.Add(record); });
+}
+
+void TfrmMain::WriteWaitingRecords()
+{
+    const bool wasFailing = FRecorder.Failing();
+    if (FRecorder.Write()) {
+        if (wasFailing && IsRecording())
+            SetStatusText(RecordingStatus + FromLocal(CoverageFileName()));
+        return;
+    }
+    SetStatusText(FromLocal(FRecorder.FailureStatus()));
+    // One box per failure, not one per tick.
+    if (!wasFailing)
+        ShowErrorReport(FRecorder.FailureMessage());
 }
 
 void TfrmMain::AddLogLines(const QStringList& lines)
@@ -311,7 +356,7 @@ void TfrmMain::AddLogMessage(const std::string& text)
 void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 {
     const std::string text = PortLostMessage(AsyncSerialPort->ApdComPort.ComNumber(),
-                                             ToLocal(device), ToLocal(reason));
+                                             ToLocal(device), ToLocal(reason), IsRecording());
     AddLogMessage(text);
     SetStatusText(FromLocal(text));
 }
@@ -319,7 +364,9 @@ void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 void TfrmMain::ReceiverBack(const QString& device)
 {
     AddLogMessage(PortBackMessage(AsyncSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
-    if (IsRecording())
+    if (FRecorder.Failing())
+        SetStatusText(FromLocal(FRecorder.FailureStatus()));
+    else if (IsRecording())
         SetStatusText(RecordingStatus + FromLocal(CoverageFileName()));
 }
 

@@ -5,6 +5,8 @@
 // the live log and stops it again; from here a record file is opened in the
 // report window and the help is shown.
 
+#include "acquisition/PacketDecoder.h"
+#include "records/Recorder.h"
 #include "support/ui/KestrixDialogs.h"
 
 #include <QWidget>
@@ -20,7 +22,7 @@ class TSpinEdit;
 
 // Received text not yet cut into lines. Lives for the whole run: an
 // incomplete line left by one acquisition is completed by the next.
-extern std::string ReceiveBuffer;
+extern TReceiveBuffer ReceiveBuffer;
 
 // The live log never holds more lines than this.
 constexpr int MaxLogLines = 10001;
@@ -32,8 +34,12 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
 
     // Decodes every complete line of ReceiveBuffer into the log and the
-    // record file.
+    // record file. Each record keeps the time its line was received; while
+    // the file cannot be written, records wait and the status bar says so.
     void ProcessReceivedData();
+
+    // Records received and not yet in the record file.
+    const TRecorder& Recorder() const { return FRecorder; }
 
     // Lines in the live log.
     int LogLineCount() const;
@@ -82,6 +88,9 @@ private:
     void StopAcquisition();
     void SetStatusText(const QString& text);
     void AddLogLines(const QStringList& lines);
+    void DecodeReceivedData();
+    // Puts waiting records into the file and shows how that goes.
+    void WriteWaitingRecords();
     // One line of the program's own in the log, behind a time stamp.
     void AddLogMessage(const std::string& text);
     void ShowPortDevice();
@@ -90,6 +99,9 @@ private:
     std::string ReportsFolder() const;
 
     QLabel* FStatusLabel = nullptr;
+    // Log lines of the decoding under way; they reach the log together.
+    QStringList* FLogBatch = nullptr;
+    TRecorder FRecorder;
 };
 
 extern TfrmMain* frmMain;

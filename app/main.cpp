@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // A record write beyond the file size limit must fail (EFBIG) and be
+    // rolled back, not end the program half-way through the line.
+    std::signal(SIGXFSZ, SIG_IGN);
     TApplication application(argc, argv);
     TApplication::setOrganizationName("Kestrix");
     TApplication::setApplicationName("Telmora");

@@ -48,7 +48,7 @@ void DecodeMillionLines(benchmark::State& state)
     std::size_t logBytes = 0;
     std::int64_t records = 0;
     for (auto _ : state) {
-        std::string buffer = text;
+        TReceiveBuffer buffer{text};
         ProcessReceivedData(
             buffer, [now] { return now; },
             [&logBytes](const std::string& line) { logBytes += line.size(); },

@@ -1,6 +1,7 @@
 #include "records/Coverage.h"
 
 #include "support/Errors.h"
+#include "support/FileDescriptor.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <cerrno>
@@ -26,53 +27,65 @@ std::string SystemErrorText(int code)
     throw EInOutError(what + " " + fileName + ": " + SystemErrorText(code), code);
 }
 
+// Opens fileName for appending, creating it when missing; created tells
+// whether this call made it.
+int OpenForAppend(const std::string& fileName, bool& created)
+{
+    created = false;
+    // Read access as well, to look at the last byte; a file that may only
+    // be written is still appended to.
+    const auto openExisting = [&fileName] {
+        const int fd = ::open(fileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (fd >= 0 || errno != EACCES)
+            return fd;
+        return ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    };
+    int fd = openExisting();
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(fileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            created = true;
+        else if (errno == EEXIST) // someone created it in between
+            fd = openExisting();
+    }
+    return fd;
+}
+
 // Appends text to fileName in one piece. On failure the file keeps its
 // previous length (or is removed again when this call created it).
 void AppendInOnePiece(const std::string& fileName, std::string_view text)
 {
     bool created = false;
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            created = true;
-        else if (errno == EEXIST) // someone created it in between
-            fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    if (fd < 0)
-        RaiseIoError(created ? "Unable to create record file" : "Unable to open record file",
-                     fileName, errno);
+    TFileDescriptor file(OpenForAppend(fileName, created));
+    if (!file.IsOpen())
+        RaiseIoError("Unable to open record file", fileName, errno);
 
     struct stat info{};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool regular = ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode);
     const off_t originalSize = regular ? info.st_size : 0;
 
-    std::size_t done = 0;
-    int failure = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = errno;
-            break;
-        }
-        if (n == 0) {
-            failure = ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    // A torn last line (from a crash, or another program) gets its line
+    // break first: the new record must stand on a line of its own.
+    std::string separated;
+    char last = '\n';
+    if (regular && originalSize > 0 && ::pread(file.Get(), &last, 1, originalSize - 1) == 1
+        && last != '\n') {
+        separated = "\r\n";
+        separated += text;
+        text = separated;
     }
-    if (failure != 0) {
-        if (regular && ::ftruncate(fd, originalSize) != 0) {
+
+    if (!WriteAll(file.Get(), text)) {
+        const int failure = errno;
+        if (regular && ::ftruncate(file.Get(), originalSize) != 0) {
             // Nothing more can be done; the error below is what matters.
         }
-        ::close(fd);
+        file.Close();
         if (created)
             ::unlink(fileName.c_str());
         RaiseIoError("Unable to write record to", fileName, failure);
     }
-    if (::close(fd) != 0)
+    if (!file.Close())
         RaiseIoError("Unable to write record to", fileName, errno);
 }
 
@@ -134,6 +147,20 @@ void WriteCoverageRecord(const TCoverageRecord& record)
     if (!RecordingActive)
         return;
     AppendInOnePiece(CoverageFile, CoverageRecordLine(record) + "\r\n");
+}
+
+void WriteCoverageLines(std::string_view lines)
+{
+    if (!RecordingActive || lines.empty())
+        return;
+    AppendInOnePiece(CoverageFile, lines);
+}
+
+bool RecordTimeInRange(TDateTime value)
+{
+    const double seconds = std::nearbyint((value - RecordTimeEpoch) * 1440 * 60);
+    return seconds >= std::numeric_limits<std::int32_t>::min()
+           && seconds <= std::numeric_limits<std::int32_t>::max();
 }
 
 std::int32_t DateTimeToRecordSeconds(TDateTime value)

@@ -45,10 +45,18 @@ std::string CoverageRecordLine(const TCoverageRecord& record);
 // Does nothing while not recording.
 void WriteCoverageRecord(const TCoverageRecord& record);
 
+// The same for any number of record lines, each ended by CR LF, in one
+// write. A file that does not end with a line break (a line torn by a
+// crash or another program) first gets one, so that a new record is never
+// glued to the end of an old line.
+void WriteCoverageLines(std::string_view lines);
+
 // Record seconds for a date and time: (value - epoch) in seconds, rounded to
 // the nearest (halfway to even). Times outside the signed 32-bit range are
 // held at its ends (30 Jan 1914 20:45:52 and 8 Mar 2050 03:14:07).
 std::int32_t DateTimeToRecordSeconds(TDateTime value);
+// Whether the date and time fits the record file's time field unchanged.
+bool RecordTimeInRange(TDateTime value);
 // The same as decimal text (field 1 of a record line).
 std::string DateTimeToRecordTime(TDateTime value);
 

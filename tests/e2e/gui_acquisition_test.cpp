@@ -122,7 +122,7 @@ private slots:
         FSimulator.reset();
         DestroyApplicationWindows();
         SetRecording(false);
-        ReceiveBuffer.clear();
+        ReceiveBuffer = {};
         QDir::setCurrent(FOldCurrent);
         FFolder.reset();
     }

@@ -74,3 +74,40 @@ TEST_F(ToolDecodeTest, UnwritableRecordFileIsReported)
     // The log line of the record that could not be written is still shown.
     EXPECT_NE(ReadFileBytes(temp / "out.txt").find("ID=37"), std::string::npos);
 }
+
+TEST_F(ToolDecodeTest, AFileSizeLimitNeverTearsARecord)
+{
+    // Room for the old records and a little more: the new records cannot
+    // all fit. The program must not be killed half-way through a line. (The
+    // limit holds for the program's output files too: they stay smaller.)
+    std::string old;
+    for (int i = 0; i < 30; ++i)
+        old += "1,2,3,False,False,0,,000000FFFFFF\r\n";
+    std::ofstream(temp / "r.crf", std::ios::binary) << old;
+    const std::string lines = "52:50000214365\\n706>10361:3254\\n52:50050000000\\n";
+    const std::string command = "cd '" + temp.Path() + "' && printf '" + lines
+                                + "' | LC_ALL=C prlimit --fsize=" + std::to_string(old.size() + 20)
+                                + " '" + TELMORA_CLI + "' decode --now \"2024-03-05 14:07:09\" "
+                                "--records r.crf > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), old);
+    const std::string errors = ReadFileBytes(temp / "err.txt");
+    EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("3 lines received during the test could not be written to r.crf"),
+              std::string::npos)
+        << errors;
+
+    // Without the limit the next run appends whole lines after the old one.
+    ASSERT_EQ(Decode("52:50000214365\\n", "--now \"2024-03-05 14:07:09\" --records r.crf"), 0);
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), old + "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+}
+
+TEST_F(ToolDecodeTest, ATornLineIsNotJoinedToTheNextRecord)
+{
+    std::ofstream(temp / "r.crf", std::ios::binary) << "1,2,3,False,False,0,,000000FFFFFF\r\n37,132";
+    ASSERT_EQ(Decode("52:50000214365\\n", "--now \"2024-03-05 14:07:09\" --records r.crf"), 0);
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), "1,2,3,False,False,0,,000000FFFFFF\r\n37,132\r\n"
+                                             "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+}

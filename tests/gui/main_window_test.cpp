@@ -9,6 +9,7 @@
 #include "records/Coverage.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/ui/Application.h"
 #include "support/ui/SpinEdit.h"
 #include "testing/WindowTestSupport.h"
 
@@ -41,9 +42,9 @@ private:
     }
     // Starts an acquisition into name on port 3, which the settings map to
     // the given pseudo-terminal.
-    void StartInto(const QString& name, TPty& receiver)
+    void StartInto(const QString& name, TPseudoTerminal& receiver)
     {
-        IniWriteString(Settings(), "Ports", "COM3", receiver.Slave());
+        IniWriteString(Settings(), "Ports", "COM3", receiver.Path());
         frmMain->speComPort->SetValue(3);
         AnswerFileDialog(Path("Reports/" + name));
         frmMain->btnStartStop->click();
@@ -60,11 +61,32 @@ private slots:
         CreateApplicationWindows();
     }
 
+    // Log lines holding text.
+    int LogLinesWith(const QString& text) const
+    {
+        return static_cast<int>(frmMain->memProgress->toPlainText().split('\n').filter(text).size());
+    }
+
+    // Closes the error box and any waiting behind it; returns their texts.
+    QStringList CloseErrorReports()
+    {
+        QStringList texts;
+        for (int i = 0; i < 20 && (ErrorReportBox() || !PendingErrorReports().isEmpty()); ++i) {
+            if (QMessageBox* box = ErrorReportBox()) {
+                texts << box->text();
+                box->accept();
+            }
+            QTest::qWait(20);
+        }
+        return texts;
+    }
+
     void cleanup()
     {
+        CloseErrorReports();
         DestroyApplicationWindows();
         SetRecording(false);
-        ReceiveBuffer.clear();
+        ReceiveBuffer = {};
         QDir::setCurrent(FOldCurrent);
         FFolder.reset();
     }
@@ -83,8 +105,7 @@ private slots:
 
     void startAndStopFollowTheStateTable()
     {
-        TPty receiver;
-        QVERIFY(receiver.IsValid());
+        TPseudoTerminal receiver;
         StartInto("survey.crf", receiver);
         const QString file = Path("Reports/survey.crf");
         QVERIFY(IsRecording());
@@ -156,7 +177,7 @@ private slots:
         existing.write("1,2,3,False,False,0,,000000FFFFFF\r\n");
         existing.close();
 
-        TPty receiver;
+        TPseudoTerminal receiver;
         StartInto("old.crf", receiver);
         QVERIFY(IsRecording());
         QVERIFY(!QFile::exists(Path("Reports/old.crf")));
@@ -173,7 +194,7 @@ private slots:
 
     void logKeepsItsLinesAtStopAndClearsAtTheNextStart()
     {
-        TPty receiver;
+        TPseudoTerminal receiver;
         StartInto("a.crf", receiver);
         QVERIFY(receiver.Send("52:50000214365\r\n706>10361:3254\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(frmMain->LogLineCount(), 2, 5000);
@@ -209,18 +230,18 @@ private slots:
         QStringList lines;
         for (int i = 0; i < 10000; ++i)
             lines << QString("line %1").arg(i);
-        ReceiveBuffer.clear();
+        ReceiveBuffer = {};
         frmMain->memProgress->appendPlainText(lines.join('\n'));
         QCOMPARE(frmMain->LogLineCount(), 10000);
 
         // With exactly 10000 lines the next one makes 10001 without a removal.
-        ReceiveBuffer = "52:50000214365\r\n";
+        ReceiveBuffer.Text = "52:50000214365\r\n";
         frmMain->ProcessReceivedData();
         QCOMPARE(frmMain->LogLineCount(), 10001);
         QCOMPARE(frmMain->memProgress->document()->firstBlock().text(), QString("line 0"));
 
         // From then on the oldest line makes way.
-        ReceiveBuffer = "52:50000214365\r\n";
+        ReceiveBuffer.Text = "52:50000214365\r\n";
         frmMain->ProcessReceivedData();
         QCOMPARE(frmMain->LogLineCount(), 10001);
         QCOMPARE(frmMain->memProgress->document()->firstBlock().text(), QString("line 1"));
@@ -229,7 +250,7 @@ private slots:
 
     void analyseOpensTheReportWindowAndAcquisitionGoesOn()
     {
-        TPty receiver;
+        TPseudoTerminal receiver;
         StartInto("live.crf", receiver);
         QVERIFY(receiver.Send("52:50000214365\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/live.crf")), 5000);
@@ -253,6 +274,123 @@ private slots:
         QVERIFY(records.open(QIODevice::ReadOnly));
         QCOMPARE(records.readAll().count('\n'), 2);
         QVERIFY(IsRecording());
+    }
+
+    void failedStartKeepsTheChosenFileAndThePreviousTest()
+    {
+        TPseudoTerminal receiver;
+        StartInto("kept.crf", receiver);
+        QVERIFY(receiver.Send("52:50000214365\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(frmMain->LogLineCount(), 1, 5000);
+        frmMain->btnStartStop->click();
+        const QString log = frmMain->memProgress->toPlainText();
+        const QByteArray kept = [&] {
+            QFile file(Path("Reports/kept.crf"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QCOMPARE(kept.count('\n'), 1);
+
+        // The same file again, confirmed for replacing, on a port that
+        // cannot be opened: the old file, log and status stay.
+        IniWriteString(Settings(), "Ports", "COM5", Local(Path("no-such-device")));
+        frmMain->speComPort->SetValue(5);
+        AnswerFileDialog(Path("Reports/kept.crf"));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, frmMain->btnStartStopClick());
+        QFile file(Path("Reports/kept.crf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kept);
+        QCOMPARE(frmMain->memProgress->toPlainText(), log);
+        QCOMPARE(frmMain->StatusText(), QString());
+        QVERIFY(!IsRecording());
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
+    }
+
+    void failingWritesAreShownAndRecordsKeepTheirTimes()
+    {
+        QDir().mkpath(Path("Reports/field"));
+        TPseudoTerminal receiver;
+        StartInto("field/day1.crf", receiver);
+        const QString file = Path("Reports/field/day1.crf");
+        QVERIFY(receiver.Send("52:50000214365\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
+
+        // The folder goes away (a removed USB stick) during the test.
+        QVERIFY(QDir(Path("Reports/field")).removeRecursively());
+        QVERIFY(receiver.Send("706>10361:3254\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain->StatusText().contains("1 line waiting"), 5000);
+        QCOMPARE(frmMain->StatusText(), "Recording is failing (No such file or directory) - 1 "
+                                        "line waiting to be written to " + file);
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        QVERIFY2(ErrorReportBox()->text().contains(file), qPrintable(ErrorReportBox()->text()));
+        QTest::qWait(1500); // another second, so the next line is told apart
+        QVERIFY(receiver.Send("52:50050000000\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain->StatusText().contains("2 lines waiting"), 5000);
+        QTest::qWait(1200); // ticks that retry in vain
+        QCOMPARE(LogLinesWith("Recording failed"), 1);
+        QCOMPARE(LogLinesWith("ID="), 3); // each transmission logged once
+        QCOMPARE(CloseErrorReports().size(), 1); // one box for the failure
+        QVERIFY(ReceiveBuffer.Text.empty());
+
+        QVERIFY(QDir().mkpath(Path("Reports/field")));
+        QTRY_COMPARE_WITH_TIMEOUT(frmMain->StatusText(),
+                                  "Test in Progress - Writing to File " + file, 5000);
+        QCOMPARE(LogLinesWith("works again: 2 lines that waited written"), 1);
+        QFile records(file);
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = records.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // two records and the end
+        QVERIFY(lines[0].startsWith("7,"));
+        QVERIFY(lines[1].startsWith("37,"));
+        // The second waited longer but keeps the later time it came in.
+        QVERIFY2(lines[1].split(',')[1].toLongLong() > lines[0].split(',')[1].toLongLong(),
+                 lines[0] + lines[1]);
+    }
+
+    void stopSaysWhichRecordsCouldNotBeWritten()
+    {
+        QDir().mkpath(Path("Reports/field"));
+        TPseudoTerminal receiver;
+        StartInto("field/day1.crf", receiver);
+        QVERIFY(QDir(Path("Reports/field")).removeRecursively());
+        QVERIFY(receiver.Send("52:50000214365\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain->StatusText().contains("1 line waiting"), 5000);
+        frmMain->btnStartStop->click();
+        QVERIFY(!IsRecording());
+        QCOMPARE(frmMain->Recorder().WaitingCount(), std::size_t{0});
+        QCOMPARE(LogLinesWith("1 line received during the test could not be written to "
+                              + Path("Reports/field/day1.crf") + " and is lost"),
+                 1);
+        const QStringList boxes = CloseErrorReports();
+        QCOMPARE(boxes.size(), 2); // the failure, then the loss
+        QVERIFY(boxes[1].contains("is lost"));
+    }
+
+    void linesFromBeforeAStartAreDropped()
+    {
+        ReceiveBuffer.Text = "52:50000214365\r\n706>10361:3254\r\n52:5";
+        TPseudoTerminal receiver;
+        StartInto("fresh.crf", receiver);
+        QCOMPARE(LogLinesWith("Dropped 2 lines received before this test"), 1);
+        QCOMPARE(ReceiveBuffer.Text, std::string("52:5"));
+        // The partial line is completed by the receiver's next bytes.
+        QVERIFY(receiver.Send("0000214365\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/fresh.crf")), 5000);
+        QFile records(Path("Reports/fresh.crf"));
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        const QByteArray content = records.readAll();
+        QCOMPARE(content.count('\n'), 1);
+        QVERIFY(content.startsWith("37,"));
+    }
+
+    void receiverLostAfterAStopIsToldTruly()
+    {
+        auto receiver = std::make_unique<TPseudoTerminal>();
+        StartInto("a.crf", *receiver);
+        frmMain->btnStartStop->click();
+        receiver.reset(); // unplugged while idle
+        QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith("Receiver lost") == 1, 5000);
+        QCOMPARE(LogLinesWith("Recording goes on"), 0);
+        QCOMPARE(LogLinesWith("The port is opened again when the next test starts"), 1);
     }
 };
 

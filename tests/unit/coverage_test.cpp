@@ -207,3 +207,15 @@ TEST_F(RecordFileTest, FailedFirstWriteLeavesNoFile)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(fs::exists(file));
 }
+
+TEST_F(RecordFileTest, ATornLastLineGetsItsLineBreakFirst)
+{
+    // A line cut short by a crash must not swallow the next record.
+    std::ofstream(file, std::ios::binary) << "1,2,3,False,False,0,,000000FFFFFF\r\n37,13268";
+    StartRecording(file);
+    WriteCoverageRecord(DataRecord());
+    WriteCoverageLines("8,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "1,2,3,False,False,0,,000000FFFFFF\r\n37,13268\r\n"
+                                   "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
+                                   "8,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+}

@@ -25,11 +25,19 @@ struct DecoderRun {
     std::vector<TCoverageRecord> records;
     int clockReadings = 0;
     bool failWrites = false;
+    // Carries what the decoder remembers between calls besides the text.
+    TReceiveBuffer state;
 
     void Run(std::string& buffer)
     {
+        state.Text = std::move(buffer);
+        struct GiveBack {
+            TReceiveBuffer& state;
+            std::string& buffer;
+            ~GiveBack() { buffer = std::move(state.Text); }
+        } giveBack{state, buffer};
         ProcessReceivedData(
-            buffer,
+            state,
             [this] { return EncodeDateTime(2024, 3, 5, 14, 7, 9 + clockReadings++); },
             [this](const std::string& line) { log.push_back(line); },
             [this](const TCoverageRecord& record) {
@@ -186,7 +194,7 @@ TEST(ProcessReceivedData, FailureAfterGoodLinesKeepsOnlyTheRest)
 {
     DecoderRun run;
     int writes = 0;
-    std::string buffer = "52:50000214365\n706>10361:3254\n52:50050000000\n";
+    TReceiveBuffer buffer{"52:50000214365\n706>10361:3254\n52:50050000000\n"};
     EXPECT_THROW(ProcessReceivedData(
                      buffer, [] { return EncodeDateTime(2024, 1, 1); }, [](const std::string&) {},
                      [&](const TCoverageRecord&) {
@@ -194,7 +202,7 @@ TEST(ProcessReceivedData, FailureAfterGoodLinesKeepsOnlyTheRest)
                              throw EInOutError("disk full", 28);
                      }),
                  EInOutError);
-    EXPECT_EQ(buffer, "706>10361:3254\n52:50050000000\n");
+    EXPECT_EQ(buffer.Text, "706>10361:3254\n52:50050000000\n");
 }
 
 TEST(ProcessReceivedData, ShortLinesGiveNoRecord)
@@ -211,22 +219,50 @@ TEST(ProcessReceivedData, ShortLinesGiveNoRecord)
     EXPECT_NE(run.log[1].find("ID=37"), std::string::npos);
 }
 
-TEST(ProcessReceivedData, EndlessTextWithoutLineFeedIsBounded)
+TEST(ProcessReceivedData, AnOverlongLineIsDroppedUpToItsLineFeed)
 {
     DecoderRun run;
-    std::string buffer(MaxPartialLineLength + 1000, 'x');
-    buffer[0] = 'a';
-    run.Run(buffer);
-    EXPECT_EQ(buffer.size(), MaxPartialLineLength);
-    EXPECT_EQ(buffer.front(), 'x'); // the oldest bytes went
-    ASSERT_EQ(run.log.size(), 1u);
-    EXPECT_NE(run.log[0].find("Discarded 1000 bytes"), std::string::npos) << run.log[0];
-
-    // The next line feed ends the kept text as one long line, decoded like
-    // any other, and the receiver's following lines decode normally.
-    buffer += "\n52:50000214365\r\n";
+    // 100,000 bytes without a line feed, looking like a record all along:
+    // no part of it may become one, however it is split across calls.
+    const std::string noise = std::string(MaxPartialLineLength + 1000, '1');
+    std::string buffer = noise;
     run.Run(buffer);
     EXPECT_EQ(buffer, "");
-    ASSERT_EQ(run.records.size(), 2u);
-    EXPECT_EQ(run.records[1].ID, 37);
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_NE(run.log[0].find("Discarded " + std::to_string(noise.size()) + " bytes"),
+              std::string::npos)
+        << run.log[0];
+
+    buffer = std::string(30000, '1');
+    run.Run(buffer);
+    EXPECT_EQ(buffer, "");
+    EXPECT_EQ(run.log.size(), 1u); // said once, not at every call
+
+    // The line feed ends the dropped line; the receiver's next lines decode.
+    buffer = "11111111111111111\r\n52:50000214365\r\n52:5";
+    run.Run(buffer);
+    EXPECT_EQ(buffer, "52:5");
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(run.records[0].ID, 37);
+    ASSERT_EQ(run.log.size(), 3u);
+    EXPECT_NE(run.log[1].find("rest of that line: "
+                              + std::to_string(noise.size() + 30000 + 18) + " bytes"),
+              std::string::npos)
+        << run.log[1];
+    EXPECT_FALSE(run.state.DroppingLine);
+}
+
+TEST(ProcessReceivedData, CompleteLinesFromBeforeCanBeDropped)
+{
+    TReceiveBuffer buffer{"52:50000214365\r\n\r\n706>10361:3254\r\n52:5"};
+    EXPECT_EQ(DropCompleteLines(buffer), 3u);
+    EXPECT_EQ(buffer.Text, "52:5");
+    EXPECT_EQ(DropCompleteLines(buffer), 0u);
+    EXPECT_EQ(buffer.Text, "52:5");
+
+    // The line feed that ends a line being dropped ends no line of its own.
+    TReceiveBuffer dropping{"tail\n52:50000214365\n", true, 70000};
+    EXPECT_EQ(DropCompleteLines(dropping), 1u);
+    EXPECT_FALSE(dropping.DroppingLine);
+    EXPECT_EQ(dropping.Text, "");
 }

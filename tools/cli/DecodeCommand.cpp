@@ -5,6 +5,7 @@
 
 #include "acquisition/PacketDecoder.h"
 #include "records/Coverage.h"
+#include "records/Recorder.h"
 
 #include <cstdio>
 #include <optional>
@@ -32,35 +33,54 @@ int RunDecode(const std::vector<std::string>& args)
         }
     }
 
-    if (!recordsFile.empty()) {
-        SetCoverageFileName(recordsFile);
-        SetRecording(true);
-    }
     const TClock clock = [&] { return fixedNow ? *fixedNow : Now(); };
     const TLogSink log = [](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     };
     const TFormatSettings settings = LocaleFormatSettings();
+    // The same road as in the window: records wait while the file cannot
+    // be written and are retried after every chunk of input.
+    TRecorder recorder(clock, log, settings);
+    if (!recordsFile.empty()) {
+        SetCoverageFileName(recordsFile);
+        SetRecording(true);
+        recorder.Start();
+    }
+    const TRecordWriter addRecord = [&recorder](const TCoverageRecord& record) {
+        recorder.Add(record);
+    };
 
-    std::string buffer;
+    TReceiveBuffer buffer;
     char chunk[65536];
+    int status = ExitOk;
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n < 0) {
             std::perror("telmora-cli: reading standard input");
-            return ExitFailure;
+            status = ExitFailure;
+            break;
         }
         if (n == 0)
             break;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        ProcessReceivedData(buffer, clock, log, WriteCoverageRecord, settings);
+        buffer.Text.append(chunk, static_cast<std::size_t>(n));
+        ProcessReceivedData(buffer, clock, log, addRecord, settings);
+        const bool wasFailing = recorder.Failing();
+        if (!recorder.Write() && !wasFailing)
+            std::fprintf(stderr, "telmora-cli: %s\n", recorder.FailureMessage().c_str());
         std::fflush(stdout);
     }
-    if (!buffer.empty())
+    const std::string lost = recorder.Finish();
+    std::fflush(stdout);
+    if (!lost.empty()) {
+        std::fprintf(stderr, "telmora-cli: %s\n", lost.c_str());
+        status = ExitFailure;
+    }
+    SetRecording(false);
+    if (!buffer.Text.empty())
         std::fprintf(stderr, "telmora-cli: %zu bytes after the last line feed were not decoded\n",
-                     buffer.size());
-    return ExitOk;
+                     buffer.Text.size());
+    return status;
 }
 
 const TCliCommandRegistration Registration({

@@ -3,6 +3,7 @@
 #include "tools/cli/Commands.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
 {
     // Dates, month names and separators follow the user's locale.
     std::setlocale(LC_ALL, "");
+    // A write beyond the file size limit must fail (EFBIG) rather than end
+    // the program between a partial write and its rollback.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2)
         return PrintUsage("no command given");
     const std::string name = argv[1];
