@@ -111,3 +111,16 @@ TEST_F(ToolDecodeTest, ATornLineIsNotJoinedToTheNextRecord)
     EXPECT_EQ(ReadFileBytes(temp / "r.crf"), "1,2,3,False,False,0,,000000FFFFFF\r\n37,132\r\n"
                                              "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
 }
+
+TEST_F(ToolDecodeTest, AClockBeyondTheRecordRangeIsToldOnce)
+{
+    ASSERT_EQ(Decode("52:50000214365\\n706>10361:3254\\n", "--now \"2051-01-01 00:00:00\" --records r.crf"),
+              0);
+    const std::string log = ReadFileBytes(temp / "out.txt");
+    const std::size_t first = log.find("is outside the range that a record file can hold");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("is outside the range", first + 1), std::string::npos) << log;
+    // The records carry the last second the file can hold.
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), "37,2147483647,90,False,False,0,,123456FFFFFF\r\n"
+                                             "7,2147483647,199,False,False,12345,,A12345FFFFFF\r\n");
+}
