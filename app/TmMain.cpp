@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -372,6 +373,22 @@ void TfrmMain::ReceiverBack(const QString& device)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // Lines waiting for a record file that cannot be written would go with
+    // the program: one last try, then the user decides.
+    if (IsRecording() && !FRecorder.Write()) {
+        const QString question =
+            QString("%1 received lines could not be written to %2 yet (%3).\n\n"
+                    "Close anyway and lose them?")
+                .arg(FRecorder.WaitingCount())
+                .arg(FromLocal(CoverageFileName()))
+                .arg(FromLocal(FRecorder.FailureMessage()));
+        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+            != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
     QWidget::closeEvent(event);
     emit Closed();
 }

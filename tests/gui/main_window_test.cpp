@@ -392,6 +392,38 @@ private slots:
         QCOMPARE(LogLinesWith("Recording goes on"), 0);
         QCOMPARE(LogLinesWith("The port is opened again when the next test starts"), 1);
     }
+
+    void closingWithWaitingLinesAsksFirst()
+    {
+        QDir().mkpath(Path("Reports/field"));
+        TPseudoTerminal receiver;
+        StartInto("field/day1.crf", receiver);
+        frmMain->show();
+        QVERIFY(QDir(Path("Reports/field")).removeRecursively());
+        QVERIFY(receiver.Send("52:50000214365\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain->StatusText().contains("1 line waiting"), 5000);
+        CloseErrorReports();
+
+        const auto answer = [](QMessageBox::StandardButton button) {
+            WhenModal<QMessageBox>([button](QMessageBox* box) { box->button(button)->click(); },
+                                   5000, [](QMessageBox* box) {
+                                       return box->text().contains("Close anyway and lose them?");
+                                   });
+        };
+        answer(QMessageBox::No);
+        QVERIFY(!frmMain->close());
+        QVERIFY(frmMain->isVisible());
+        QVERIFY(IsRecording());
+        QCOMPARE(frmMain->Recorder().WaitingCount(), std::size_t{1});
+
+        // Once the folder is back the line is written and the window closes
+        // without a question.
+        QVERIFY(QDir().mkpath(Path("Reports/field")));
+        QVERIFY(frmMain->close());
+        QFile records(Path("Reports/field/day1.crf"));
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QVERIFY(records.readAll().startsWith("37,"));
+    }
 };
 
 QTEST_MAIN(MainWindowTest)
