@@ -2,6 +2,7 @@
 
 #include "support/Errors.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -34,6 +35,7 @@ void TRecorder::Start()
     FFailing = false;
     FFailureCode = 0;
     FFailureMessage.clear();
+    FWrittenWhileFailing = 0;
     FClockWarned = false;
 }
 
@@ -78,6 +80,10 @@ bool TRecorder::Write()
     try {
         WriteCoverageLines(text);
     } catch (const EInOutError& error) {
+        // A nearly full disk or a file size limit may still take some of
+        // them: as many whole lines as fit go in, oldest first.
+        if (FWaiting.size() > 1 && (error.ErrorCode() == ENOSPC || error.ErrorCode() == EFBIG))
+            WriteWhatFits();
         if (!FFailing) {
             FFailing = true;
             Log("Recording failed: " + std::string(error.what())
@@ -88,7 +94,8 @@ bool TRecorder::Write()
         FFailureMessage = error.what();
         return false;
     }
-    const std::size_t written = FWaiting.size();
+    const std::size_t written = FWaiting.size() + FWrittenWhileFailing;
+    FWrittenWhileFailing = 0;
     FWaiting.clear();
     FWaitingBytes = 0;
     if (FFailing) {
@@ -103,6 +110,20 @@ bool TRecorder::Write()
         FDropped = 0;
     }
     return true;
+}
+
+void TRecorder::WriteWhatFits()
+{
+    try {
+        while (!FWaiting.empty()) {
+            WriteCoverageLines(FWaiting.front());
+            ++FWrittenWhileFailing;
+            FWaitingBytes -= FWaiting.front().size();
+            FWaiting.pop_front();
+        }
+    } catch (const EInOutError&) {
+        // The rest waits.
+    }
 }
 
 std::string TRecorder::Finish()

@@ -4,7 +4,9 @@
 //
 // The decoder hands every record to Add in the tick that received its
 // line, so the record keeps that time however late it reaches the file.
-// Write then appends every waiting record in one piece. While writing
+// Write then appends every waiting record in one piece (or, when the disk
+// or a size limit takes only part of them, as many whole lines as fit,
+// oldest first). While writing
 // fails (disk full, folder removed, file made read-only) the records wait,
 // in order, and go into the file as soon as a later Write succeeds; only
 // beyond MaxWaitingRecordBytes of waiting text are the oldest dropped. The
@@ -56,6 +58,8 @@ public:
 
 private:
     void Log(const std::string& text) const;
+    // Writes waiting lines one by one, oldest first, until one fails.
+    void WriteWhatFits();
 
     TClock FClock;
     TLogSink FLog;
@@ -63,6 +67,8 @@ private:
     std::deque<std::string> FWaiting;
     std::size_t FWaitingBytes = 0;
     std::size_t FDropped = 0;
+    // Lines written one by one while the whole batch did not fit.
+    std::size_t FWrittenWhileFailing = 0;
     bool FFailing = false;
     int FFailureCode = 0;
     std::string FFailureMessage;

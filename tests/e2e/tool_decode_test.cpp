@@ -86,22 +86,24 @@ TEST_F(ToolDecodeTest, AFileSizeLimitNeverTearsARecord)
     std::ofstream(temp / "r.crf", std::ios::binary) << old;
     const std::string lines = "52:50000214365\\n706>10361:3254\\n52:50050000000\\n";
     const std::string command = "cd '" + temp.Path() + "' && printf '" + lines
-                                + "' | LC_ALL=C prlimit --fsize=" + std::to_string(old.size() + 20)
+                                + "' | LC_ALL=C prlimit --fsize=" + std::to_string(old.size() + 50)
                                 + " '" + TELMORA_CLI + "' decode --now \"2024-03-05 14:07:09\" "
                                 "--records r.crf > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), old);
+    // The first record fits whole; the others are not begun.
+    const std::string first = "37,1326809229,90,False,False,0,,123456FFFFFF\r\n";
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), old + first);
     const std::string errors = ReadFileBytes(temp / "err.txt");
     EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("3 lines received during the test could not be written to r.crf"),
+    EXPECT_NE(errors.find("2 lines received during the test could not be written to r.crf"),
               std::string::npos)
         << errors;
 
     // Without the limit the next run appends whole lines after the old one.
     ASSERT_EQ(Decode("52:50000214365\\n", "--now \"2024-03-05 14:07:09\" --records r.crf"), 0);
-    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), old + "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), old + first + first);
 }
 
 TEST_F(ToolDecodeTest, ATornLineIsNotJoinedToTheNextRecord)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -158,4 +160,33 @@ TEST_F(RecorderTest, AClockBeyondTheRecordRangeIsToldOncePerRecording)
     recorder.Start();
     recorder.Add(RecordAt(4, EncodeDateTime(1900, 1, 1)));
     EXPECT_EQ(CountContaining(log, "outside the range"), 2u);
+}
+
+TEST_F(RecorderTest, ASizeLimitTakesAsManyWholeLinesAsFit)
+{
+    StartRecording(file);
+    const TDateTime time = EncodeDateTime(2024, 3, 5, 14, 0, 0);
+    const std::string line = CoverageRecordLine(RecordAt(37, time)) + "\r\n";
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 2 * line.size() + 10; // two lines and a part of a third
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    for (int i = 0; i < 4; ++i)
+        recorder.Add(RecordAt(37, time));
+    const bool written = recorder.Write();
+    const std::string content = ReadFileBytes(file);
+    const std::size_t waiting = recorder.WaitingCount();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(content, line + line);
+    EXPECT_EQ(waiting, 2u);
+    EXPECT_NE(recorder.FailureStatus().find("File too large"), std::string::npos);
+
+    ASSERT_TRUE(recorder.Write());
+    EXPECT_EQ(ReadFileBytes(file), line + line + line + line);
+    EXPECT_EQ(CountContaining(log, "works again: 4 lines that waited written"), 1u);
 }
