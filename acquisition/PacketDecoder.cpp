@@ -7,6 +7,8 @@ namespace {
 constexpr std::size_t PacketLength = 14;
 constexpr std::uint8_t StatusPacket = 99;
 constexpr int RssiCap = 199;
+constexpr const char* NoLineFeedText =
+    " bytes received without a line feed (is the receiver on this port, at 9600 baud?)";
 
 std::uint8_t LowNibble(std::string_view text, int position)
 {
@@ -146,7 +148,11 @@ void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, con
         if (delimiter == std::string::npos)
             break;
         const std::string_view line(text.data() + start, delimiter - start);
-        if (line.size() >= PacketLength) {
+        if (line.size() > MaxPartialLineLength) {
+            // Arrived whole in one go, but no less overlong than one cut
+            // below: no part of it is a transmission.
+            logLine(",Discarded " + std::to_string(line.size()) + NoLineFeedText);
+        } else if (line.size() >= PacketLength) {
             const TDecodedLine decoded = DecodeReceivedLine(line);
             log(FormatDateTime(LogTimeFormat, clock(), formatSettings) + decoded.LogText);
             TCoverageRecord record = decoded.Record;
@@ -164,9 +170,8 @@ void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, con
         start = text.size();
         receiveBuffer.DroppingLine = true;
         receiveBuffer.DroppedBytes = pending;
-        logLine(",Discarded " + std::to_string(pending)
-                + " bytes received without a line feed (is the receiver on this port, at 9600 "
-                  "baud?); the rest of that line will be discarded too");
+        logLine(",Discarded " + std::to_string(pending) + NoLineFeedText
+                + "; the rest of that line will be discarded too");
     }
 }
 

@@ -64,9 +64,10 @@ using TRecordWriter = std::function<void(const TCoverageRecord& record)>;
 // fourteen characters give no record; blank ones are dropped silently, the
 // others logged as ignored. When writeRecord raises, the failed line stays
 // at the front of the buffer for the next call and the error propagates.
-// Afterwards, text without a line feed longer than MaxPartialLineLength is
-// dropped whole, with a log line saying so, and so is the rest of that line
-// when it arrives (one more log line once its line feed is seen).
+// A line longer than MaxPartialLineLength is dropped whole, with a log line
+// saying so. Afterwards, text without a line feed longer than that is
+// dropped too, and so is the rest of that line when it arrives (one more
+// log line once its line feed is seen).
 void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, const TLogSink& log,
                          const TRecordWriter& writeRecord,
                          const TFormatSettings& formatSettings = LocaleFormatSettings());

@@ -250,6 +250,16 @@ TEST(ProcessReceivedData, AnOverlongLineIsDroppedUpToItsLineFeed)
               std::string::npos)
         << run.log[1];
     EXPECT_FALSE(run.state.DroppingLine);
+
+    // The same line arriving whole, line feed included, in one call.
+    DecoderRun whole;
+    buffer = noise + "\n52:50000214365\n";
+    whole.Run(buffer);
+    ASSERT_EQ(whole.records.size(), 1u);
+    EXPECT_EQ(whole.records[0].ID, 37);
+    EXPECT_NE(whole.log[0].find("Discarded " + std::to_string(noise.size()) + " bytes"),
+              std::string::npos)
+        << whole.log[0];
 }
 
 TEST(ProcessReceivedData, CompleteLinesFromBeforeCanBeDropped)
