@@ -2,12 +2,14 @@
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/GapSettings.h"
+#include "analysis/RecentFiles.h"
 #include "analysis/TmGaps.h"
 #include "outputs/PrnProg.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
 #include "support/ui/LocalText.h"
+#include "support/ui/RecordFileDrops.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 
@@ -165,6 +167,13 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this] { RunHandler([this] { RSSIDistribution(); }); });
     connect(mnuXIntervalDistribution, &QAction::triggered, this,
             [this] { RunHandler([this] { XIntervalDistribution(); }); });
+
+    // The last record files opened stand above "Exit", set apart by lines.
+    mnuFile->setToolTipsVisible(true);
+    connect(mnuFile, &QMenu::aboutToShow, this, [this] { UpdateRecentFilesMenu(); });
+    new TRecordFileDrops(this, [this](const std::string& fileName) {
+        RunHandler([&] { OpenRecordFile(fileName); });
+    });
 }
 
 TdlgAnalysis::~TdlgAnalysis()
@@ -283,7 +292,61 @@ void TdlgAnalysis::FormActivate()
     ReportTimeFormat = BuildReportTimeFormat(LocaleFormatSettings());
     ApplyGapSettings(ReadGapSettings(SettingsFileName));
     RecordFolder = FolderOf(RecordFileName);
+    NoteRecentFile();
     RefreshReport();
+}
+
+void TdlgAnalysis::OpenRecordFile(const std::string& fileName)
+{
+    RecordFileName = fileName;
+    FormActivate();
+}
+
+void TdlgAnalysis::NoteRecentFile()
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(RecordFileName, error))
+        return;
+    // The list is a convenience: a settings file that cannot be written
+    // costs the entry, not the report.
+    try {
+        AddRecentFile(SettingsFileName, RecordFileName);
+    } catch (const std::exception&) {
+    }
+}
+
+void TdlgAnalysis::UpdateRecentFilesMenu()
+{
+    for (QAction* action : FRecentFileActions)
+        delete action;
+    FRecentFileActions.clear();
+    delete FRecentFilesStart;
+    FRecentFilesStart = nullptr;
+    delete FRecentFilesEnd;
+    FRecentFilesEnd = nullptr;
+    const std::vector<std::string> files = ReadRecentFiles(SettingsFileName);
+    if (files.empty())
+        return;
+    FRecentFilesEnd = mnuFile->insertSeparator(mnuExit);
+    const QFontMetrics metrics(mnuFile->font());
+    const int widest = metrics.averageCharWidth() * 60;
+    int number = 0;
+    for (const std::string& file : files) {
+        ++number;
+        const QString path = FromLocal(file);
+        QString shown = metrics.elidedText(path, Qt::ElideMiddle, widest);
+        shown.replace('&', QStringLiteral("&&"));
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(number).arg(shown), mnuFile);
+        action->setObjectName(QStringLiteral("mnuRecentFile%1").arg(number));
+        action->setToolTip(path);
+        action->setStatusTip(path);
+        action->setData(path);
+        connect(action, &QAction::triggered, this,
+                [this, file] { RunHandler([&] { OpenRecordFile(file); }); });
+        mnuFile->insertAction(FRecentFilesEnd, action);
+        FRecentFileActions.append(action);
+    }
+    FRecentFilesStart = mnuFile->insertSeparator(FRecentFileActions.first());
 }
 
 // ---------------------------------------------------------------- report ----

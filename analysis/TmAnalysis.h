@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 
 #include <cstdint>
@@ -114,6 +115,13 @@ public:
     // Puts back the application's help file and forgets the summaries.
     void FormClose();
 
+    // Shows the report of another record file (a full path) in the open
+    // window: a file dropped onto it or chosen among the recent files.
+    void OpenRecordFile(const std::string& fileName);
+    // The entries of the File menu that reopen the last record files,
+    // newest first; filled each time the menu opens.
+    QList<QAction*> RecentFileActions() const { return FRecentFileActions; }
+
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
     // to the report window, which then reloads (FormActivate).
@@ -131,10 +139,15 @@ protected:
 
 private:
     void NoteActiveWindow();
+    void NoteRecentFile();
+    void UpdateRecentFilesMenu();
     void ShowLoadProgress(std::uint64_t done, std::uint64_t total);
     void LoadFinished();
 
     QLabel* FPanels[2] = {nullptr, nullptr};
+    QList<QAction*> FRecentFileActions;
+    QAction* FRecentFilesStart = nullptr;
+    QAction* FRecentFilesEnd = nullptr;
     // The last window of the program that was active, and the one active
     // before it, seen from the activation events while the window is shown.
     QPointer<QWidget> FActiveWindow;

@@ -10,6 +10,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
 #include "support/ui/LocalText.h"
+#include "support/ui/RecordFileDrops.h"
 #include "support/ui/SpinEdit.h"
 
 #include <QCloseEvent>
@@ -144,6 +145,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(tmrProcessTick, &QTimer::timeout, this,
             [this] { RunHandler([this] { tmrProcessTickTimer(); }); });
 
+    new TRecordFileDrops(this, [this](const std::string& fileName) {
+        RunHandler([&] { OpenRecordFile(fileName); });
+    });
+
     FormCreate();
     tmrProcessTick->start();
 }
@@ -253,6 +258,11 @@ void TfrmMain::btnAnalyseClick()
 
 void TfrmMain::OpenRecordFile(const std::string& fileName)
 {
+    // A report already open shows the new file instead.
+    if (dlgAnalysis->isVisible()) {
+        dlgAnalysis->OpenRecordFile(fileName);
+        return;
+    }
     dlgAnalysis->RecordFileName = fileName;
     dlgAnalysis->SettingsFileName = SettingsFileName();
     dlgAnalysis->HelpFileName = HelpFilePath();
@@ -371,8 +381,26 @@ void TfrmMain::ReceiverBack(const QString& device)
         SetStatusText(RecordingStatus + FromLocal(CoverageFileName()));
 }
 
+bool TfrmMain::ConfirmQuitWhileRecording()
+{
+    if (!IsRecording())
+        return true;
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("A test is in progress, writing to %1.\n\n"
+                                   "Stop recording and quit?")
+                        .arg(FromLocal(CoverageFileName())),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    if (!ConfirmQuitWhileRecording()) {
+        event->ignore();
+        return;
+    }
     // Lines waiting for a record file that cannot be written would go with
     // the program: one last try, then the user decides.
     if (IsRecording() && !FRecorder.Write()) {
@@ -389,6 +417,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    if (IsRecording())
+        StopAcquisition();
     QWidget::closeEvent(event);
     emit Closed();
 }

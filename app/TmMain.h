@@ -84,6 +84,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // While a test is in progress, asks whether to stop recording and quit
+    // (default No); true when the window may close.
+    bool ConfirmQuitWhileRecording();
     void StartAcquisition();
     void StopAcquisition();
     void SetStatusText(const QString& text);

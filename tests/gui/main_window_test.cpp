@@ -11,13 +11,19 @@
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/SpinEdit.h"
+#include "support/ui/StringGrid.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
@@ -410,6 +416,14 @@ private slots:
                                        return box->text().contains("Close anyway and lose them?");
                                    });
         };
+        // The question about stopping the test comes first.
+        const auto confirmQuit = [] {
+            WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); },
+                                   5000, [](QMessageBox* box) {
+                                       return box->text().contains("Stop recording and quit?");
+                                   });
+        };
+        confirmQuit();
         answer(QMessageBox::No);
         QVERIFY(!frmMain->close());
         QVERIFY(frmMain->isVisible());
@@ -417,12 +431,109 @@ private slots:
         QCOMPARE(frmMain->Recorder().WaitingCount(), std::size_t{1});
 
         // Once the folder is back the line is written and the window closes
-        // without a question.
+        // without a question about lost lines.
         QVERIFY(QDir().mkpath(Path("Reports/field")));
+        confirmQuit();
         QVERIFY(frmMain->close());
         QFile records(Path("Reports/field/day1.crf"));
         QVERIFY(records.open(QIODevice::ReadOnly));
         QVERIFY(records.readAll().startsWith("37,"));
+    }
+
+    void closingDuringATestAsksAndNoKeepsRecording()
+    {
+        TPseudoTerminal receiver;
+        StartInto("closing.crf", receiver);
+        QVERIFY(IsRecording());
+        frmMain->show();
+
+        QString question;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        const auto answer = [&](QMessageBox::StandardButton button) {
+            WhenModal<QMessageBox>([&, button](QMessageBox* box) {
+                question = box->text();
+                defaultButton = box->standardButton(box->defaultButton());
+                box->button(button)->click();
+            });
+        };
+        answer(QMessageBox::No);
+        QVERIFY(!frmMain->close());
+        QVERIFY(question.contains("Stop recording and quit?"));
+        QVERIFY(question.contains(Path("Reports/closing.crf")));
+        QCOMPARE(defaultButton, QMessageBox::No);
+        QVERIFY(frmMain->isVisible());
+        QVERIFY(IsRecording());
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Stop Acquisition"));
+
+        QSignalSpy closed(frmMain, &TfrmMain::Closed);
+        answer(QMessageBox::Yes);
+        QVERIFY(frmMain->close());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!IsRecording());
+    }
+
+    void closingWhenIdleAsksNothing()
+    {
+        frmMain->show();
+        // A question would block close(): this answers it, and tells.
+        bool asked = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&asked] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                asked = true;
+                modal->close();
+            }
+        });
+        guard.start(500);
+        QSignalSpy closed(frmMain, &TfrmMain::Closed);
+        QVERIFY(frmMain->close());
+        guard.stop();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!asked);
+    }
+
+    void droppedRecordFileOpensItsReport()
+    {
+        const QString file = Path("dropped day.CRF");
+        {
+            QFile records(file);
+            QVERIFY(records.open(QIODevice::WriteOnly));
+            records.write("7,1414310400,90,False,False,1234,,A01234FFFFFF\r\n");
+        }
+        frmMain->show();
+        QWidget* target = frmMain->memProgress->viewport();
+        const QPoint at(20, 20);
+
+        // Other files are refused, through the log that sits under the mouse.
+        QMimeData text;
+        text.setUrls({QUrl::fromLocalFile(Path("notes.txt"))});
+        QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &refused);
+        QVERIFY(!refused.isAccepted());
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path("notes.txt")), QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+
+        bool shown = false;
+        int rows = 0;
+        WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
+            shown = true;
+            QTRY_COMPARE_WITH_TIMEOUT(report->grdReport->RowCount(), 2, 5000);
+            rows = report->grdReport->RowCount();
+            report->reject();
+        });
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_VERIFY_WITH_TIMEOUT(shown, 5000);
+        QCOMPARE(rows, 2);
+        QCOMPARE(dlgAnalysis->RecordFileName, Local(file));
+        QCOMPARE(dlgAnalysis->SettingsFileName, Settings());
+        QCOMPARE(dlgAnalysis->HelpContextID, 5);
     }
 };
 

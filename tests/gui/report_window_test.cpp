@@ -2,6 +2,7 @@
 // a title, selecting a sensor, what a bad or missing file shows, help and
 // closing, and which activations reload the record file.
 
+#include "analysis/RecentFiles.h"
 #include "analysis/SensorSummaries.h"
 #include "analysis/TmAnalysis.h"
 #include "analysis/TmGaps.h"
@@ -12,6 +13,9 @@
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -365,6 +369,68 @@ private slots:
 
         dlgAnalysis->close();
         QCOMPARE(ApplicationHelpFile(), std::string("main.hlp"));
+    }
+
+    void fileMenuListsTheLastRecordFilesOpened()
+    {
+        // Nothing opened yet: no list, no extra lines in the menu.
+        dlgAnalysis->SettingsFileName = Local(Path("tm.ini"));
+        emit dlgAnalysis->mnuFile->aboutToShow();
+        QVERIFY(dlgAnalysis->RecentFileActions().isEmpty());
+        const int plainItems = static_cast<int>(dlgAnalysis->mnuFile->actions().size());
+
+        WriteLines(Path("other & more.crf"), {Record(55, 100, 120), Record(56, 130, 121)});
+        Open(Path("survey.crf"));
+        dlgAnalysis->close();
+        Open(Path("other & more.crf"));
+        // A file that does not exist is not listed.
+        dlgAnalysis->close();
+        Open(Path("missing.crf"));
+
+        emit dlgAnalysis->mnuFile->aboutToShow();
+        const QList<QAction*> recent = dlgAnalysis->RecentFileActions();
+        QCOMPARE(recent.size(), 2);
+        QCOMPARE(recent[0]->text(), "&1 " + Path("other && more.crf"));
+        QCOMPARE(recent[0]->toolTip(), Path("other & more.crf"));
+        QCOMPARE(recent[1]->text(), "&2 " + Path("survey.crf"));
+        // The list stands between two lines, above "Exit".
+        const QList<QAction*> items = dlgAnalysis->mnuFile->actions();
+        QCOMPARE(items.size(), plainItems + 4);
+        const qsizetype first = items.indexOf(recent[0]);
+        QVERIFY(items[first - 1]->isSeparator());
+        QVERIFY(items[first + 2]->isSeparator());
+        QCOMPARE(items[first + 3], dlgAnalysis->mnuExit);
+
+        // Choosing an entry shows that file in the open window.
+        recent[1]->trigger();
+        QTRY_COMPARE(Column(0), QStringList({"2", "9", "10", "100"}));
+        QCOMPARE(dlgAnalysis->PanelText(0), Path("survey.crf"));
+        QCOMPARE(ReadRecentFiles(Local(Path("tm.ini"))).front(), Local(Path("survey.crf")));
+
+        // Opening the menu again lists the files once, in the new order.
+        emit dlgAnalysis->mnuFile->aboutToShow();
+        QCOMPARE(dlgAnalysis->RecentFileActions().size(), 2);
+        QCOMPARE(dlgAnalysis->RecentFileActions()[0]->toolTip(), Path("survey.crf"));
+        QCOMPARE(dlgAnalysis->mnuFile->actions().size(), plainItems + 4);
+    }
+
+    void droppedRecordFileReplacesTheReport()
+    {
+        Open(Path("survey.crf"));
+        WriteLines(Path("dropped.crf"), {Record(55, 100, 120), Record(56, 130, 121)});
+        QWidget* target = dlgAnalysis->grdReport->viewport();
+        const QPoint at(30, 60);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path("dropped.crf"))});
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(Column(0), QStringList({"55", "56"}));
+        QCOMPARE(dlgAnalysis->PanelText(0), Path("dropped.crf"));
+        QCOMPARE(RecordFolder, Local(FFolder->path()) + "/");
     }
 
     void helpShowsTheWindowsTopic()
