@@ -8,6 +8,7 @@
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
+#include "support/ui/ElidedText.h"
 #include "support/ui/LocalText.h"
 #include "support/ui/RecordFileDrops.h"
 #include "support/ui/SpinEdit.h"
@@ -183,14 +184,14 @@ TdlgAnalysis::~TdlgAnalysis()
 
 QString TdlgAnalysis::PanelText(int index) const
 {
-    return index >= 0 && index < 2 ? FPanels[index]->text() : QString();
+    return index >= 0 && index < 2 ? FullText(FPanels[index]) : QString();
 }
 
 void TdlgAnalysis::SetPanelText(int index, const QString& text)
 {
     if (index < 0 || index >= 2)
         return;
-    FPanels[index]->setText(text);
+    SetElidedText(FPanels[index], text, index == 0 ? Qt::ElideMiddle : Qt::ElideRight);
     if (FPanels[index]->isVisible())
         FPanels[index]->repaint();
 }
@@ -485,6 +486,7 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
 {
     FSortColumn = column;
     FSortAscending = ascending;
+    grdReport->SetSortMark(column >= 0 && column < SortableReportColumns ? column : -1, ascending);
     const auto rows = ReportRows();
     grdReport->SetRowCount(1 + static_cast<int>(rows.size()));
     int selectedRow = -1;

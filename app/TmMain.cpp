@@ -9,6 +9,7 @@
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
+#include "support/ui/ElidedText.h"
 #include "support/ui/LocalText.h"
 #include "support/ui/RecordFileDrops.h"
 #include "support/ui/SpinEdit.h"
@@ -24,6 +25,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -89,7 +91,8 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     speComPort = new TSpinEdit(MinPortNumber, MaxPortNumber, DefaultPortNumber, this);
     speComPort->setObjectName("speComPort");
-    speComPort->setGeometry(80, 334, 41, 22);
+    // Wide enough for the three digits of the highest port number.
+    speComPort->setGeometry(80, 334, std::max(41, speComPort->sizeHint().width()), 22);
     Label1->setBuddy(speComPort);
 
     btnStartStop = new QPushButton(StartCaption, this);
@@ -345,12 +348,12 @@ int TfrmMain::LogLineCount() const
 
 void TfrmMain::SetStatusText(const QString& text)
 {
-    FStatusLabel->setText(text);
+    SetElidedText(FStatusLabel, text);
 }
 
 QString TfrmMain::StatusText() const
 {
-    return FStatusLabel->text();
+    return FullText(FStatusLabel);
 }
 
 void TfrmMain::WatchSerialPort(TAsyncSerialPort* dataModule)

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -393,6 +394,15 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     }
 }
 
+void TStringGrid::SetSortMark(int col, bool ascending)
+{
+    if (col == FSortMarkCol && ascending == FSortMarkAscending)
+        return;
+    FSortMarkCol = col;
+    FSortMarkAscending = ascending;
+    viewport()->update();
+}
+
 void TStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int row,
                             std::string_view text) const
 {
@@ -427,6 +437,25 @@ void TStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int r
         const QRect textRect = rect.adjusted(TextInsetLeft, 0, -TextInsetRight, 0);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          FromLocal(text));
+    }
+
+    if (row == 0 && col == FSortMarkCol && rect.width() > 12 && rect.height() > 12) {
+        // Centred above the title, where it takes no room from the text.
+        const qreal half = 4;
+        const qreal height = 4;
+        const qreal x = rect.left() + rect.width() / 2.0;
+        const qreal top = rect.top() + 2;
+        QPolygonF mark;
+        if (FSortMarkAscending)
+            mark << QPointF(x - half, top + height) << QPointF(x + half, top + height) << QPointF(x, top);
+        else
+            mark << QPointF(x - half, top) << QPointF(x + half, top) << QPointF(x, top + height);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawPolygon(mark);
+        painter.restore();
     }
 
     // The grid line right of and below the cell.

@@ -59,6 +59,13 @@ public:
     int Row() const { return FRow; }
     void SetRow(int row);
 
+    // The title of the column the rows are sorted by carries a small
+    // triangle at its top, pointing up when ascending; SetSortMark(-1, ...)
+    // takes it away.
+    void SetSortMark(int col, bool ascending);
+    int SortMarkColumn() const { return FSortMarkCol; }
+    bool SortMarkAscending() const { return FSortMarkAscending; }
+
     // The first data row and the first scrolling column in view.
     int TopRow() const;
     void SetTopRow(int row);
@@ -111,4 +118,6 @@ private:
     std::vector<std::string> FRows;
     int FRowHeight = 24;
     int FRow = -1;
+    int FSortMarkCol = -1;
+    bool FSortMarkAscending = true;
 };

@@ -20,10 +20,12 @@
 #include <QUrl>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
@@ -438,6 +440,33 @@ private slots:
         QFile records(Path("Reports/field/day1.crf"));
         QVERIFY(records.open(QIODevice::ReadOnly));
         QVERIFY(records.readAll().startsWith("37,"));
+    }
+
+    void portFieldShowsThreeDigitsAndLongStatusIsShortened()
+    {
+        frmMain->show();
+        frmMain->speComPort->SetValue(999);
+        auto* edit = frmMain->speComPort->findChild<QLineEdit*>();
+        QVERIFY(edit != nullptr);
+        QVERIFY(edit->fontMetrics().horizontalAdvance("999") < edit->contentsRect().width());
+        // The field stays clear of the start button.
+        QVERIFY(frmMain->speComPort->geometry().right() < frmMain->btnStartStop->geometry().left());
+
+        TPseudoTerminal receiver;
+        const QString folder = QString(40, 'a') + "/" + QString(40, 'b') + "/" + QString(40, 'c');
+        QVERIFY(QDir(Path("Reports")).mkpath(folder));
+        StartInto(folder + "/site.crf", receiver);
+        const QString full = "Test in Progress - Writing to File " + Path("Reports/" + folder + "/site.crf");
+        QCOMPARE(frmMain->StatusText(), full);
+        auto* status = frmMain->sbStatus->findChild<QLabel*>();
+        QVERIFY(status->text().startsWith("Test in Progress"));
+        QVERIFY(status->text().endsWith("site.crf"));
+        QVERIFY(status->text().contains(QChar(0x2026)));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width());
+        QCOMPARE(status->toolTip(), full);
+        QCOMPARE(frmMain->size(), QSize(718, 387));
+        frmMain->btnStartStop->click();
+        QVERIFY(status->toolTip().isEmpty());
     }
 
     void closingDuringATestAsksAndNoKeepsRecording()

@@ -16,7 +16,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +261,75 @@ private slots:
         const int row = static_cast<int>(Column(0).indexOf("10")) + 1;
         QCOMPARE(RowCells(row),
                  QStringList({"10", "105", "90", "120", "4", "1", "30", "840", "12345"}));
+    }
+
+    void sortedColumnTitleCarriesTheDirectionMark()
+    {
+        Open(Path("survey.crf"));
+        TStringGrid* grid = dlgAnalysis->grdReport;
+        QCOMPARE(grid->SortMarkColumn(), 0);
+        QVERIFY(grid->SortMarkAscending());
+
+        // The mark is painted at the top centre of the sorted title only;
+        // its tip is a point of the title's text colour.
+        const auto markPixel = [grid](int col, bool ascending) {
+            const QImage image = grid->viewport()->grab().toImage();
+            const QRect cell = grid->CellRect(col, 0);
+            // A row of pixels across the wide end of the triangle.
+            const int y = cell.top() + 2 + (ascending ? 3 : 1);
+            return image.pixelColor(QPoint(cell.left() + cell.width() / 2, y) * image.devicePixelRatio());
+        };
+        const QColor ink = grid->palette().color(QPalette::ButtonText);
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                       + std::abs(a.blue() - b.blue()) < 120;
+        };
+        ClickCell(4, 0, Qt::LeftButton);
+        QCOMPARE(grid->SortMarkColumn(), 4);
+        QVERIFY(!grid->SortMarkAscending());
+        QVERIFY(near(markPixel(4, false), ink));
+        QVERIFY(!near(markPixel(0, false), ink));
+        QVERIFY(!near(markPixel(0, true), ink));
+
+        ClickCell(6, 0, Qt::RightButton);
+        QCOMPARE(grid->SortMarkColumn(), 6);
+        QVERIFY(grid->SortMarkAscending());
+        QVERIFY(near(markPixel(6, true), ink));
+        QVERIFY(!near(markPixel(4, false), ink));
+
+        // The serial number title sorts nothing and takes no mark.
+        ClickCell(8, 0, Qt::LeftButton);
+        QCOMPARE(grid->SortMarkColumn(), 6);
+        // A reload sorts by Id ascending again, and says so.
+        dlgAnalysis->RefreshReport();
+        QCOMPARE(grid->SortMarkColumn(), 0);
+        QVERIFY(grid->SortMarkAscending());
+    }
+
+    void longStatusTextsAreShortenedWithTheWholeTextInTheTooltip()
+    {
+        const QString deep = Path(QString(30, 'd') + "/" + QString(30, 'e') + "/" + QString(30, 'f'));
+        QVERIFY(QDir().mkpath(deep));
+        const QString file = deep + "/long survey name.crf";
+        WriteLines(file, Survey);
+        Open(file);
+        auto* panel = dlgAnalysis->sbStatus->findChild<QLabel*>("sbStatusPanel0");
+        QCOMPARE(dlgAnalysis->PanelText(0), file);
+        QVERIFY(panel->text() != file);
+        QVERIFY(panel->text().contains(QChar(0x2026)));
+        QVERIFY(panel->text().endsWith("survey name.crf"));
+        QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
+        QCOMPARE(panel->toolTip(), file);
+        QCOMPARE(panel->width(), 350);
+        // The span panel stands right of it, not over it.
+        auto* span = dlgAnalysis->sbStatus->findChild<QLabel*>("sbStatusPanel1");
+        QVERIFY(span->geometry().left() > panel->geometry().right());
+        QVERIFY(span->width() > 100);
+
+        // A text that fits is shown whole, without a tooltip.
+        dlgAnalysis->SetPanelText(0, "short.crf");
+        QCOMPARE(panel->text(), QStringLiteral("short.crf"));
+        QVERIFY(panel->toolTip().isEmpty());
     }
 
     void idSortsByNumberAndSerialTitleDoesNothing()
