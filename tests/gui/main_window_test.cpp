@@ -15,9 +15,6 @@
 #include "testing/WindowTestSupport.h"
 
 #include <QDir>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -531,21 +528,10 @@ private slots:
             records.write("7,1414310400,90,False,False,1234,,A01234FFFFFF\r\n");
         }
         frmMain->show();
+        // Through the log that sits under the mouse; other files are refused.
         QWidget* target = frmMain->memProgress->viewport();
-        const QPoint at(20, 20);
-
-        // Other files are refused, through the log that sits under the mouse.
-        QMimeData text;
-        text.setUrls({QUrl::fromLocalFile(Path("notes.txt"))});
-        QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &refused);
-        QVERIFY(!refused.isAccepted());
-
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(Path("notes.txt")), QUrl::fromLocalFile(file)});
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        QVERIFY(enter.isAccepted());
+        QVERIFY(!DragFilesOver(target, {Path("notes.txt")}));
+        QVERIFY(DragFilesOver(target, {Path("notes.txt"), file}));
 
         bool shown = false;
         int rows = 0;
@@ -555,9 +541,7 @@ private slots:
             rows = report->grdReport->RowCount();
             report->reject();
         });
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(DropFiles(target, {Path("notes.txt"), file}));
         QTRY_VERIFY_WITH_TIMEOUT(shown, 5000);
         QCOMPARE(rows, 2);
         QCOMPARE(dlgAnalysis->RecordFileName, Local(file));

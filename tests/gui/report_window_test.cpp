@@ -13,9 +13,6 @@
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -491,15 +488,8 @@ private slots:
         Open(Path("survey.crf"));
         WriteLines(Path("dropped.crf"), {Record(55, 100, 120), Record(56, 130, 121)});
         QWidget* target = dlgAnalysis->grdReport->viewport();
-        const QPoint at(30, 60);
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(Path("dropped.crf"))});
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(DragFilesOver(target, {Path("dropped.crf")}, QPoint(30, 60)));
+        QVERIFY(DropFiles(target, {Path("dropped.crf")}, QPoint(30, 60)));
         QTRY_COMPARE(Column(0), QStringList({"55", "56"}));
         QCOMPARE(dlgAnalysis->PanelText(0), Path("dropped.crf"));
         QCOMPARE(RecordFolder, Local(FFolder->path()) + "/");

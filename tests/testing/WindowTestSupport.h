@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +75,35 @@ inline void AnswerFileDialog(const QString& path)
         // as the dialog's own button would.
         static_cast<QDialog*>(dialog)->accept();
     });
+}
+
+// Local files dragged from a file manager over target at point at: the
+// drag entering, and the drop. Each gives true when the window takes it.
+inline bool SendFileDrag(QWidget* target, const QStringList& paths, QPoint at, bool drop)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    if (drop) {
+        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    }
+    QDragEnterEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+inline bool DragFilesOver(QWidget* target, const QStringList& paths, QPoint at = QPoint(20, 20))
+{
+    return SendFileDrag(target, paths, at, false);
+}
+
+inline bool DropFiles(QWidget* target, const QStringList& paths, QPoint at = QPoint(20, 20))
+{
+    return SendFileDrag(target, paths, at, true);
 }
 
 inline void CancelFileDialog()
