@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -106,21 +107,21 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
         action->setObjectName(name);
         return action;
     };
-    mnuFile = mnuMain->addMenu("File");
+    mnuFile = mnuMain->addMenu("&File");
     mnuFile->setObjectName("mnuFile");
-    mnuSetGapTime = item(mnuFile, "Settings", "mnuSetGapTime");
-    mnuExportAllRawData = item(mnuFile, "Export all raw data", "mnuExportAllRawData");
-    mnuExportAsCSV = item(mnuFile, "Export Table as CSV", "mnuExportAsCSV");
-    mnuPrint = item(mnuFile, "Print", "mnuPrint");
-    mnuExit = item(mnuFile, "Exit", "mnuExit");
+    mnuSetGapTime = item(mnuFile, "&Settings", "mnuSetGapTime");
+    mnuExportAllRawData = item(mnuFile, "Export &all raw data", "mnuExportAllRawData");
+    mnuExportAsCSV = item(mnuFile, "&Export Table as CSV", "mnuExportAsCSV");
+    mnuPrint = item(mnuFile, "&Print", "mnuPrint");
+    mnuExit = item(mnuFile, "E&xit", "mnuExit");
     // A top-level item that acts when clicked, not a menu of its own.
-    mnuHelp = item(mnuMain, "Help", "mnuHelp");
+    mnuHelp = item(mnuMain, "&Help", "mnuHelp");
 
     mnuPopup = new QMenu(this);
     mnuPopup->setObjectName("mnuPopup");
-    mnuRSSIDistribution = item(mnuPopup, "RSSI distribution", "mnuRSSIDistribution");
-    mnuXIntervalDistribution = item(mnuPopup, "Tx interval distribution", "mnuXIntervalDistribution");
-    mnuExportRawData = item(mnuPopup, "Export raw data", "mnuExportRawData");
+    mnuRSSIDistribution = item(mnuPopup, "&RSSI distribution", "mnuRSSIDistribution");
+    mnuXIntervalDistribution = item(mnuPopup, "&Tx interval distribution", "mnuXIntervalDistribution");
+    mnuExportRawData = item(mnuPopup, "&Export raw data", "mnuExportRawData");
 
     // The exports, the charts and printing are wired up by their own units;
     // until then their commands cannot be chosen.
@@ -168,6 +169,18 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this] { RunHandler([this] { RSSIDistribution(); }); });
     connect(mnuXIntervalDistribution, &QAction::triggered, this,
             [this] { RunHandler([this] { XIntervalDistribution(); }); });
+
+    // The standard keys: Ctrl+P prints, F1 shows this window's help topic,
+    // Ctrl+Q closes the report and then the program.
+    mnuPrint->setShortcut(QKeySequence::Print);
+    mnuHelp->setShortcut(QKeySequence::HelpContents);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        QWidget* owner = parentWidget();
+        close();
+        if (owner != nullptr)
+            QTimer::singleShot(0, owner, [owner] { owner->close(); });
+    });
 
     // The last record files opened stand above "Exit", set apart by lines.
     mnuFile->setToolTipsVisible(true);
@@ -532,6 +545,7 @@ void TdlgAnalysis::SetGapTime()
     const TGapSettings stored = ReadGapSettings(SettingsFileName);
     frmGaps->speGapDuration->SetValue(stored.GapSeconds);
     frmGaps->chkIgnoreRepeatedSignals->setChecked(stored.IgnoreRepeats);
+    frmGaps->HelpContextID = HelpContextID;
     if (frmGaps->exec() != QDialog::Accepted)
         return;
     // The field is corrected when it loses the focus; an OK that never took

@@ -1,5 +1,7 @@
 #include "analysis/TmGaps.h"
 
+#include "support/ui/HelpViewer.h"
+
 #include "analysis/GapSettings.h"
 
 #include "support/ui/SpinEdit.h"
@@ -8,6 +10,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
 
 TfrmGaps* frmGaps = nullptr;
 
@@ -56,6 +60,16 @@ TfrmGaps::TfrmGaps(QWidget* parent)
     setTabOrder(btnOk, btnCancel);
     speGapDuration->setFocus();
 
+    auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
+    connect(helpKey, &QShortcut::activated, this, [this] { ShowHelpTopic(HelpContextID); });
+
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmGaps::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    speGapDuration->setFocus(Qt::OtherFocusReason);
+    speGapDuration->selectAll();
 }

@@ -28,6 +28,12 @@ public:
     QPushButton* btnOk;
     // Also Esc: closes with QDialog::Rejected.
     QPushButton* btnCancel;
+    // The help topic F1 shows: the one of the report window that opens it.
+    int HelpContextID = 5;
+
+protected:
+    // Each opening starts in the gap field, its number selected.
+    void showEvent(QShowEvent* event) override;
 };
 
 extern TfrmGaps* frmGaps;

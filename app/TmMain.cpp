@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -147,6 +148,12 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(tmrProcessTick, &QTimer::timeout, this,
             [this] { RunHandler([this] { tmrProcessTickTimer(); }); });
+
+    // F1 shows the window's help topic; Ctrl+Q quits as the close button does.
+    auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
+    connect(helpKey, &QShortcut::activated, this, [this] { RunHandler([this] { btnHelpClick(); }); });
+    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quitKey, &QShortcut::activated, this, &QWidget::close);
 
     new TRecordFileDrops(this, [this](const std::string& fileName) {
         RunHandler([&] { OpenRecordFile(fileName); });

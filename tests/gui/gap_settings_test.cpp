@@ -241,6 +241,27 @@ private slots:
         QCOMPARE(FShownTicked, storedRepeats == "1");
     }
 
+    void everyOpeningStartsInTheGapField()
+    {
+        Open(Settings());
+        for (int opening = 0; opening < 2; ++opening) {
+            bool inField = false;
+            bool selected = false;
+            WhenModal<TfrmGaps>([&](TfrmGaps* gaps) {
+                QTRY_VERIFY(gaps->isActiveWindow());
+                QLineEdit* edit = gaps->speGapDuration->findChild<QLineEdit*>();
+                inField = QApplication::focusWidget() == edit || gaps->focusWidget() == gaps->speGapDuration;
+                selected = edit->selectedText() == edit->text() && !edit->text().isEmpty();
+                // The user leaves the focus elsewhere before closing.
+                gaps->chkIgnoreRepeatedSignals->setFocus();
+                gaps->btnCancel->click();
+            });
+            dlgAnalysis->mnuSetGapTime->trigger();
+            QVERIFY2(inField, qPrintable(QStringLiteral("opening %1").arg(opening + 1)));
+            QVERIFY(selected);
+        }
+    }
+
     void refusedWriteLeavesTheTable()
     {
         // A settings file in a folder that does not exist: reads give the

@@ -10,6 +10,7 @@
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
+#include "support/ui/HelpViewer.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 #include "testing/WindowTestSupport.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 
@@ -464,6 +466,30 @@ private slots:
         QCOMPARE(frmMain->size(), QSize(718, 387));
         frmMain->btnStartStop->click();
         QVERIFY(status->toolTip().isEmpty());
+    }
+
+    void f1ShowsTheMainTopicAndCtrlQQuits()
+    {
+        QFile help(Path("main.hlp"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.write("<html><body><p><a name=\"topic1\">Main</a></p>"
+                   "<p><a name=\"topic5\">Coverage reports</a></p></body></html>");
+        help.close();
+        SetApplicationHelpFile(Local(Path("main.hlp")));
+        frmMain->show();
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        QTest::keyClick(frmMain->btnStartStop, Qt::Key_F1);
+        QTRY_VERIFY(HelpViewer() != nullptr && HelpViewer()->isVisible());
+        QCOMPARE(HelpViewer()->Browser()->source().fragment(), QStringLiteral("topic1"));
+        HelpViewer()->hide();
+
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        QSignalSpy closed(frmMain, &TfrmMain::Closed);
+        QTest::keyClick(frmMain->btnStartStop, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!frmMain->isVisible());
     }
 
     void closingDuringATestAsksAndNoKeepsRecording()

@@ -172,19 +172,20 @@ private slots:
 
         QCOMPARE(dlgAnalysis->mnuMain->actions().size(), 2);
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(0)->menu(), dlgAnalysis->mnuFile);
-        QCOMPARE(dlgAnalysis->mnuFile->title(), QStringLiteral("File"));
+        // Captions with their access keys: Alt+F opens File.
+        QCOMPARE(dlgAnalysis->mnuFile->title(), QStringLiteral("&File"));
         QStringList file;
         for (QAction* action : dlgAnalysis->mnuFile->actions())
-            file << action->text();
+            file << QString(action->text()).remove('&');
         QCOMPARE(file, QStringList({"Settings", "Export all raw data", "Export Table as CSV",
                                     "Print", "Exit"}));
         // "Help" acts when clicked; it opens no menu.
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1), dlgAnalysis->mnuHelp);
-        QCOMPARE(dlgAnalysis->mnuHelp->text(), QStringLiteral("Help"));
+        QCOMPARE(dlgAnalysis->mnuHelp->text(), QStringLiteral("&Help"));
         QVERIFY(dlgAnalysis->mnuHelp->menu() == nullptr);
         QStringList popup;
         for (QAction* action : dlgAnalysis->mnuPopup->actions())
-            popup << action->text();
+            popup << QString(action->text()).remove('&');
         QCOMPARE(popup, QStringList({"RSSI distribution", "Tx interval distribution",
                                      "Export raw data"}));
 
@@ -510,6 +511,42 @@ private slots:
         QCOMPARE(source.fragment(), QStringLiteral("topic5"));
         QCOMPARE(source.toLocalFile(), Path("report.hlp"));
         QVERIFY(ErrorReportBox() == nullptr);
+
+        // F1 shows the same topic from wherever the focus is in the window.
+        HelpViewer()->Browser()->setSource(QUrl());
+        HelpViewer()->hide();
+        dlgAnalysis->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlgAnalysis));
+        QTest::keyClick(dlgAnalysis->grdReport, Qt::Key_F1);
+        QTRY_VERIFY(HelpViewer()->isVisible());
+        QCOMPARE(HelpViewer()->Browser()->source().fragment(), QStringLiteral("topic5"));
+    }
+
+    void keysOpenTheMenusAndReachTheCommands()
+    {
+        Open(Path("survey.crf"));
+        // Alt+F opens File.
+        QTest::keyClick(dlgAnalysis->grdReport, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(dlgAnalysis->mnuFile->isVisible());
+        dlgAnalysis->mnuFile->close();
+        // Every command has an access key of its own within its menu.
+        for (QMenu* menu : {dlgAnalysis->mnuFile, dlgAnalysis->mnuPopup}) {
+            QList<QKeySequence> keys;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!keys.contains(key), qPrintable(action->text()));
+                keys << key;
+            }
+        }
+        QCOMPARE(dlgAnalysis->mnuPrint->shortcut(), QKeySequence(QKeySequence::Print));
+        QCOMPARE(dlgAnalysis->mnuHelp->shortcut(), QKeySequence(QKeySequence::HelpContents));
+
+        // Ctrl+Q closes the report (and then the window that opened it).
+        QTest::keyClick(dlgAnalysis->grdReport, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!dlgAnalysis->isVisible());
     }
 
     void fileWithoutRecords_data()
