@@ -75,6 +75,13 @@ fi
 "$prefix/bin/telmora-sim" --help >/dev/null 2>&1 || fail "installed telmora-sim --help failed"
 version=$("$prefix/bin/telmora" --version 2>&1)
 [ "$version" = "Kestrix Telmora 2.1" ] || fail "installed telmora --version said: $version"
+# The commands that paint live in a program of their own, which the
+# installed telmora-cli must find.
+printf '7,1414310400,90,False,False,1234,,A01234FFFFFF\r\n' >"$root/one.crf"
+"$prefix/bin/telmora-cli" chart "$root/one.crf" --sensor 7 --kind rssi --csv "$root/chart.csv" \
+    >"$root/chart.log" 2>&1 || fail "installed telmora-cli chart failed: $(cat "$root/chart.log")"
+grep -q "^RSSI Distribution for ID=7" "$root/chart.csv" 2>/dev/null \
+    || fail "installed telmora-cli chart wrote no distribution"
 for page in telmora telmora-cli telmora-sim; do
     MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" \
         || fail "man cannot show $page.1.gz"
