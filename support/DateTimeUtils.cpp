@@ -37,6 +37,19 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day)
 }
 
 const std::int64_t DayZero = DaysFromCivil(1899, 12, 30);
+// The whole days of 1 January 0001 and 31 December 9999.
+const std::int64_t FirstDay = DaysFromCivil(1, 1, 1) - DayZero;
+const std::int64_t LastDay = DaysFromCivil(9999, 12, 31) - DayZero;
+
+TDateTimeParts EarliestParts()
+{
+    return TDateTimeParts{1, 1, 1, 0, 0, 0, 0};
+}
+
+TDateTimeParts LatestParts()
+{
+    return TDateTimeParts{9999, 12, 31, 23, 59, 59, 999};
+}
 
 std::string TwoDigits(int value)
 {
@@ -88,12 +101,24 @@ TDateTimeParts DecodeDateTime(TDateTime value)
     TDateTimeParts parts;
     if (!std::isfinite(value))
         return parts;
+    // Checked while still a double: a huge value does not fit any integer.
+    if (value <= static_cast<double>(FirstDay) - 1)
+        return EarliestParts();
+    if (value >= static_cast<double>(LastDay) + 1)
+        return LatestParts();
     double wholeDays = std::trunc(value);
     std::int64_t ms = std::llround(std::fabs(value - wholeDays) * static_cast<double>(MsPerDay));
     if (ms >= MsPerDay) {
+        // Midnight of the next day, also before the zero day, where the
+        // time of day counts forwards as well.
         ms -= MsPerDay;
-        wholeDays += value >= 0 ? 1 : -1;
+        wholeDays += 1;
     }
+    // Rounding to the millisecond can still step over either end.
+    if (wholeDays < static_cast<double>(FirstDay))
+        return EarliestParts();
+    if (wholeDays > static_cast<double>(LastDay))
+        return LatestParts();
     CivilFromDays(static_cast<std::int64_t>(wholeDays) + DayZero, parts.Year, parts.Month,
                   parts.Day);
     parts.Hour = static_cast<int>(ms / 3'600'000);

@@ -18,7 +18,9 @@ struct TDateTimeParts {
     int Year = 1899, Month = 12, Day = 30;
     int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
 };
-// Rounded to the nearest millisecond.
+// Rounded to the nearest millisecond. Values before 1 January 0001 or after
+// 31 December 9999 are held at those ends; a value that is not a number
+// gives 30 December 1899 00:00.
 TDateTimeParts DecodeDateTime(TDateTime value);
 
 // The local clock now, to the millisecond.

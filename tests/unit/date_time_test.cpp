@@ -17,6 +17,32 @@ TEST(DateTime, EncodeAndDecodeRoundTrip)
     EXPECT_EQ(p.Millisecond, 999);
 }
 
+TEST(DateTime, ValuesBeyondTheCalendarAreHeldAtItsEnds)
+{
+    const TFormatSettings english = DefaultFormatSettings();
+    constexpr const char* Full = "yyyy-mm-dd hh:nn:ss.zzz";
+    struct TCase {
+        TDateTime Value;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {1e300, "9999-12-31 23:59:59.999"},
+        {-1e300, "0001-01-01 00:00:00.000"},
+        {9.3e18, "9999-12-31 23:59:59.999"},
+        {-9.3e18, "0001-01-01 00:00:00.000"},
+        {EncodeDateTime(9999, 12, 31, 23, 59, 59, 999) + 0.4 / 86400000, "9999-12-31 23:59:59.999"},
+        {EncodeDateTime(9999, 12, 31, 23, 59, 59, 999) + 0.6 / 86400000, "9999-12-31 23:59:59.999"},
+        {EncodeDateTime(1, 1, 1, 12), "0001-01-01 12:00:00.000"},
+        // Before 1899 the time of day counts forwards from midnight too, so
+        // rounding up to midnight moves to the next day.
+        {EncodeDateTime(1, 1, 1) - 0.9999999999, "0001-01-02 00:00:00.000"},
+        {-1.9999999999, "1899-12-30 00:00:00.000"},
+        {EncodeDateTime(9999, 12, 31, 6), "9999-12-31 06:00:00.000"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FormatDateTime(Full, c.Value, english), c.Text) << c.Value;
+}
+
 TEST(DateTime, FormatLanguage)
 {
     const TFormatSettings english = DefaultFormatSettings();
