@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -444,10 +446,14 @@ void TdlgAnalysis::RefreshReport()
                             .arg(FromLocal(badLineMessage)));
     } else if (RecordLinesRead() == 0) {
         // An empty table either way; the user is told why.
+        const int readError = FileReadError(RecordFileName);
         std::error_code error;
         const std::filesystem::path path(RecordFileName);
-        if (!std::filesystem::exists(path, error))
+        if (readError == ENOENT || readError == ENOTDIR)
             SetPanelText(1, NotFoundText);
+        else if (readError != 0)
+            SetPanelText(1, QStringLiteral("%1: %2").arg(UnreadableText,
+                                                         FromLocal(std::strerror(readError))));
         else if (!std::filesystem::is_regular_file(path, error)
                  || std::filesystem::file_size(path, error) > 0)
             SetPanelText(1, UnreadableText);

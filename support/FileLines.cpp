@@ -198,3 +198,15 @@ TStringList LoadLinesFromFile(const std::string& fileName)
         lines.clear();
     return lines;
 }
+
+int FileReadError(const std::string& fileName)
+{
+    // Opened as a load opens it, so that the answer is the load's.
+    const TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsOpen())
+        return errno;
+    struct stat info{};
+    if (::fstat(file.Get(), &info) != 0)
+        return errno;
+    return S_ISDIR(info.st_mode) ? EISDIR : 0;
+}

@@ -170,9 +170,33 @@ bool TryStrToInt(std::string_view text, std::int32_t& value)
 std::string InvalidIntegerMessage(std::string_view text)
 {
     std::string message = "'";
-    message += text;
+    message += ShownText(text);
     message += "' is not a valid integer value";
     return message;
+}
+
+std::string ShownText(std::string_view text, std::size_t maxLength)
+{
+    static constexpr char HexDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    std::size_t used = 0;
+    for (; used < text.size(); ++used) {
+        const auto byte = static_cast<unsigned char>(text[used]);
+        const bool printable = byte >= 0x20 && byte < 0x7F;
+        const std::size_t width = printable ? 1 : 4;
+        if (shown.size() + width > maxLength)
+            break;
+        if (printable) {
+            shown += static_cast<char>(byte);
+        } else {
+            shown += "\\x";
+            shown += HexDigits[byte >> 4];
+            shown += HexDigits[byte & 0x0F];
+        }
+    }
+    if (used < text.size())
+        shown += "...";
+    return shown;
 }
 
 std::int32_t StrToInt(std::string_view text)

@@ -74,8 +74,20 @@ bool TryStrToInt(std::string_view text, std::int32_t& value);
 // value" otherwise.
 std::int32_t StrToInt(std::string_view text);
 
-// The message of the conversion error for text.
+// The message of the conversion error for text, with the text as
+// ShownText gives it: "'abc' is not a valid integer value".
 std::string InvalidIntegerMessage(std::string_view text);
+
+// Characters of outside text that a message shows before it cuts the rest.
+constexpr std::size_t ShownTextLength = 60;
+
+// Outside text (a field of a file, a received line) as a message can show
+// it: every byte outside printable ASCII as \xNN (a NUL as \x00), and a
+// text longer than maxLength characters so shown cut after them, with
+// "..." added. Only the bytes shown are looked at, so a huge text costs no
+// more than a short one. Printable ASCII of maxLength characters or fewer
+// comes back unchanged.
+std::string ShownText(std::string_view text, std::size_t maxLength = ShownTextLength);
 
 // ------------------------------------------------------------ settings ----
 // The settings file is plain INI text: "[Section]" lines, "key=value" lines
@@ -143,6 +155,11 @@ bool ForEachFileLine(const std::string& fileName, const TFileLineCallbacks& call
 
 // The lines of a file; an empty list when it is missing or stays unreadable.
 TStringList LoadLinesFromFile(const std::string& fileName);
+
+// Why the file cannot be opened for reading, as an errno value (ENOENT when
+// nothing has that name, EACCES, ELOOP ..., EISDIR for a folder); 0 when
+// it can.
+int FileReadError(const std::string& fileName);
 
 // Creates or replaces the file with the lines joined by CR LF (none after
 // the last; an empty list gives an empty file). Up to FileAccessAttempts

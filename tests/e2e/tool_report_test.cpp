@@ -3,6 +3,7 @@
 
 #include "testing/RunCli.h"
 #include "testing/TempFolder.h"
+#include "testing/Unprivileged.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,11 +49,16 @@ protected:
     }
 
     // Runs telmora-cli report with the C locale, standard output and error
-    // caught separately.
-    TCliResult Report(std::vector<std::string> args) const
+    // caught separately; unprivileged: as the user nobody when root.
+    TCliResult Report(std::vector<std::string> args, bool unprivileged = false) const
     {
         args.insert(args.begin(), "report");
-        return RunCli(TELMORA_CLI, folder, args);
+        if (!unprivileged)
+            return RunCli(TELMORA_CLI, folder, args);
+        std::vector<std::string> command = UnprivilegedCommand();
+        command.push_back(TELMORA_CLI);
+        args.insert(args.begin(), command.begin() + 1, command.end());
+        return RunCli(command.front(), folder, args);
     }
 
     TTempFolder temp{"telmora-cli-report"};
@@ -135,6 +141,36 @@ TEST_F(ToolReportTest, BadLineIsNamedWithItsLineAndNothingIsPrinted)
     EXPECT_EQ(result.Out, "");
     EXPECT_EQ(result.Err, path + ":2: 'abc' is not a valid integer value\n");
     EXPECT_FALSE(fs::exists(csv));
+}
+
+TEST_F(ToolReportTest, BadFieldIsShownShortAndVisible)
+{
+    const std::string good = "5,100,90,False,False,0,,x\r\n";
+    const std::string nul = Write("nul.crf", good + std::string("5,1\0" "01,80,,,0,,x\r\n", 18));
+    TCliResult result = Report({nul});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, nul + ":2: '1\\x0001' is not a valid integer value\n");
+
+    const std::string huge = Write("huge.crf", good + "5," + std::string(1'000'000, 'x') + ",80\r\n");
+    result = Report({huge});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err,
+              huge + ":2: '" + std::string(60, 'x') + "...' is not a valid integer value\n");
+}
+
+TEST_F(ToolReportTest, UnreadableFileSaysWhy)
+{
+    const std::string path = Write("secret.crf", RepeatRecords);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(path, ::geteuid() == 0 ? fs::perms::owner_read : fs::perms::none);
+    const TCliResult result = Report({path}, true);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "telmora-cli: " + path + ": Permission denied\n");
+
+    fs::create_directory(folder + "/folder.crf");
+    EXPECT_EQ(Report({folder + "/folder.crf"}).Err,
+              "telmora-cli: " + folder + "/folder.crf: is a folder, not a record file\n");
 }
 
 TEST_F(ToolReportTest, MissingFileIsReportedNotShownEmpty)

@@ -571,6 +571,48 @@ private slots:
         QVERIFY(ErrorReportBox() == nullptr);
     }
 
+    void unreadableFileSaysWhy_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("folder") << "The record file could not be read: Is a directory";
+        QTest::newRow("link to itself")
+            << "The record file could not be read: Too many levels of symbolic links";
+    }
+
+    void unreadableFileSaysWhy()
+    {
+        // Faults that stop root too; a file without read permission takes
+        // the same road (see the core and command-line tests).
+        QFETCH(QString, status);
+        const QString path = Path("unreadable.crf");
+        if (QTest::currentDataTag() == QByteArray("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else
+            QVERIFY(QFile::link(path, path));
+        Open(path);
+        QCOMPARE(dlgAnalysis->grdReport->RowCount(), 1);
+        QCOMPARE(dlgAnalysis->PanelText(1), status);
+        QVERIFY(ErrorReportBox() == nullptr);
+    }
+
+    void hugeOrBinaryBadFieldIsShownShort()
+    {
+        WriteLines(Path("bad.crf"), {Record(7, 3600, 80), "7," + std::string(1'000'000, 'x') + ",80"});
+        Open(Path("bad.crf"));
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        QCOMPARE(ErrorReportBox()->text(),
+                 QStringLiteral("Line 2 of bad.crf: '%1...' is not a valid integer value")
+                     .arg(QString(60, u'x')));
+        CloseErrorReport();
+
+        dlgAnalysis->close();
+        WriteLines(Path("bad.crf"), {Record(7, 3600, 80), std::string("7,36\0\x7F", 6)});
+        Open(Path("bad.crf"));
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        QCOMPARE(ErrorReportBox()->text(),
+                 QStringLiteral("Line 2 of bad.crf: '36\\x00\\x7F' is not a valid integer value"));
+    }
+
     void badLineKeepsTheRowsBeforeIt()
     {
         // An earlier table must not survive under the new file's name.

@@ -1,8 +1,10 @@
 #include "testing/TempFolder.h"
+#include "testing/Unprivileged.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -226,4 +228,23 @@ TEST_F(FileLinesTest, ExceptionFromALineEndsTheReadWithoutRetry)
         std::runtime_error);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(waits, 0);
+}
+
+TEST_F(FileLinesTest, FileReadErrorSaysWhyAFileCannotBeRead)
+{
+    const std::string records = Write("records.crf", "1,2,3\r\n");
+    fs::create_directory(folder + "/folder.crf");
+    fs::create_symlink(folder + "/loop.crf", folder + "/loop.crf");
+    EXPECT_EQ(FileReadError(records), 0);
+    EXPECT_EQ(FileReadError(folder + "/missing.crf"), ENOENT);
+    EXPECT_EQ(FileReadError(records + "/below-a-file.crf"), ENOTDIR);
+    EXPECT_EQ(FileReadError(folder + "/folder.crf"), EISDIR);
+    EXPECT_EQ(FileReadError(folder + "/loop.crf"), ELOOP);
+
+    // A file its user may not read, tried by another user.
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(records, fs::perms::owner_read | fs::perms::owner_write);
+    if (::geteuid() != 0)
+        fs::permissions(records, fs::perms::none);
+    EXPECT_EQ(RunUnprivileged([&] { return FileReadError(records); }), EACCES);
 }

@@ -290,6 +290,11 @@ TEST_P(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
         {" 5,300,50,False,False,0,,x", "' 5' is not a valid integer value", 200, 2},
         {"5,1.5,50,False,False,0,,x", "'1.5' is not a valid integer value", 200, 2},
         {"5,300,,False,False,0,,x", "'' is not a valid integer value", 300, 3},
+        // What the message cannot show plainly is shown visibly, and a huge
+        // field is cut.
+        {std::string("5,3\0\x01" "0,50", 9), "'3\\x00\\x010' is not a valid integer value", 200, 2},
+        {"5," + std::string(1'000'000, '9') + ",50",
+         "'" + std::string(60, '9') + "...' is not a valid integer value", 200, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.badLine);

@@ -129,3 +129,46 @@ TEST(TextHelpers, FolderAndNameOfAPath)
         }
     }
 }
+
+TEST(TextHelpers, ShownTextMakesEveryByteVisibleAndCutsLongTexts)
+{
+    const std::string sixty(60, 'x');
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {" 1.5 ~", " 1.5 ~"},
+        {sixty, sixty},
+        {sixty + "y", sixty + "..."},
+        {std::string("1\0" "01", 4), "1\\x0001"},
+        {"\t\r\n\x7F\x80\xFF", "\\x09\\x0D\\x0A\\x7F\\x80\\xFF"},
+        // An escape is never cut in half.
+        {std::string(58, 'a') + '\x01', std::string(58, 'a') + "..."},
+        {std::string(56, 'a') + '\x01', std::string(56, 'a') + "\\x01"},
+        {std::string(100, '\0'), [] {
+             std::string shown;
+             for (int i = 0; i < 15; ++i)
+                 shown += "\\x00";
+             return shown + "...";
+         }()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownText(c.text), c.shown) << c.text;
+    EXPECT_EQ(ShownText("abcdef", 3), "abc...");
+}
+
+TEST(TextHelpers, ConversionErrorOfAHugeFieldIsShort)
+{
+    const std::string huge(1'000'000, '7');
+    try {
+        StrToInt(huge + "x");
+        FAIL() << "no error raised";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "'" + std::string(60, '7') + "...' is not a valid integer value");
+    }
+    EXPECT_EQ(InvalidIntegerMessage(std::string("5\0x", 3)), "'5\\x00x' is not a valid integer value");
+}

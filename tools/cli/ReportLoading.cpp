@@ -8,9 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,25 +15,16 @@ namespace {
 // window shows it; on the command line the user wants to hear why.
 bool CheckReadable(const std::string& fileName)
 {
-    struct stat info{};
-    if (::stat(fileName.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            std::fprintf(stderr, "telmora-cli: %s: no such file\n", fileName.c_str());
-        else
-            std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
+    const int error = FileReadError(fileName);
+    if (error == 0)
+        return true;
+    if (error == ENOENT || error == ENOTDIR)
+        std::fprintf(stderr, "telmora-cli: %s: no such file\n", fileName.c_str());
+    else if (error == EISDIR)
         std::fprintf(stderr, "telmora-cli: %s: is a folder, not a record file\n", fileName.c_str());
-        return false;
-    }
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(errno));
-        return false;
-    }
-    ::close(fd);
-    return true;
+    else
+        std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(error));
+    return false;
 }
 
 } // namespace
