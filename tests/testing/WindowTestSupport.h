@@ -33,7 +33,9 @@ template <typename T>
 void WhenModal(std::function<void(T*)> action, int timeoutMs = 10000,
                std::function<bool(T*)> wanted = {})
 {
-    auto* timer = new QTimer;
+    // Owned by the application, so that a timer still waiting when the
+    // test program ends goes with it.
+    auto* timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(10);
