@@ -88,12 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     failing = false;
     FUZZ_CHECK(tick());
 
-    // Lines longer than the partial-line limit are cut differently when
-    // they arrive in pieces; the fuzzer's inputs stay well below it.
-    if (bytes.size() <= MaxPartialLineLength) {
-        FUZZ_CHECK(pieces.RecordLines == whole.RecordLines);
-        if (!writerFails)
-            FUZZ_CHECK(pieces.LogLines == whole.LogLines);
-    }
+    // A line longer than the partial-line limit gives no record however it
+    // arrives, but what the log says about it depends on the pieces.
+    FUZZ_CHECK(pieces.RecordLines == whole.RecordLines);
+    if (!writerFails && bytes.size() <= MaxPartialLineLength)
+        FUZZ_CHECK(pieces.LogLines == whole.LogLines);
     return 0;
 }
