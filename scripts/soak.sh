@@ -4,16 +4,22 @@
 # under Xvfb and driven with xdotool as a user would drive it, records them.
 # At the end it reports the lines sent, the lines recorded, the malformed
 # record lines, and the window's memory at the start and the end.
-#   scripts/soak.sh [MINUTES]      (default 10; needs a build in build/)
+#   scripts/soak.sh [MINUTES] [--kill]   (default 10; needs a build in build/)
+# With --kill the window is ended with kill -9 instead of "Stop Acquisition":
+# the record file must then hold whole, well-formed lines only, and the lines
+# lost are those of the last tick.
 # The work folder (record file, logs, memory samples) is kept and named at
-# the end. Exit status 0 when every line sent was recorded, well formed.
+# the end. Exit status 0 when every line sent was recorded (with --kill: all
+# but the last second's), well formed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 minutes=${1:-10}
-if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ]; then
-  echo "usage: scripts/soak.sh [MINUTES]   (whole minutes, at least 1)" >&2
+kill_window=${2:-}
+if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ] \
+  || { [ -n "$kill_window" ] && [ "$kill_window" != --kill ]; }; then
+  echo "usage: scripts/soak.sh [MINUTES] [--kill]   (whole minutes, at least 1)" >&2
   exit 2
 fi
 
@@ -116,14 +122,25 @@ rss_end=$(rss_kib "$telmora_pid")
 recorded_seconds=$((SECONDS - started))
 import -window root "$work/screen.png" 2>/dev/null || true
 
-# The receiver stops first; a few ticks take in what it sent last, then
-# "Stop Acquisition".
-kill -TERM "$sim_pid"
-wait "$sim_pid" 2>/dev/null || true
-sim_pid=""
-sleep 3
-xdotool mousemove --window "$window" 206 346 click 1
-sleep 1
+if [ -n "$kill_window" ]; then
+  # The window dies in the middle of the recording; the receiver is stopped
+  # right after, so "sent" counts what reached the port before the end.
+  kill -KILL "$telmora_pid"
+  wait "$telmora_pid" 2>/dev/null || true
+  telmora_pid=""
+  kill -TERM "$sim_pid"
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=""
+else
+  # The receiver stops first; a few ticks take in what it sent last, then
+  # "Stop Acquisition".
+  kill -TERM "$sim_pid"
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=""
+  sleep 3
+  xdotool mousemove --window "$window" 206 346 click 1
+  sleep 1
+fi
 
 sent=$(wc -l < "$work/sent.log")
 recorded=$(wc -l < "$records")
@@ -133,7 +150,7 @@ report_status=0
 "$cli" report "$records" > "$work/report.txt" 2> "$work/report.err" || report_status=$?
 
 cat <<EOF
-Soak of $minutes minute(s), the receiver set to 60 lines a second
+Soak of $minutes minute(s)${kill_window:+ ended by kill -9}, the receiver set to 60 lines a second
   recording time:    $recorded_seconds s (about $((sent / (recorded_seconds > 0 ? recorded_seconds : 1))) lines a second sent)
   lines sent:        $sent
   lines recorded:    $recorded
@@ -146,4 +163,10 @@ if [ -s "$work/telmora.err" ]; then
   echo "Telmora's error output ($work/telmora.err):"
   head -n 20 "$work/telmora.err"
 fi
-[ "$sent" -eq "$recorded" ] && [ "$malformed" -eq 0 ] && [ "$report_status" -eq 0 ]
+if [ -n "$kill_window" ]; then
+  echo "  ended with kill -9: $((sent - recorded)) line(s) sent but not in the file"
+  # At most the lines of the last tick and the second the kill took.
+  [ $((sent - recorded)) -le 120 ] && [ "$malformed" -eq 0 ] && [ "$report_status" -eq 0 ]
+else
+  [ "$sent" -eq "$recorded" ] && [ "$malformed" -eq 0 ] && [ "$report_status" -eq 0 ]
+fi
