@@ -115,6 +115,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuExportAllRawData = item(mnuFile, "Export &all raw data", "mnuExportAllRawData");
     mnuExportAsCSV = item(mnuFile, "&Export Table as CSV", "mnuExportAsCSV");
     mnuPrint = item(mnuFile, "&Print", "mnuPrint");
+    mnuPrintPreview = item(mnuFile, "Print Pre&view", "mnuPrintPreview");
     mnuExit = item(mnuFile, "E&xit", "mnuExit");
     // A top-level item that acts when clicked, not a menu of its own.
     mnuHelp = item(mnuMain, "&Help", "mnuHelp");
@@ -125,9 +126,9 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuXIntervalDistribution = item(mnuPopup, "&Tx interval distribution", "mnuXIntervalDistribution");
     mnuExportRawData = item(mnuPopup, "&Export raw data", "mnuExportRawData");
 
-    // The exports, the charts and printing are wired up by their own units;
+    // The exports are wired up by their own unit;
     // until then their commands cannot be chosen.
-    for (QAction* later : {mnuExportAllRawData, mnuExportAsCSV, mnuPrint, mnuExportRawData}) {
+    for (QAction* later : {mnuExportAllRawData, mnuExportAsCSV, mnuExportRawData}) {
         later->setEnabled(false);
     }
 
@@ -165,6 +166,9 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
                 RunHandler([&] { grdReportMouseDown(button, shift, x, y); });
             });
     connect(mnuSetGapTime, &QAction::triggered, this, [this] { RunHandler([this] { SetGapTime(); }); });
+    connect(mnuPrint, &QAction::triggered, this, [this] { RunHandler([this] { Print(); }); });
+    connect(mnuPrintPreview, &QAction::triggered, this,
+            [this] { RunHandler([this] { PrintPreview(); }); });
     connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { ExitProgram(); }); });
     connect(mnuHelp, &QAction::triggered, this, [this] { RunHandler([this] { Help(); }); });
     connect(mnuRSSIDistribution, &QAction::triggered, this,
@@ -195,6 +199,9 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
 TdlgAnalysis::~TdlgAnalysis()
 {
     qApp->removeEventFilter(this);
+    // The progress window is lent to this window while printing only.
+    if (frmPrintProgress != nullptr && frmPrintProgress->parent() == this)
+        frmPrintProgress->setParent(nullptr, frmPrintProgress->windowFlags());
 }
 
 QString TdlgAnalysis::PanelText(int index) const

@@ -6,6 +6,7 @@
 // The main window fills in the public fields and shows it modally.
 
 #include "analysis/ReportTable.h"
+#include "outputs/ReportPrint.h"
 #include "support/ui/KestrixDialogs.h"
 
 #include <QDialog>
@@ -21,6 +22,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPrintDialog;
+class QPrinter;
 class QStatusBar;
 class TStringGrid;
 
@@ -58,6 +61,7 @@ public:
     QAction* mnuExportAllRawData;
     QAction* mnuExportAsCSV;
     QAction* mnuPrint;
+    QAction* mnuPrintPreview;
     QAction* mnuExit;
     QAction* mnuHelp;
     QMenu* mnuPopup;
@@ -67,6 +71,8 @@ public:
     TStringGrid* grdReport;
     QStatusBar* sbStatus;
     TSaveDialog dlgSave;
+    // On the application's printer; created when first needed.
+    QPrintDialog* dlgPrint = nullptr;
 
     // Status panel 0 holds the record file name, panel 1 the data span and
     // what the window is doing. Setting a text paints it at once, so that
@@ -122,6 +128,18 @@ public:
     // newest first; filled each time the menu opens.
     QList<QAction*> RecentFileActions() const { return FRecentFileActions; }
 
+    // "File", "Print": the report table as it stands, with the record file,
+    // its data span and the time of printing on every page, through the
+    // print dialog onto the application's printer, with the print progress
+    // window and its Abort button. A PDF file gets its pages in reading
+    // order, a printer the last page first.
+    void Print();
+    // "File", "Print Preview": the pages as Print draws them.
+    void PrintPreview();
+    // What Print prints: the column widths and the table's rows, copied,
+    // so that a reload during printing changes nothing of it.
+    TPrintTable PrintTable() const;
+
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
     // to the report window, which then reloads (FormActivate).
@@ -143,6 +161,7 @@ private:
     void UpdateRecentFilesMenu();
     void ShowLoadProgress(std::uint64_t done, std::uint64_t total);
     void LoadFinished();
+    TPrintJob PrintJobFor(QPrinter& printer) const;
 
     QLabel* FPanels[2] = {nullptr, nullptr};
     QList<QAction*> FRecentFileActions;
@@ -165,6 +184,7 @@ private:
     // The grid's order: set by every fill, Id ascending after a reload.
     int FSortColumn = 0;
     bool FSortAscending = true;
+    bool FPrinting = false;
     QElapsedTimer FProgressClock;
 };
 

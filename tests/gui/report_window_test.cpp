@@ -178,7 +178,7 @@ private slots:
         for (QAction* action : dlgAnalysis->mnuFile->actions())
             file << QString(action->text()).remove('&');
         QCOMPARE(file, QStringList({"Settings", "Export all raw data", "Export Table as CSV",
-                                    "Print", "Exit"}));
+                                    "Print", "Print Preview", "Exit"}));
         // "Help" acts when clicked; it opens no menu.
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1), dlgAnalysis->mnuHelp);
         QCOMPARE(dlgAnalysis->mnuHelp->text(), QStringLiteral("&Help"));

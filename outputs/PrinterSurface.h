@@ -1,0 +1,56 @@
+#pragma once
+
+// The print surface of a Qt printer: a painter on a QPrinter (a real
+// printer, a PDF file or the print preview), in the printer's device pixels.
+
+#include "outputs/ReportPrint.h"
+
+#include <QFont>
+#include <QPainter>
+
+class QPrinter;
+
+// Raised when the printer cannot start a document (an unusable printer, an
+// output file that cannot be written).
+class EPrinter : public std::exception {
+public:
+    explicit EPrinter(std::string message) : FMessage(std::move(message)) {}
+    const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+    std::string FMessage;
+};
+
+class TPrinterSurface : public TPrintSurface {
+public:
+    // A printer writing a PDF file gets every copy in that one file, one
+    // after the other: a job of its own per copy would overwrite the file.
+    explicit TPrinterSurface(QPrinter& printer);
+    ~TPrinterSurface() override;
+
+    int PageWidth() override;
+    int PageHeight() override;
+    void SetFont(const TPrintFont& font) override;
+    int TextWidth(std::string_view text) override;
+    int TextHeight(std::string_view text) override;
+    void TextOut(int x, int y, std::string_view text) override;
+    void Rectangle(int left, int top, int right, int bottom) override;
+    void BeginDoc() override;
+    void NewPage() override;
+    void EndDoc() override;
+    void AbortDoc() override;
+
+    // Ends a document left open for further copies. Raises EPrinter when
+    // the printer reports that the output failed.
+    void Finish();
+    // The printer writes a file rather than to a printer.
+    bool WritesFile() const;
+
+private:
+    QPrinter& FPrinter;
+    QPainter FPainter;
+    TPrintFont FFontChosen;
+    QFont FFont;
+    bool FCopiesInOneFile = false;
+    bool FAwaitingNextCopy = false;
+};

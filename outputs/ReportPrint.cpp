@@ -1,0 +1,250 @@
+#include "outputs/ReportPrint.h"
+
+#include "records/Coverage.h"
+#include "analysis/SensorSummaries.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Rows of room the title line and the space above the table take, and the
+// rows kept free below the table for the footer.
+constexpr int LinesAboveTable = 8;
+constexpr int LinesBelowTable = 5;
+// The footer's distance from the bottom of the printable area and the time
+// stamp's from its right edge, in device pixels whatever the resolution.
+constexpr int FooterRise = 75;
+constexpr int TimeStampInset = 10;
+// Where a cell's text starts inside its box.
+constexpr int CellTextLeft = 3;
+constexpr int CellTextTop = 1;
+
+TPrintFont HeaderFont()
+{
+    TPrintFont font;
+    font.Bold = true;
+    font.Underline = true;
+    return font;
+}
+
+TPrintFont FooterFont()
+{
+    TPrintFont font;
+    font.Underline = true;
+    return font;
+}
+
+const std::string& CellOf(const TPrintTable& table, int col, int row)
+{
+    static const std::string empty;
+    if (row < 0 || row >= static_cast<int>(table.Rows.size()))
+        return empty;
+    const auto& cells = table.Rows[static_cast<std::size_t>(row)];
+    return col >= 0 && col < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(col)]
+                                                            : empty;
+}
+
+void PrintRowBoxes(TPrintSurface& surface, const TPrintLayout& layout, const TPrintTable& table,
+                   int row, int top)
+{
+    const int columns = static_cast<int>(layout.ColumnLeft.size());
+    for (int col = 0; col < columns; ++col) {
+        const int left = layout.ColumnLeft[static_cast<std::size_t>(col)];
+        surface.Rectangle(left, top, layout.ColumnRight[static_cast<std::size_t>(col)],
+                          top + layout.LineHeight);
+        PrintCellText(surface, CellOf(table, col, row), left, top);
+    }
+}
+
+// One page: header, titles again after the first page, the page's rows.
+void PrintPageBody(TPrintSurface& surface, const TPrintLayout& layout, const TPrintTable& table,
+                   int pageIndex)
+{
+    if (pageIndex > 0)
+        PrintRowBoxes(surface, layout, table, 0, layout.TableTop - layout.LineHeight);
+    for (int slot = 0; slot < layout.RowsPerPage; ++slot) {
+        const long long row = static_cast<long long>(pageIndex) * layout.RowsPerPage + slot;
+        if (row >= layout.RowCount)
+            break;
+        if (CellOf(table, 0, static_cast<int>(row)).empty())
+            continue;
+        PrintRowBoxes(surface, layout, table, static_cast<int>(row),
+                      layout.TableTop + slot * layout.LineHeight);
+    }
+}
+
+} // namespace
+
+TPrintTable ReportPrintTable(const TGridColumnDefinitions& columns,
+                             const std::vector<const TSensorSummaryRecord*>& rows)
+{
+    TPrintTable table;
+    std::vector<std::string> titles;
+    for (const TGridColumnDefinition& column : columns) {
+        table.ColumnWidths.push_back(column.Width);
+        titles.push_back(column.Title);
+    }
+    table.Rows.reserve(rows.size() + 1);
+    table.Rows.push_back(std::move(titles));
+    for (const TSensorSummaryRecord* row : rows) {
+        const auto cells = ReportRowCells(*row);
+        table.Rows.emplace_back(cells.begin(), cells.end());
+    }
+    return table;
+}
+
+int NearestInt(double x)
+{
+    // The default rounding mode of the floating-point environment rounds
+    // halfway cases to the even neighbour; set it in case a library did not.
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(x);
+    std::fesetround(mode);
+    return static_cast<int>(rounded);
+}
+
+TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
+                                const std::vector<int>& columnWidths, int rowCount)
+{
+    TPrintLayout layout;
+    layout.PageWidth = pageWidth;
+    layout.PageHeight = pageHeight;
+    layout.LineHeight = NearestInt(1.1 * textHeight);
+    layout.LeftMargin = pageWidth / 20;
+    layout.TopMargin = pageHeight / 20;
+    layout.TableTop = layout.TopMargin + LinesAboveTable * layout.LineHeight;
+    layout.RowsPerPage =
+        layout.LineHeight > 0
+            ? (pageHeight - layout.TopMargin - LinesAboveTable * layout.LineHeight) / layout.LineHeight
+                  - LinesBelowTable
+            : 0;
+    if (layout.RowsPerPage <= 0) {
+        throw EPrintLayoutError("Nothing was printed: the page has no room for the report table "
+                                "(printable area " + std::to_string(pageWidth) + " x "
+                                + std::to_string(pageHeight) + " device pixels, text "
+                                + std::to_string(textHeight)
+                                + " pixels high). Choose a larger paper size or smaller margins.");
+    }
+    long long widthSum = 0;
+    for (const int width : columnWidths)
+        widthSum += std::max(width, 0);
+    if (widthSum <= 0)
+        throw EPrintLayoutError("Nothing was printed: the report table has no columns with a width");
+    layout.ScreenWidthSum = static_cast<int>(widthSum);
+    layout.RowCount = std::max(rowCount, 0);
+    layout.TotalPages = layout.RowCount / layout.RowsPerPage
+                        + (layout.RowCount % layout.RowsPerPage != 0 ? 1 : 0);
+    layout.XScale = static_cast<double>(pageWidth - 2 * layout.LeftMargin) / layout.ScreenWidthSum;
+
+    // The columns as the grid lays them out with all of them in view: from
+    // 0, a one-pixel line after each.
+    int screenLeft = 0;
+    for (const int width : columnWidths) {
+        const int screenRight = screenLeft + std::max(width, 0);
+        layout.ColumnLeft.push_back(NearestInt(screenLeft * layout.XScale) + layout.LeftMargin);
+        layout.ColumnRight.push_back(NearestInt(screenRight * layout.XScale) + layout.LeftMargin);
+        screenLeft = screenRight + 1;
+    }
+    return layout;
+}
+
+std::string PrintTitleLine(const std::string& fileName, std::string_view timeFormat,
+                           const TFormatSettings& settings)
+{
+    if (RecordLinesRead() == 0)
+        return fileName + "  No records in this file";
+    return fileName + "  " + RecordTimeToText(timeFormat, FirstRecordTime(), settings) + " to "
+           + RecordTimeToText(timeFormat, LastRecordTime(), settings);
+}
+
+std::string PrintTimeStamp(TDateTime now, const TFormatSettings& settings)
+{
+    return FormatDateTime("hh:mm dd/mmm/yy", now, settings);
+}
+
+std::string PrintFooterText(int page, int totalPages)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Page  %d  of  %d", page, totalPages);
+    return text;
+}
+
+TPrintFont RegularPrintFont()
+{
+    return TPrintFont{};
+}
+
+void PrintCellText(TPrintSurface& surface, std::string_view text, int boxLeft, int boxTop)
+{
+    surface.SetFont(RegularPrintFont());
+    surface.TextOut(boxLeft + CellTextLeft, boxTop + CellTextTop, text);
+}
+
+void PrintPageHeader(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job)
+{
+    surface.SetFont(HeaderFont());
+    surface.TextOut(layout.LeftMargin, 0, job.TitleLine);
+    const int stampWidth = surface.TextWidth(job.TimeStamp);
+    surface.TextOut(layout.PageWidth - stampWidth - TimeStampInset, 0, job.TimeStamp);
+    surface.SetFont(RegularPrintFont());
+}
+
+void PrintPageFooter(TPrintSurface& surface, const TPrintLayout& layout, int pageIndex)
+{
+    surface.SetFont(FooterFont());
+    const std::string text = PrintFooterText(pageIndex + 1, layout.TotalPages);
+    surface.TextOut(layout.PageWidth / 2 - surface.TextWidth(text) / 2,
+                    layout.PageHeight - FooterRise, text);
+}
+
+TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, const TPrintJob& job,
+                          TPrintProgress* progress)
+{
+    surface.SetFont(RegularPrintFont());
+    const TPrintLayout layout =
+        ComputePrintLayout(surface.PageWidth(), surface.PageHeight(), surface.TextHeight("A"),
+                           table.ColumnWidths, static_cast<int>(table.Rows.size()));
+
+    const int firstPage = job.FromPage <= 0 ? 1 : job.FromPage;
+    const int lastPage = job.ToPage <= 0 ? layout.TotalPages : std::min(job.ToPage, layout.TotalPages);
+    std::vector<int> pages;
+    for (int page = firstPage; page <= lastPage; ++page)
+        pages.push_back(page - 1);
+    if (job.Order == TPageOrder::LastPageFirst)
+        std::reverse(pages.begin(), pages.end());
+
+    for (int copy = 1; copy <= job.Copies; ++copy) {
+        if (progress != nullptr)
+            progress->CopyStarting(copy, job.Copies);
+        surface.BeginDoc();
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const int pageIndex = pages[i];
+            PrintPageHeader(surface, layout, job);
+            if (progress != nullptr) {
+                const long long rowsThrough = std::min<long long>(
+                    static_cast<long long>(pageIndex + 1) * layout.RowsPerPage, layout.RowCount);
+                progress->PageStarting(copy, job.Copies, pageIndex + 1, layout.TotalPages,
+                                       static_cast<int>(rowsThrough), layout.RowCount);
+            }
+            PrintPageBody(surface, layout, table, pageIndex);
+            if (progress != nullptr && progress->AbortRequested()) {
+                surface.AbortDoc();
+                progress->CopyFinished();
+                return TPrintOutcome::Aborted;
+            }
+            PrintPageFooter(surface, layout, pageIndex);
+            if (i + 1 < pages.size())
+                surface.NewPage();
+            if (progress != nullptr)
+                progress->PageDone(pageIndex + 1);
+        }
+        surface.EndDoc();
+        if (progress != nullptr)
+            progress->CopyFinished();
+    }
+    return TPrintOutcome::Printed;
+}

@@ -1,0 +1,240 @@
+// Printing of the coverage report window: File, Print and File, Print
+// Preview. Both draw through PrintReport, so the preview shows what prints.
+
+#include "analysis/TmAnalysis.h"
+
+#include "analysis/SensorSummaries.h"
+#include "outputs/PrinterSurface.h"
+#include "outputs/PrnProg.h"
+#include "support/ui/Application.h"
+#include "support/ui/ApplicationPrinter.h"
+#include "support/ui/StringGrid.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPaintEngine>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+
+// The print progress window while a report prints.
+class TProgressWindow : public TPrintProgress {
+public:
+    explicit TProgressWindow(TfrmPrintProgress& window) : FWindow(window) {}
+
+    void CopyStarting(int, int) override
+    {
+        // Shown afresh for every copy, which clears an abort request left
+        // from the copy before.
+        FWindow.hide();
+        FWindow.show();
+        FWindow.raise();
+        FWindow.activateWindow();
+    }
+
+    void PageStarting(int copy, int copies, int page, int totalPages, int rowsThrough,
+                      int rowCount) override
+    {
+        using P = TfrmPrintProgress;
+        P::SetPanelText(FWindow.Panel5, QStringLiteral("   Printing Data Summary"));
+        P::SetPanelText(FWindow.Panel3, QStringLiteral("   Page :- %1").arg(page));
+        P::SetPanelText(FWindow.Panel4, QStringLiteral("   Total Pages :- %1").arg(totalPages));
+        P::SetPanelText(FWindow.Panel6, QStringLiteral("   Line :- %1").arg(rowsThrough));
+        P::SetPanelText(FWindow.Panel7, QStringLiteral("   Total Lines :- %1").arg(rowCount));
+        P::SetPanelText(FWindow.Panel2, QStringLiteral("   Copy %1   of  %2").arg(copy).arg(copies));
+        FWindow.setWindowTitle(QStringLiteral("Printing"));
+        FWindow.show();
+        FWindow.repaint();
+    }
+
+    bool AbortRequested() override
+    {
+        // A click on Abort while the page was drawn counts for this page.
+        QCoreApplication::processEvents();
+        return FWindow.AbortRequested;
+    }
+
+    void PageDone(int) override
+    {
+        // Pages leave for the spooler; the windows stay alive meanwhile.
+        QCoreApplication::processEvents();
+    }
+
+    void CopyFinished() override { FWindow.close(); }
+
+private:
+    TfrmPrintProgress& FWindow;
+};
+
+// Undoes the changes a print makes to the program's state, whatever way
+// it ends.
+struct TPrintScope {
+    bool& Printing;
+    QPrinter& Printer;
+    int Copies;
+    QMetaObject::Connection FocusBack;
+    ~TPrintScope()
+    {
+        QObject::disconnect(FocusBack);
+        Printer.setCopyCount(Copies);
+        Printing = false;
+    }
+};
+
+bool Busy(bool printing, QPrinter& printer)
+{
+    return printing || printer.printerState() == QPrinter::Active;
+}
+
+void WarnAlreadyPrinting(QWidget* owner)
+{
+    QMessageBox::warning(owner, ApplicationTitle(), QStringLiteral("Printer Is Already Printing"),
+                         QMessageBox::Ok);
+}
+
+// Lays the table out on printer, for the page count; raises
+// EPrintLayoutError when it does not fit.
+TPrintLayout LayoutOn(TPrinterSurface& surface, const TPrintTable& table)
+{
+    surface.SetFont(RegularPrintFont());
+    return ComputePrintLayout(surface.PageWidth(), surface.PageHeight(), surface.TextHeight("A"),
+                              table.ColumnWidths, static_cast<int>(table.Rows.size()));
+}
+
+} // namespace
+
+TPrintTable TdlgAnalysis::PrintTable() const
+{
+    TPrintTable table;
+    const int columns = grdReport->ColCount();
+    for (int col = 0; col < columns; ++col)
+        table.ColumnWidths.push_back(grdReport->ColWidth(col));
+    const int rows = grdReport->RowCount();
+    table.Rows.reserve(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        std::vector<std::string> cells;
+        cells.reserve(static_cast<std::size_t>(columns));
+        for (int col = 0; col < columns; ++col)
+            cells.push_back(grdReport->Cell(col, row));
+        table.Rows.push_back(std::move(cells));
+    }
+    return table;
+}
+
+TPrintJob TdlgAnalysis::PrintJobFor(QPrinter& printer) const
+{
+    const TFormatSettings settings = LocaleFormatSettings();
+    TPrintJob job;
+    job.TitleLine = PrintTitleLine(RecordFileName, ReportTimeFormat, settings);
+    job.TimeStamp = PrintTimeStamp(Now(), settings);
+    job.Copies = printer.copyCount();
+    if (printer.printRange() == QPrinter::PageRange) {
+        job.FromPage = printer.fromPage();
+        job.ToPage = printer.toPage();
+    }
+    return job;
+}
+
+void TdlgAnalysis::Print()
+{
+    QPrinter& printer = ApplicationPrinter();
+    if (Busy(FPrinting, printer)) {
+        // Asked before the dialog: it would change the settings of the
+        // printer that is still printing.
+        WarnAlreadyPrinting(this);
+        return;
+    }
+    if (dlgPrint == nullptr) {
+        dlgPrint = new QPrintDialog(&printer, this);
+        dlgPrint->setObjectName("dlgPrint");
+        // The page count is known only once a report has been laid out.
+        dlgPrint->setOptions(QAbstractPrintDialog::PrintToFile
+                             | QAbstractPrintDialog::PrintShowPageSize);
+    }
+    if (dlgPrint->exec() != QDialog::Accepted)
+        return;
+    if (Busy(FPrinting, printer)) {
+        WarnAlreadyPrinting(this);
+        return;
+    }
+    if (!printer.isValid() || !printer.setPageOrientation(QPageLayout::Portrait)) {
+        QMessageBox::critical(this, ApplicationTitle(), QStringLiteral("Printer Not Responding"),
+                              QMessageBox::Ok);
+        return;
+    }
+
+    // A copy of the rows: the report reloads when the progress window
+    // hands the focus back between copies, and a later copy must still
+    // print the whole table.
+    const TPrintTable table = PrintTable();
+    TPrinterSurface surface(printer);
+    const TPrintLayout layout = LayoutOn(surface, table);
+    TPrintJob job = PrintJobFor(printer);
+    job.Order = surface.WritesFile() ? TPageOrder::ReadingOrder : TPageOrder::LastPageFirst;
+
+    // What the dialog offers next time: a page range of this report.
+    dlgPrint->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
+                         | QAbstractPrintDialog::PrintShowPageSize);
+    dlgPrint->setMinMax(1, layout.TotalPages);
+    dlgPrint->setFromTo(1, layout.TotalPages);
+
+    FPrinting = true;
+    // Each copy is a job of its own: the driver must not multiply them.
+    TPrintScope scope{FPrinting, printer, printer.copyCount(), {}};
+    printer.setCopyCount(1);
+    if (frmPrintProgress == nullptr)
+        frmPrintProgress = new TfrmPrintProgress;
+    // Lent to this window while it prints, so that it stays usable while
+    // this modal window is open, as a window of its own.
+    if (frmPrintProgress->parent() != this)
+        frmPrintProgress->setParent(this, frmPrintProgress->windowFlags());
+    scope.FocusBack = connect(frmPrintProgress, &TfrmPrintProgress::Closed, this, [this] {
+        if (isVisible())
+            TakeFocusBack();
+    });
+    TProgressWindow progress(*frmPrintProgress);
+    PrintReport(surface, table, job, &progress);
+    surface.Finish();
+}
+
+void TdlgAnalysis::PrintPreview()
+{
+    QPrinter& printer = ApplicationPrinter();
+    if (Busy(FPrinting, printer)) {
+        WarnAlreadyPrinting(this);
+        return;
+    }
+    printer.setPageOrientation(QPageLayout::Portrait);
+    const TPrintTable table = PrintTable();
+    {
+        TPrinterSurface surface(printer);
+        LayoutOn(surface, table);
+    }
+    const TPrintJob job = PrintJobFor(printer);
+
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName("dlgPrintPreview");
+    preview.setWindowTitle(QStringLiteral("Print Preview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
+        RunHandler([&] {
+            TPrinterSurface surface(*target);
+            TPrintJob pageJob = job;
+            // The preview's own pages, and a file, read from page 1; a
+            // printer reached from the preview's print button gets the
+            // last page first and the driver makes the copies.
+            const bool previewing = target->paintEngine() != nullptr
+                                    && target->paintEngine()->type() == QPaintEngine::Picture;
+            pageJob.Order = previewing || surface.WritesFile() ? TPageOrder::ReadingOrder
+                                                               : TPageOrder::LastPageFirst;
+            pageJob.Copies = 1;
+            pageJob.FromPage = 0;
+            pageJob.ToPage = 0;
+            PrintReport(surface, table, pageJob);
+            surface.Finish();
+        });
+    });
+    preview.exec();
+}

@@ -1,0 +1,114 @@
+// telmora-cli print: a record file's printed report written as a PDF file,
+// drawn by the same routine as the report window's print.
+
+#include "tools/cli/Commands.h"
+#include "tools/cli/Painting.h"
+
+#include "analysis/ReportTable.h"
+#include "analysis/SensorSummaries.h"
+#include "outputs/PrinterSurface.h"
+#include "outputs/ReportPrint.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/ui/LocalText.h"
+
+#include <QLocale>
+#include <QPageSize>
+#include <QPrinter>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr int MaxCopies = 999;
+
+// A4, unless the user's locale measures in inches (then Letter).
+QPageSize LocalePaperSize()
+{
+    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+               ? QPageSize(QPageSize::Letter)
+               : QPageSize(QPageSize::A4);
+}
+
+int RunPrint(const std::vector<std::string>& args)
+{
+    std::string fileName;
+    std::string pdfFile;
+    TGapSettings gapSettings;
+    std::int32_t column = 0;
+    bool ascending = true;
+    std::int32_t copies = 1;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        std::string problem;
+        const TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
+        if (taken == TOptionTaken::BadValue)
+            return PrintUsage(problem);
+        if (taken == TOptionTaken::Taken)
+            continue;
+        if (arg == "--sort" && hasValue) {
+            const std::string& value = args[++i];
+            if (!TryStrToInt(value, column) || column < 0 || column >= SortableReportColumns)
+                return PrintUsage("--sort wants a column from 0 to 7, not '" + value + "'");
+        } else if (arg == "--descending") {
+            ascending = false;
+        } else if (arg == "--copies" && hasValue) {
+            const std::string& value = args[++i];
+            if (!TryStrToInt(value, copies) || copies < 1 || copies > MaxCopies)
+                return PrintUsage("--copies wants a number from 1 to " + std::to_string(MaxCopies)
+                                  + ", not '" + value + "'");
+        } else if (arg == "--pdf" && hasValue) {
+            pdfFile = args[++i];
+            if (pdfFile.empty())
+                return PrintUsage("--pdf wants a file name");
+        } else if (!arg.empty() && arg.front() != '-' && fileName.empty()) {
+            fileName = arg;
+        } else {
+            return PrintUsage("print: unexpected argument '" + arg + "'");
+        }
+    }
+    if (fileName.empty())
+        return PrintUsage("print: no record file given");
+    if (pdfFile.empty())
+        return PrintUsage("print: no --pdf OUT given");
+    if (!LoadReportFile(fileName, gapSettings))
+        return ExitFailure;
+
+    StartPainting();
+    const TFormatSettings settings = LocaleFormatSettings();
+    const TPrintTable table = ReportPrintTable(BuildColumnDefinitions(), SortedReportRows(column, ascending));
+    std::error_code error;
+    const std::filesystem::path fullPath = std::filesystem::absolute(fileName, error);
+    TPrintJob job;
+    job.TitleLine = PrintTitleLine(error ? fileName : fullPath.lexically_normal().string(),
+                                   BuildReportTimeFormat(settings), settings);
+    job.TimeStamp = PrintTimeStamp(Now(), settings);
+    job.Copies = copies;
+    job.Order = TPageOrder::ReadingOrder;
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(FromLocal(pdfFile));
+    printer.setPageSize(LocalePaperSize());
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setDocName(FromLocal(std::filesystem::path(fileName).filename().string()));
+    TPrinterSurface surface(printer);
+    PrintReport(surface, table, job);
+    surface.Finish();
+    return ExitOk;
+}
+
+const TCliCommandRegistration Registration({
+    "print",
+    "  telmora-cli print FILE --pdf OUT [--gap SECONDS] [--ignore-repeats on|off]\n"
+    "                    [--sort COLUMN] [--descending] [--copies N]\n"
+    "      Load the record file FILE and write its printed report to the PDF file\n"
+    "      OUT, pages in reading order, on A4 (Letter where the locale measures in\n"
+    "      inches). Options as for report; --copies: 1 to 999 copies, one after\n"
+    "      the other in OUT.",
+    RunPrint,
+});
+
+} // namespace
