@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,12 @@
 TfrmPrintProgress* frmPrintProgress = nullptr;
 
 namespace {
+
+// The window's type, and the smallest a panel's text may shrink to.
+const QStringList WindowFontFamilies = {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                        QStringLiteral("Helvetica")};
+constexpr int WindowFontPixels = 13;
+constexpr int SmallestPanelFontPixels = 8;
 
 QLabel* InnerPanel(QWidget* parent, const char* name, const QRect& place, const char* caption)
 {
@@ -38,7 +45,8 @@ TfrmPrintProgress::TfrmPrintProgress(QWidget* parent)
     // Abort, never by closing the window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     QFont windowFont = font();
-    windowFont.setPixelSize(13);
+    windowFont.setFamilies(WindowFontFamilies + windowFont.families());
+    windowFont.setPixelSize(WindowFontPixels);
     setFont(windowFont);
     setFixedSize(318, 174);
 
@@ -65,6 +73,16 @@ TfrmPrintProgress::TfrmPrintProgress(QWidget* parent)
 
 void TfrmPrintProgress::SetPanelText(QLabel* panel, const QString& text)
 {
+    // A long count (a million lines) gets a smaller type rather than
+    // losing its last digits at the panel's edge.
+    QFont font = panel->parentWidget() != nullptr ? panel->parentWidget()->font() : panel->font();
+    const int room = panel->contentsRect().width() - 2;
+    for (int pixels = font.pixelSize(); pixels > SmallestPanelFontPixels; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room)
+            break;
+    }
+    panel->setFont(font);
     panel->setText(text);
     if (panel->isVisible())
         panel->repaint();

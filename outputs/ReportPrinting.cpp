@@ -17,6 +17,9 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -173,7 +176,11 @@ void TdlgAnalysis::Print()
     TPrinterSurface surface(printer);
     const TPrintLayout layout = LayoutOn(surface, table);
     TPrintJob job = PrintJobFor(printer);
-    job.Order = surface.WritesFile() ? TPageOrder::ReadingOrder : TPageOrder::LastPageFirst;
+    // A printer stacks its pages face up: the last page goes first. A file
+    // is read from page 1, unless the user asked for the reverse order.
+    job.Order = surface.WritesFile() && printer.pageOrder() == QPrinter::FirstPageFirst
+                    ? TPageOrder::ReadingOrder
+                    : TPageOrder::LastPageFirst;
 
     // What the dialog offers next time: a page range of this report.
     dlgPrint->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
@@ -218,6 +225,11 @@ void TdlgAnalysis::PrintPreview()
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName("dlgPrintPreview");
     preview.setWindowTitle(QStringLiteral("Print Preview"));
+    // Tall enough to show a whole page readably.
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        preview.resize(std::min(900, room.width()), std::min(1000, room.height()));
+    }
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
         RunHandler([&] {
             TPrinterSurface surface(*target);

@@ -179,6 +179,14 @@ private slots:
         QVERIFY(!frmPrintProgress->AbortRequested);
         QTest::mouseClick(frmPrintProgress->btnAbort, Qt::LeftButton);
         QVERIFY(frmPrintProgress->AbortRequested);
+
+        // A count of a million lines stays whole in its panel.
+        QLabel* lines = frmPrintProgress->Panel7;
+        TfrmPrintProgress::SetPanelText(lines, QStringLiteral("   Total Lines :- 1000001"));
+        QVERIFY(QFontMetrics(lines->font()).horizontalAdvance(lines->text())
+                <= lines->contentsRect().width());
+        TfrmPrintProgress::SetPanelText(lines, QStringLiteral("   Total Lines :- 5"));
+        QCOMPARE(lines->font().pixelSize(), frmPrintProgress->font().pixelSize());
         frmPrintProgress->hide();
     }
 
@@ -227,6 +235,20 @@ private slots:
         QVERIFY(pages[3].contains(Footer(1, 3)));
         QVERIFY(pages[5].contains(Footer(3, 3)));
         QVERIFY(pages[5].contains(QRegularExpression("\\n\\s*120\\s")));
+    }
+
+    void reverseOrderAskedForAFile()
+    {
+        Open(Path("survey.crf"));
+        ApplicationPrinter().setPageOrder(QPrinter::LastPageFirst);
+        PrintTo(Path("reversed.pdf"));
+        ApplicationPrinter().setPageOrder(QPrinter::FirstPageFirst);
+        const QStringList pages = PdfPages(Path("reversed.pdf"));
+        if (pages.isEmpty())
+            QSKIP("pdftotext is not installed");
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pages[0].contains(Footer(3, 3)));
+        QVERIFY(pages[2].contains(Footer(1, 3)));
     }
 
     void focusComesBackAndTheReportReloads()
