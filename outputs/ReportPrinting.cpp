@@ -111,20 +111,13 @@ TPrintLayout LayoutOn(TPrinterSurface& surface, const TPrintTable& table)
 
 TPrintTable TdlgAnalysis::PrintTable() const
 {
-    TPrintTable table;
-    const int columns = grdReport->ColCount();
-    for (int col = 0; col < columns; ++col)
-        table.ColumnWidths.push_back(grdReport->ColWidth(col));
-    const int rows = grdReport->RowCount();
-    table.Rows.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        std::vector<std::string> cells;
-        cells.reserve(static_cast<std::size_t>(columns));
-        for (int col = 0; col < columns; ++col)
-            cells.push_back(grdReport->Cell(col, row));
-        table.Rows.push_back(std::move(cells));
-    }
-    return table;
+    // The rows of the loaded summaries in the grid's order, never the
+    // grid's cells, which a reload empties; the columns as wide as on
+    // screen, whatever part of the grid is scrolled into view.
+    TGridColumnDefinitions columns = BuildColumnDefinitions();
+    for (std::size_t col = 0; col < columns.size(); ++col)
+        columns[col].Width = grdReport->ColWidth(static_cast<int>(col));
+    return ReportPrintTable(columns, ReportRows());
 }
 
 TPrintJob TdlgAnalysis::PrintJobFor(QPrinter& printer) const

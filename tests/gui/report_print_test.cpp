@@ -365,6 +365,10 @@ private slots:
         const TPrintTable after = dlgAnalysis->PrintTable();
         QCOMPARE(after.ColumnWidths, before.ColumnWidths);
         QVERIFY(after.Rows == before.Rows);
+        QCOMPARE(before.Rows.size(), std::size_t(121));
+        // A grid emptied for a reload still prints the loaded rows.
+        dlgAnalysis->grdReport->SetRowCount(1);
+        QVERIFY(dlgAnalysis->PrintTable().Rows == before.Rows);
 
         TRecordingPrintSurface surface;
         TPrintJob job;

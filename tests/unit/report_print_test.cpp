@@ -377,6 +377,26 @@ TEST(ReportPrint, AbortDuringTheLastPageOfACopyLetsTheNextCopyPrint)
     EXPECT_EQ(surface.Pages().size(), 6u);
 }
 
+TEST(ReportPrint, TableOfTheReportColumnsAndRows)
+{
+    TSensorSummaryRecord first;
+    first.SensorID = 9;
+    first.Transmissions = 2;
+    first.RSSITotal = 101;
+    TSensorSummaryRecord second = first;
+    second.SensorID = 10;
+    second.SerialNumber = "4711";
+    const TGridColumnDefinitions columns = BuildColumnDefinitions(900);
+    const TPrintTable table = ReportPrintTable(columns, {&second, &first});
+    EXPECT_EQ(table.ColumnWidths, ReportWidths);
+    ASSERT_EQ(table.Rows.size(), 3u);
+    EXPECT_EQ(table.Rows[0][5], "Gaps > 900Secs");
+    const auto cells = ReportRowCells(second);
+    EXPECT_EQ(table.Rows[1], std::vector<std::string>(cells.begin(), cells.end()));
+    EXPECT_EQ(table.Rows[1][8], "4711");
+    EXPECT_EQ(table.Rows[2][0], "9");
+}
+
 TEST(ReportPrint, TitleLineTimeStampAndFooterTexts)
 {
     const TFormatSettings settings = DefaultFormatSettings();
