@@ -2,6 +2,7 @@
 // the PNG, the one-page landscape PDF and the CSV it writes, a sensor that
 // is not in the file, and what it says about bad options and missing files.
 
+#include "testing/PdfText.h"
 #include "testing/RunCli.h"
 #include "testing/TempFolder.h"
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::PdfText;
 
 std::vector<std::string> SplitCrLf(const std::string& text)
 {
@@ -45,19 +47,6 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes)
         return value;
     };
     return {word(16), word(20)};
-}
-
-// The text of a PDF as poppler reads it.
-std::string PdfText(const std::string& path)
-{
-    std::string text;
-    if (std::FILE* pipe = ::popen(("pdftotext '" + path + "' - 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
 }
 
 class ToolChartTest : public ::testing::Test {

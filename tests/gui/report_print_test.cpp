@@ -11,6 +11,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/StringGrid.h"
+#include "testing/PdfText.h"
 #include "testing/RecordingPrintSurface.h"
 #include "testing/WindowTestSupport.h"
 
@@ -22,10 +23,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,19 +67,12 @@ QStringList IdColumn()
     return texts;
 }
 
-// The text of a PDF file page by page, or an empty list when pdftotext is
-// not installed.
+// The text of a PDF file page by page; empty when pdftotext is missing.
 QStringList PdfPages(const QString& path)
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        return {};
-    QProcess process;
-    process.start("pdftotext", {"-layout", path, "-"});
-    if (!process.waitForFinished(30000))
-        return {};
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split('\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
+    QStringList pages;
+    for (const std::string& page : testsupport::PdfPages(Local(path)))
+        pages << QString::fromStdString(page);
     return pages;
 }
 

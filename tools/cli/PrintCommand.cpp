@@ -2,7 +2,7 @@
 // drawn by the same routine as the report window's print.
 
 #include "tools/cli/Commands.h"
-#include "tools/cli/Painting.h"
+#include "tools/cli/PaintingSession.h"
 
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
@@ -11,6 +11,7 @@
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/LocalText.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QPageSize>
 #include <QPrinter>
@@ -75,7 +76,17 @@ int RunPrint(const std::vector<std::string>& args)
     if (!LoadReportFile(fileName, gapSettings))
         return ExitFailure;
 
-    StartPainting();
+    const TPaintingSession session;
+    // Said plainly before the printer would only say that it failed.
+    {
+        QFile out(FromLocal(pdfFile));
+        if (!out.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", pdfFile.c_str(),
+                         ToLocal(out.errorString()).c_str());
+            return ExitFailure;
+        }
+    }
+
     const TFormatSettings settings = LocaleFormatSettings();
     const TPrintTable table = ReportPrintTable(BuildColumnDefinitions(), SortedReportRows(column, ascending));
     std::error_code error;
