@@ -81,6 +81,9 @@ struct TPrintScope {
     QMetaObject::Connection FocusBack;
     ~TPrintScope()
     {
+        // A printer error ends the printing wherever it happened.
+        if (frmPrintProgress != nullptr && frmPrintProgress->isVisible())
+            frmPrintProgress->close();
         QObject::disconnect(FocusBack);
         Printer.setCopyCount(Copies);
         Printing = false;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -120,6 +121,10 @@ private:
         bool confirmed = false;
         WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
             confirmed = true;
+            // Typed into the dialog's file field, which keeps what was typed
+            // the time before.
+            if (auto* name = dialog->findChild<QLineEdit*>("filename"))
+                name->setText(pdf);
             dialog->accept();
         });
         dlgAnalysis->mnuPrint->trigger();
@@ -314,6 +319,21 @@ private slots:
         QVERIFY(QFile::exists(Path("first.pdf")));
     }
 
+    void anUnwritableFileIsReported()
+    {
+        Open(Path("survey.crf"));
+        PrintTo(Path("no-such-folder/report.pdf"));
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        QVERIFY2(ErrorReportBox()->text().contains("no-such-folder/report.pdf"),
+                 qPrintable(ErrorReportBox()->text()));
+        ErrorReportBox()->button(QMessageBox::Ok)->click();
+        QVERIFY(!frmPrintProgress->isVisible());
+        QVERIFY(ApplicationPrinter().printerState() != QPrinter::Active);
+        // The next print works.
+        PrintTo(Path("report.pdf"));
+        QVERIFY(QFile::exists(Path("report.pdf")));
+    }
+
     void aPageWithoutRoomForARowPrintsNothing()
     {
         Open(Path("survey.crf"));
@@ -375,6 +395,7 @@ private slots:
     void previewDrawsThePagesOfThePrint()
     {
         Open(Path("survey.crf"));
+        ApplicationPrinter().setOutputFileName(QString());
         int pages = -1;
         WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
             auto* widget = preview->findChild<QPrintPreviewWidget*>();
