@@ -8,17 +8,15 @@
 #include <QFont>
 #include <QPainter>
 
+#include <stdexcept>
+
 class QPrinter;
 
 // Raised when the printer cannot start a document (an unusable printer, an
 // output file that cannot be written).
-class EPrinter : public std::exception {
+class EPrinter : public std::runtime_error {
 public:
-    explicit EPrinter(std::string message) : FMessage(std::move(message)) {}
-    const char* what() const noexcept override { return FMessage.c_str(); }
-
-private:
-    std::string FMessage;
+    using std::runtime_error::runtime_error;
 };
 
 class TPrinterSurface : public TPrintSurface {

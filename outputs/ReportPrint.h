@@ -10,6 +10,7 @@
 #include "support/DateTimeUtils.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,13 +88,9 @@ struct TPrintLayout {
 
 // Raised when a table cannot be laid out on the page: no room for a single
 // row (a tiny page or a huge font), or columns without any width.
-class EPrintLayoutError : public std::exception {
+class EPrintLayoutError : public std::runtime_error {
 public:
-    explicit EPrintLayoutError(std::string message) : FMessage(std::move(message)) {}
-    const char* what() const noexcept override { return FMessage.c_str(); }
-
-private:
-    std::string FMessage;
+    using std::runtime_error::runtime_error;
 };
 
 // x taken to the nearest integer, a value exactly halfway going to the even

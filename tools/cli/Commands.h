@@ -6,6 +6,7 @@
 #include "analysis/GapSettings.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ enum class TOptionTaken { NotThisOption, Taken, BadValue };
 // usage complaint.
 TOptionTaken TakeGapOption(const std::vector<std::string>& args, std::size_t& i,
                            TGapSettings& settings, std::string& problem);
+
+// Takes "--sort COLUMN" (0 to 7) into column or "--descending" (ascending
+// := false) at args[i] and moves i onto its value. BadValue leaves problem
+// set to the usage complaint.
+TOptionTaken TakeSortOption(const std::vector<std::string>& args, std::size_t& i,
+                            std::int32_t& column, bool& ascending, std::string& problem);
 
 // Loads the record file fileName with settings into the summaries, as the
 // report window does. A file that cannot be read, or a line that stops the

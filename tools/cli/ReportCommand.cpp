@@ -58,18 +58,14 @@ int RunReport(const std::vector<std::string>& args)
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
         std::string problem;
-        const TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
+        TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
+        if (taken == TOptionTaken::NotThisOption)
+            taken = TakeSortOption(args, i, column, ascending, problem);
         if (taken == TOptionTaken::BadValue)
             return PrintUsage(problem);
         if (taken == TOptionTaken::Taken)
             continue;
-        if (arg == "--sort" && hasValue) {
-            const std::string& value = args[++i];
-            if (!TryStrToInt(value, column) || column < 0 || column >= SortableReportColumns)
-                return PrintUsage("--sort wants a column from 0 to 7, not '" + value + "'");
-        } else if (arg == "--descending") {
-            ascending = false;
-        } else if (arg == "--csv" && hasValue) {
+        if (arg == "--csv" && hasValue) {
             csvFile = args[++i];
             if (csvFile.empty())
                 return PrintUsage("--csv wants a file name");

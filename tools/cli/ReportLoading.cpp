@@ -2,6 +2,7 @@
 
 #include "tools/cli/Commands.h"
 
+#include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
 #include "support/KestrixBasicLibrary.h"
 
@@ -47,6 +48,25 @@ TOptionTaken TakeGapOption(const std::vector<std::string>& args, std::size_t& i,
         const std::string& value = args[++i];
         if (!ParseOnOff(value, settings.IgnoreRepeats)) {
             problem = "--ignore-repeats wants on or off, not '" + value + "'";
+            return TOptionTaken::BadValue;
+        }
+        return TOptionTaken::Taken;
+    }
+    return TOptionTaken::NotThisOption;
+}
+
+TOptionTaken TakeSortOption(const std::vector<std::string>& args, std::size_t& i,
+                            std::int32_t& column, bool& ascending, std::string& problem)
+{
+    const std::string& arg = args[i];
+    if (arg == "--descending") {
+        ascending = false;
+        return TOptionTaken::Taken;
+    }
+    if (arg == "--sort" && i + 1 < args.size()) {
+        const std::string& value = args[++i];
+        if (!TryStrToInt(value, column) || column < 0 || column >= SortableReportColumns) {
+            problem = "--sort wants a column from 0 to 7, not '" + value + "'";
             return TOptionTaken::BadValue;
         }
         return TOptionTaken::Taken;
