@@ -41,14 +41,6 @@ const QString StopCaption = "Stop Acquisition";
 const QString IdleStatus = "No Test in Progress";
 const QString RecordingStatus = "Test in Progress - Writing to File ";
 
-// Creates the folder with any missing parents; a failure is not reported
-// (the dialogs then open where they like).
-void ForceFolder(const std::string& folder)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
@@ -226,7 +218,8 @@ void TfrmMain::StopAcquisition()
 void TfrmMain::StartAcquisition()
 {
     const std::string reports = ReportsFolder();
-    ForceFolder(reports);
+    // A failure is left to the dialog, which then opens where it likes.
+    ForceDirectories(reports);
     std::string fileName;
     if (!ExecuteSaveDialog(dlgSave, "crf", reports, fileName, {ofOverwritePrompt},
                            "Enter Coverage Report Filename", "Coverage Records|*.crf"))
@@ -258,7 +251,8 @@ void TfrmMain::StartAcquisition()
 void TfrmMain::btnAnalyseClick()
 {
     const std::string reports = ReportsFolder();
-    ForceFolder(reports);
+    // A failure is left to the dialog, which then opens where it likes.
+    ForceDirectories(reports);
     std::string fileName;
     if (!ExecuteOpenDialog(dlgOpen, "crf", reports, fileName, {ofOverwritePrompt},
                            "Select Coverage Report Data File", "Coverage Records|*.crf"))

@@ -17,11 +17,6 @@ namespace {
 bool RecordingActive = false;
 std::string CoverageFile;
 
-std::string SystemErrorText(int code)
-{
-    return std::string(std::strerror(code)) + " (error " + std::to_string(code) + ")";
-}
-
 [[noreturn]] void RaiseIoError(const std::string& what, const std::string& fileName, int code)
 {
     throw EInOutError(what + " " + fileName + ": " + SystemErrorText(code), code);

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
+
+// The system's text for an errno value and the value itself, e.g.
+// "No space left on device (error 28)".
+inline std::string SystemErrorText(int code)
+{
+    return std::string(std::strerror(code)) + " (error " + std::to_string(code) + ")";
+}
 
 // A file or device operation failed. Carries the operating system's error
 // code (errno) next to a message that names the file and the cause.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <string>
@@ -215,6 +217,15 @@ TStringList FindFilesByMask(const std::string& mask, int attributes)
     }
     ::closedir(dir);
     return names;
+}
+
+bool ForceDirectories(const std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error);
 }
 
 bool DeleteFilesByMask(const std::string& folder, const std::string& mask)

@@ -186,6 +186,11 @@ bool ReplaceFileContent(const std::string& fileName, std::string_view content);
 // filter 0 is supported; any other value gives an empty list.
 TStringList FindFilesByMask(const std::string& mask, int attributes);
 
+// Creates folder and any missing parents; true when it exists afterwards.
+// A failure is not reported here: the first file written into the folder
+// then fails and tells why.
+bool ForceDirectories(const std::string& folder);
+
 // Deletes every file in folder matching mask (see FindFilesByMask); true
 // when at least one was deleted. A read-only file is kept, and a failed
 // deletion is skipped.

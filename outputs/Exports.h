@@ -1,0 +1,100 @@
+#pragma once
+
+// The raw-data exports without a window: one sensor's records of a record
+// file as comma-separated text, for one sensor or for every sensor of a
+// report in one pass over the record file. The report window and
+// telmora-cli both write their files through these routines.
+//
+// A raw-data file: "Time,RSSI,IDno=<id>," then, for every record line of
+// the sensor in file order, "<time>,<rssi>," (the time in the report's time
+// format, the RSSI field copied as it stands), then "****END OF DATA****";
+// every line ends with CR LF. Repeated signals are exported too.
+
+#include "support/DateTimeUtils.h"
+#include "support/KestrixBasicLibrary.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The names of the files of "Export all raw data": '*' stands for the ID.
+inline constexpr std::string_view SensorExportMask = "Sensor*Export.csv";
+
+// SensorExportMask with its first '*' replaced by the ID in decimal
+// (sensor 7 gives "Sensor7Export.csv").
+std::string SensorExportFileName(std::int32_t sensorID);
+
+// "Time,RSSI,IDno=<id>," and CR LF.
+std::string SensorRawHeaderLine(std::int32_t sensorID);
+// "****END OF DATA****" and CR LF.
+inline constexpr std::string_view SensorRawEndLine = "****END OF DATA****\r\n";
+
+// Record times as text in one format, as RecordTimeToText gives them, with
+// the text of the last minute kept: a raw export formats one time per line.
+class TRecordTimeTexts {
+public:
+    TRecordTimeTexts(std::string format, TFormatSettings settings);
+    // RecordTimeToText(format, seconds, settings); valid until the next call.
+    const std::string& Text(std::int32_t seconds);
+
+private:
+    std::string FFormat;
+    TFormatSettings FSettings;
+    std::int64_t FMinute = 0;
+    bool FHaveMinute = false;
+    // The text of a second of FMinute, and where its two digits of the
+    // seconds stand; npos when the format does not show them that way and
+    // every time is formatted whole into FText.
+    std::string FMinuteText;
+    std::size_t FSecondsAt = std::string::npos;
+    std::string FText;
+};
+
+// Appends to out the raw-data line of one record line when its field 0 is
+// sensorID (leading zeros allowed); other sensors' lines add nothing.
+// Returns whether the line was the sensor's. A field 0 or 1 that is not a
+// whole number raises EConvertError.
+bool WriteSensorRecordLine(std::string& out, std::string_view line, std::int32_t sensorID,
+                           TRecordTimeTexts& times);
+
+// One file of a raw export and the sensor it is for.
+struct TRawExportTarget {
+    std::string FileName;
+    std::int32_t SensorID = 0;
+};
+
+struct TRawExportEvents {
+    // Before anything is written, with the files about to be written.
+    std::function<void(const std::vector<TRawExportTarget>& targets)> OnStart;
+    // After a file has got its end line and been closed.
+    std::function<void(const TRawExportTarget& target)> OnFinished;
+};
+
+// Creates or replaces every target file with the raw data of its sensor,
+// reading recordFile once, line by line. A target listed twice for the
+// same file name is written once. Times are formatted with timeFormat
+// and settings.
+//
+// Raises EInOutError when a target cannot be created or written, or the
+// record file cannot be read, and EConvertError (the record file's name
+// and line number in its message) for a line whose field 0 or 1 is not a
+// whole number; the message also names the export file concerned. The
+// files already written keep what they got, without their end line, and
+// every file is closed.
+//
+// The files' text is gathered in memory up to bufferBytes in all and then
+// written out, each file opened only while its text is written: any number
+// of sensors works within the limit of open files.
+inline constexpr std::size_t RawExportBufferBytes = std::size_t{8} << 20;
+void ExportRawData(const std::string& recordFile, const std::vector<TRawExportTarget>& targets,
+                   const std::string& timeFormat, const TFormatSettings& settings,
+                   const TRawExportEvents& events = {},
+                   std::size_t bufferBytes = RawExportBufferBytes);
+
+// The targets of "Export all raw data": SensorExportFileName of each ID
+// in folder, in the order given.
+std::vector<TRawExportTarget> SensorExportTargets(const std::string& folder,
+                                                  const std::vector<std::int32_t>& sensorIDs);

@@ -1,0 +1,299 @@
+// The raw-data exports: the lines of one sensor's file, all sensors' files
+// in one pass against one file at a time, the record times as text, and
+// what is left and told when an export stops part-way.
+
+#include "outputs/Exports.h"
+
+#include "records/Coverage.h"
+#include "support/Errors.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string TimeFormat = "hh:mm:ss dd/mmm/yy";
+
+void WriteRecordFile(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines)
+        out << line << "\r\n";
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr)
+            ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+void Export(const std::string& recordFile, const std::vector<TRawExportTarget>& targets)
+{
+    ExportRawData(recordFile, targets, TimeFormat, DefaultFormatSettings());
+}
+
+// Record time 0 is 00:00:00 on 18 February 1982; 3600 one hour later.
+const std::vector<std::string> Survey = {
+    "007,0,90,False,False,0,,0102030405FF", // leading zeros: sensor 7
+    "2,5,60,False,False,0,,0102030405FF",
+    "7,1,91,False,False,0,,0102030405FF",   // a repeat the report ignores
+    "7,3600,,False,False,0,,",              // empty RSSI field
+    "100,3601,70,False,False,4711,,",
+    "7,86399,055",                          // fewer fields; RSSI copied as it is
+    "2,86460,61,False,False,0,,",
+};
+
+const std::string Sensor7 = "Time,RSSI,IDno=7,\r\n"
+                            "00:00:00 18/Feb/82,90,\r\n"
+                            "00:00:01 18/Feb/82,91,\r\n"
+                            "01:00:00 18/Feb/82,,\r\n"
+                            "23:59:59 18/Feb/82,055,\r\n"
+                            "****END OF DATA****\r\n";
+
+} // namespace
+
+TEST(ExportsTest, FileNamesAndLinesOfTheirOwn)
+{
+    EXPECT_EQ(SensorExportFileName(123), "Sensor123Export.csv");
+    EXPECT_EQ(SensorExportFileName(7), "Sensor7Export.csv");
+    EXPECT_EQ(SensorExportFileName(-5), "Sensor-5Export.csv");
+    EXPECT_EQ(SensorRawHeaderLine(123), "Time,RSSI,IDno=123,\r\n");
+    const auto targets = SensorExportTargets("/data/", {7, 123});
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].FileName, "/data/Sensor7Export.csv");
+    EXPECT_EQ(targets[0].SensorID, 7);
+    EXPECT_EQ(targets[1].FileName, "/data/Sensor123Export.csv");
+}
+
+TEST(ExportsTest, WriteSensorRecordLine)
+{
+    struct TCase {
+        std::string Line;
+        std::int32_t Sensor;
+        bool Taken;
+        std::string Written;
+    };
+    const std::vector<TCase> cases = {
+        {"7,0,90,False,False,0,,", 7, true, "00:00:00 18/Feb/82,90,\r\n"},
+        {"0007,60,90", 7, true, "00:01:00 18/Feb/82,90,\r\n"},
+        {"7,3661,", 7, true, "01:01:01 18/Feb/82,,\r\n"},
+        {"7,3661", 7, true, "01:01:01 18/Feb/82,,\r\n"},
+        {"+7,-1,5", 7, true, "23:59:59 17/Feb/82,5,\r\n"},
+        {"8,0,90", 7, false, ""},
+        // Only the sensor's own lines need a time.
+        {"8,never,90", 7, false, ""},
+    };
+    for (const TCase& c : cases) {
+        TRecordTimeTexts times(TimeFormat, DefaultFormatSettings());
+        std::string out = "before\r\n";
+        EXPECT_EQ(WriteSensorRecordLine(out, c.Line, c.Sensor, times), c.Taken) << c.Line;
+        EXPECT_EQ(out, "before\r\n" + c.Written) << c.Line;
+    }
+
+    TRecordTimeTexts times(TimeFormat, DefaultFormatSettings());
+    std::string out;
+    for (const std::string line : {"abc,0,90", "", " 7,0,90", "7,x,90", "7,,90", "99999999999,0,1"}) {
+        try {
+            WriteSensorRecordLine(out, line, 7, times);
+            ADD_FAILURE() << "no error for " << line;
+        } catch (const EConvertError& error) {
+            EXPECT_NE(std::string(error.what()).find("is not a valid integer value"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(out, "");
+}
+
+TEST(ExportsTest, TimeTextsAreRecordTimeToText)
+{
+    // The text kept for a minute must never show in place of the time's own.
+    const TFormatSettings settings = DefaultFormatSettings();
+    for (const std::string& format :
+         {TimeFormat, std::string("s"), std::string("ss ss"), std::string("hh:nn:ss.zzz"),
+          std::string("dd/mm/yyyy"), std::string("\"ss\" ss")}) {
+        TRecordTimeTexts times(format, settings);
+        std::vector<std::int64_t> seconds;
+        for (std::int64_t t = -130; t < 130; ++t)
+            seconds.push_back(t);
+        for (const std::int64_t t : {86399LL, 86400LL, 31535999LL, 2147483647LL, -2147483648LL,
+                                     59LL, 0LL, 3600LL, 3659LL, 61LL})
+            seconds.push_back(t);
+        for (const std::int64_t t : seconds) {
+            const auto value = static_cast<std::int32_t>(t);
+            ASSERT_EQ(times.Text(value), RecordTimeToText(format, value, settings))
+                << format << " at " << t;
+        }
+    }
+}
+
+TEST(ExportsTest, OneSensorsRawData)
+{
+    TTempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    WriteRecordFile(folder / "survey.crf", Survey);
+    // An existing file is replaced, not appended to.
+    WriteRecordFile(folder / "out.csv", {"old content that is longer than the new one"});
+    std::vector<std::string> started;
+    std::vector<std::string> finished;
+    TRawExportEvents events;
+    events.OnStart = [&](const std::vector<TRawExportTarget>& targets) {
+        for (const auto& target : targets)
+            started.push_back(target.FileName);
+    };
+    events.OnFinished = [&](const TRawExportTarget& target) { finished.push_back(target.FileName); };
+    ExportRawData(folder / "survey.crf", {{folder / "out.csv", 7}}, TimeFormat,
+                  DefaultFormatSettings(), events);
+    EXPECT_EQ(ReadFileBytes(folder / "out.csv"), Sensor7);
+    EXPECT_EQ(started, std::vector<std::string>{folder / "out.csv"});
+    EXPECT_EQ(finished, std::vector<std::string>{folder / "out.csv"});
+
+    // A sensor without lines gets the first and the last line only.
+    Export(folder / "survey.crf", {{folder / "none.csv", 55}});
+    EXPECT_EQ(ReadFileBytes(folder / "none.csv"),
+              "Time,RSSI,IDno=55,\r\n****END OF DATA****\r\n");
+}
+
+TEST(ExportsTest, AllSensorsInOnePassAsOneAtATime)
+{
+    TTempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    std::vector<std::string> lines = Survey;
+    for (int i = 0; i < 20000; ++i)
+        lines.push_back(std::to_string(1000 + i % 37) + "," + std::to_string(100000 + i) + ","
+                        + std::to_string(i % 200) + ",False,False,0,,");
+    WriteRecordFile(folder / "survey.crf", lines);
+
+    std::vector<std::int32_t> ids = {100, 7, 2, 55};
+    for (int id = 1000; id < 1037; ++id)
+        ids.push_back(id);
+    std::vector<std::string> finished;
+    TRawExportEvents events;
+    events.OnFinished = [&](const TRawExportTarget& target) { finished.push_back(target.FileName); };
+    const auto targets = SensorExportTargets(folder.Path(), ids);
+    // Small buffers, written out many times over.
+    ExportRawData(folder / "survey.crf", targets, TimeFormat, DefaultFormatSettings(), events, 4096);
+
+    ASSERT_EQ(finished.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(finished[i], targets[i].FileName);
+        Export(folder / "survey.crf", {{folder / "single.csv", ids[i]}});
+        EXPECT_EQ(ReadFileBytes(targets[i].FileName), ReadFileBytes(folder / "single.csv"))
+            << targets[i].FileName;
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "Sensor7Export.csv"), Sensor7);
+}
+
+TEST(ExportsTest, ThousandsOfSensorsWithFewDescriptors)
+{
+    TTempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    std::vector<std::string> lines;
+    std::vector<std::int32_t> ids;
+    for (int id = 1; id <= 3000; ++id) {
+        ids.push_back(id);
+        lines.push_back(std::to_string(id) + ",60," + std::to_string(id % 200));
+    }
+    WriteRecordFile(folder / "survey.crf", lines);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    bool exported = true;
+    try {
+        Export(folder / "survey.crf", SensorExportTargets(folder.Path(), ids));
+    } catch (const std::exception& error) {
+        exported = false;
+        ADD_FAILURE() << error.what();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(ReadFileBytes(folder / "Sensor2999Export.csv"),
+              "Time,RSSI,IDno=2999,\r\n00:01:00 18/Feb/82,199,\r\n****END OF DATA****\r\n");
+}
+
+TEST(ExportsTest, BadLineStopsTheExportAndNamesTheFiles)
+{
+    TTempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    struct TCase {
+        std::string BadLine;
+        std::string Message;
+    };
+    // Field 0 is read on every line; field 1 on the exported sensor's only.
+    const std::vector<TCase> cases = {
+        {"x7,10,90", "Line 3 of " + (folder / "bad.crf") + ": 'x7' is not a valid integer value"},
+        {"7,1O,90", "Line 3 of " + (folder / "bad.crf") + ": '1O' is not a valid integer value"},
+    };
+    for (const TCase& c : cases) {
+        WriteRecordFile(folder / "bad.crf", {"7,0,90", "2,0,50", c.BadLine, "7,60,91"});
+        const int before = OpenDescriptors();
+        const auto targets = SensorExportTargets(folder.Path(), {7, 2});
+        try {
+            Export(folder / "bad.crf", targets);
+            ADD_FAILURE() << "no error for " << c.BadLine;
+        } catch (const EConvertError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(c.Message, 0), 0u) << message;
+            EXPECT_NE(message.find(targets[0].FileName), std::string::npos) << message;
+        }
+        EXPECT_EQ(OpenDescriptors(), before);
+        // What was gathered before the line is in the files, without end line.
+        EXPECT_EQ(ReadFileBytes(targets[0].FileName),
+                  "Time,RSSI,IDno=7,\r\n00:00:00 18/Feb/82,90,\r\n");
+        EXPECT_EQ(ReadFileBytes(targets[1].FileName),
+                  "Time,RSSI,IDno=2,\r\n00:00:00 18/Feb/82,50,\r\n");
+    }
+
+    // Another sensor's line is not read past its ID.
+    WriteRecordFile(folder / "bad.crf", {"7,0,90", "2,never,50"});
+    Export(folder / "bad.crf", {{folder / "out.csv", 7}});
+    EXPECT_EQ(ReadFileBytes(folder / "out.csv"),
+              "Time,RSSI,IDno=7,\r\n00:00:00 18/Feb/82,90,\r\n****END OF DATA****\r\n");
+}
+
+TEST(ExportsTest, UnwritableTargetOrUnreadableRecordFile)
+{
+    TTempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    WriteRecordFile(folder / "survey.crf", Survey);
+    std::filesystem::create_directory(folder / "Sensor2Export.csv");
+    struct TCase {
+        std::string RecordFile;
+        std::vector<TRawExportTarget> Targets;
+        std::string Message;
+    };
+    const std::vector<TCase> cases = {
+        // A full disk: every write fails.
+        {folder / "survey.crf", {{"/dev/full", 7}},
+         "Cannot write /dev/full: No space left on device (error 28)"},
+        {folder / "survey.crf", SensorExportTargets(folder.Path(), {7, 2}),
+         "Cannot create " + (folder / "Sensor2Export.csv") + ": Is a directory (error 21)"},
+        {folder / "moved.crf", {{folder / "out.csv", 7}},
+         "Cannot read the record file " + (folder / "moved.crf") + "; " + (folder / "out.csv")
+             + " has no end line."},
+    };
+    for (const TCase& c : cases) {
+        const int before = OpenDescriptors();
+        try {
+            Export(c.RecordFile, c.Targets);
+            ADD_FAILURE() << "no error for " << c.Message;
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(std::string(error.what()), c.Message);
+        }
+        EXPECT_EQ(OpenDescriptors(), before) << c.Message;
+    }
+}
