@@ -4,6 +4,7 @@
 #include "analysis/GapSettings.h"
 #include "analysis/RecentFiles.h"
 #include "analysis/TmGaps.h"
+#include "support/Errors.h"
 #include "outputs/PrnProg.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
@@ -56,6 +57,12 @@ constexpr int SmallestFontPixels = 8;
 // The largest gap threshold the settings dialog accepts gives the widest
 // gaps column title.
 constexpr std::int32_t WidestGapSeconds = 30000;
+
+// The save dialogs of the exports.
+const std::string CsvExtension = "csv";
+const std::string CsvFilter = "CSV files|*.csv";
+const std::string TableDialogTitle = "Select Target Analysis CSV Filename";
+const std::string RawDialogTitle = "Select Target CSV Filename";
 
 const QString NotFoundText = QStringLiteral("The record file was not found");
 const QString UnreadableText = QStringLiteral("The record file could not be read");
@@ -126,11 +133,6 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuXIntervalDistribution = item(mnuPopup, "&Tx interval distribution", "mnuXIntervalDistribution");
     mnuExportRawData = item(mnuPopup, "&Export raw data", "mnuExportRawData");
 
-    // The exports are wired up by their own unit;
-    // until then their commands cannot be chosen.
-    for (QAction* later : {mnuExportAllRawData, mnuExportAsCSV, mnuExportRawData}) {
-        later->setEnabled(false);
-    }
 
     grdReport = new TStringGrid(this);
     grdReport->setObjectName("grdReport");
@@ -169,6 +171,12 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     connect(mnuPrint, &QAction::triggered, this, [this] { RunHandler([this] { Print(); }); });
     connect(mnuPrintPreview, &QAction::triggered, this,
             [this] { RunHandler([this] { PrintPreview(); }); });
+    connect(mnuExportAllRawData, &QAction::triggered, this,
+            [this] { RunHandler([this] { ExportAllRawData(); }); });
+    connect(mnuExportAsCSV, &QAction::triggered, this,
+            [this] { RunHandler([this] { ExportAsCSV(); }); });
+    connect(mnuExportRawData, &QAction::triggered, this,
+            [this] { RunHandler([this] { ExportRawData(); }); });
     connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { ExitProgram(); }); });
     connect(mnuHelp, &QAction::triggered, this, [this] { RunHandler([this] { Help(); }); });
     connect(mnuRSSIDistribution, &QAction::triggered, this,
@@ -570,6 +578,77 @@ void TdlgAnalysis::SetGapTime()
     ApplyGapSettings(chosen);
     WriteGapSettings(SettingsFileName, chosen);
     RefreshReport();
+}
+
+// ------------------------------------------------------------- exports ----
+
+void TdlgAnalysis::ExportAsCSV()
+{
+    std::string fileName;
+    if (!ExecuteSaveDialog(dlgSave, CsvExtension, RecordFolder, fileName, {ofOverwritePrompt},
+                           TableDialogTitle, CsvFilter))
+        return;
+    // The rows of the loaded summaries in the grid's order, not the grid's
+    // cells: a reload may have emptied those meanwhile.
+    if (!SaveLinesToFile(fileName, ReportTableLines(BuildColumnDefinitions(), ReportRows())))
+        throw EInOutError("Cannot write " + fileName, EIO);
+}
+
+void TdlgAnalysis::ExportRawData()
+{
+    SetPanelText(1, QStringLiteral("Enter export CSV filename"));
+    ForceDirectories(RecordFolder);
+    std::string fileName;
+    if (!ExecuteSaveDialog(dlgSave, CsvExtension, RecordFolder, fileName, {ofOverwritePrompt},
+                           RawDialogTitle, CsvFilter))
+        return;
+    ExportSensorRawData(fileName, SelectedSensorID);
+}
+
+void TdlgAnalysis::ExportAllRawData()
+{
+    const QString text = QStringLiteral("This will create a series of files of the form;\r\n")
+                         + FromLocal(SensorExportMask) + QStringLiteral("\r\nin the \"")
+                         + FromLocal(RecordFolder) + QStringLiteral("\" subfolder - Continue?");
+    if (!ConfirmYesNo(this, text))
+        return;
+    ForceDirectories(RecordFolder);
+    DeleteFilesByMask(RecordFolder, std::string(SensorExportMask));
+    // The IDs are taken now: the export must not depend on the summaries,
+    // which a reload replaces.
+    std::vector<std::int32_t> ids;
+    for (const TSensorSummaryRecord* row : ReportRows())
+        ids.push_back(row->SensorID);
+    if (ids.empty())
+        return;
+    WriteRawExports(SensorExportTargets(RecordFolder, ids));
+    SetPanelText(1, QStringLiteral("Export Finished"));
+}
+
+void TdlgAnalysis::ExportSensorRawData(const std::string& fileName, std::int32_t sensorID)
+{
+    WriteRawExports({{fileName, sensorID}});
+}
+
+void TdlgAnalysis::WriteRawExports(const std::vector<TRawExportTarget>& targets)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TCursorScope {
+        ~TCursorScope() { QApplication::restoreOverrideCursor(); }
+    } cursorScope;
+
+    TRawExportEvents events;
+    events.OnStart = [this](const std::vector<TRawExportTarget>& files) {
+        // Every file of "Export all raw data" is written in the same pass.
+        const std::string writing = files.size() == 1
+                                        ? files.front().FileName
+                                        : JoinPath(RecordFolder, SensorExportMask);
+        SetPanelText(1, QStringLiteral("Writing ") + FromLocal(writing));
+    };
+    events.OnFinished = [this](const TRawExportTarget& target) {
+        SetPanelText(1, QStringLiteral("Finished ") + FromLocal(target.FileName));
+    };
+    ::ExportRawData(RecordFileName, targets, ReportTimeFormat, LocaleFormatSettings(), events);
 }
 
 void TdlgAnalysis::ExitProgram()

@@ -7,6 +7,7 @@
 
 #include "analysis/ReportTable.h"
 #include "outputs/ReportPrint.h"
+#include "outputs/Exports.h"
 #include "support/ui/KestrixDialogs.h"
 
 #include <QDialog>
@@ -113,6 +114,18 @@ public:
     // window for the selected sensor's signal strengths or intervals.
     void RSSIDistribution();
     void XIntervalDistribution();
+    // "Export Table as CSV": the table in the grid's order, to a file the
+    // user names.
+    void ExportAsCSV();
+    // "Export raw data": every record line of SelectedSensorID, read afresh
+    // from the record file, to a file the user names.
+    void ExportRawData();
+    // "Export all raw data": after the user's confirmation, deletes the
+    // earlier "Sensor*Export.csv" files in RecordFolder and writes one for
+    // each sensor of the table, in one pass over the record file.
+    void ExportAllRawData();
+    // Creates or replaces fileName with the raw data of sensorID.
+    void ExportSensorRawData(const std::string& fileName, std::int32_t sensorID);
     // Closes the window; the main window goes on.
     void ExitProgram();
     // Topic HelpContextID of HelpFileName, the help file in force while the
@@ -162,6 +175,9 @@ private:
     void ShowLoadProgress(std::uint64_t done, std::uint64_t total);
     void LoadFinished();
     TPrintJob PrintJobFor(QPrinter& printer) const;
+    // The raw exports' common part: hourglass (put back however the export
+    // ends), "Writing ..." and "Finished ..." in the status bar.
+    void WriteRawExports(const std::vector<TRawExportTarget>& targets);
 
     QLabel* FPanels[2] = {nullptr, nullptr};
     QList<QAction*> FRecentFileActions;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace {
 
@@ -118,4 +119,22 @@ bool ExecuteSaveDialog(TSaveDialog& dialog, const std::string& defaultExt,
 {
     ApplySettings(dialog, defaultExt, initialDir, fileName, options, title, filter);
     return RunFileDialog(dialog, TDialogKind::Save, fileName);
+}
+
+bool ConfirmYesNo(QWidget* owner, const QString& text)
+{
+    if (owner == nullptr)
+        owner = QApplication::activeModalWidget();
+    if (owner == nullptr)
+        owner = QApplication::activeWindow();
+    QPointer<QMessageBox> guard = new QMessageBox(QMessageBox::Question, QStringLiteral("Confirm"),
+                                                  text, QMessageBox::Yes | QMessageBox::No, owner);
+    guard->setTextFormat(Qt::PlainText);
+    guard->setDefaultButton(QMessageBox::Yes);
+    guard->setEscapeButton(QMessageBox::No);
+    const int answer = guard->exec();
+    if (guard.isNull())
+        return false;
+    delete guard.data();
+    return answer == QMessageBox::Yes;
 }

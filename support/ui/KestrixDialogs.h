@@ -83,3 +83,8 @@ bool ExecuteSaveDialog(TSaveDialog& dialog, const std::string& defaultExt,
                        const std::string& initialDir, std::string& fileName,
                        TOpenOptions options, const std::string& title,
                        const std::string& filter);
+
+// A confirmation box (title "Confirm", question icon) with the buttons Yes
+// and No, modal over owner; true when the user answers Yes. Closing the box
+// any other way answers No.
+bool ConfirmYesNo(QWidget* owner, const QString& text);

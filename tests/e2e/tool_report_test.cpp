@@ -1,5 +1,6 @@
-// telmora-cli report from the outside: the table it prints, the CSV it
-// writes, and what it says about bad lines, missing files and bad options.
+// telmora-cli report, export-raw and export-all from the outside: the table
+// it prints, the CSV files it writes, and what it says about bad lines,
+// missing files, unwritable targets and bad options.
 
 #include "testing/RunCli.h"
 #include "testing/TempFolder.h"
@@ -59,6 +60,13 @@ protected:
         command.push_back(TELMORA_CLI);
         args.insert(args.begin(), command.begin() + 1, command.end());
         return RunCli(command.front(), folder, args);
+    }
+
+    // Runs another telmora-cli command the same way.
+    TCliResult Run(const std::string& command, std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), command);
+        return RunCli(TELMORA_CLI, folder, args);
     }
 
     TTempFolder temp{"telmora-cli-report"};
@@ -214,4 +222,78 @@ TEST_F(ToolReportTest, BadOptionsGiveUsage)
     }
     EXPECT_EQ(Report({path, "--gap", "30000"}).Status, 0);
     EXPECT_EQ(Report({path, "--gap", "1"}).Status, 0);
+}
+
+TEST_F(ToolReportTest, ExportRawWritesOneSensorsFile)
+{
+    const std::string records = Write("records.crf", std::string(RepeatRecords) + "05,200,,\r\n"
+                                                                                  "6,130,50\r\n");
+    const TCliResult result =
+        Run("export-raw", {records, "--sensor", "5", "--out", folder + "/five.csv"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, folder + "/five.csv\n");
+    EXPECT_EQ(ReadFileBytes(folder + "/five.csv"), "Time,RSSI,IDno=5,\r\n"
+                                                    "00:01:40 18/Feb/82,90,\r\n"
+                                                    "00:01:41 18/Feb/82,80,\r\n"
+                                                    "00:02:40 18/Feb/82,70,\r\n"
+                                                    "00:03:20 18/Feb/82,,\r\n"
+                                                    "****END OF DATA****\r\n");
+}
+
+TEST_F(ToolReportTest, ExportAllReplacesEarlierExports)
+{
+    const std::string records = Write("records.crf", std::string(RepeatRecords) + "6,130,50\r\n");
+    Write("Sensor99Export.csv", "from another record file");
+    fs::create_directory(folder + "/out");
+    Write("out/Sensor98Export.csv", "from another record file");
+
+    TCliResult result = Run("export-all", {records});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, folder + "/Sensor5Export.csv\n" + folder + "/Sensor6Export.csv\n");
+    EXPECT_FALSE(fs::exists(folder + "/Sensor99Export.csv"));
+    EXPECT_EQ(ReadFileBytes(folder + "/Sensor6Export.csv"),
+              "Time,RSSI,IDno=6,\r\n00:02:10 18/Feb/82,50,\r\n****END OF DATA****\r\n");
+
+    result = Run("export-all", {records, "--dir", folder + "/out", "--gap", "30"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_FALSE(fs::exists(folder + "/out/Sensor98Export.csv"));
+    EXPECT_EQ(ReadFileBytes(folder + "/out/Sensor5Export.csv"),
+              ReadFileBytes(folder + "/Sensor5Export.csv"));
+}
+
+TEST_F(ToolReportTest, ExportErrorsAndUsage)
+{
+    const std::string records = Write("records.crf", RepeatRecords);
+    const std::string bad = Write("bad.crf", std::string(RepeatRecords) + "5,x,1\r\n");
+    struct TCase {
+        std::string Command;
+        std::vector<std::string> Args;
+        int Status;
+        std::string Err;
+    };
+    const std::vector<TCase> cases = {
+        {"export-raw", {records, "--sensor", "5", "--out", folder + "/no/such/folder/x.csv"}, 1,
+            "telmora-cli: Cannot create " + folder
+                + "/no/such/folder/x.csv: No such file or directory (error 2)\n"},
+        {"export-raw", {folder + "/missing.crf", "--sensor", "5", "--out", folder + "/x.csv"}, 1,
+            "telmora-cli: " + folder + "/missing.crf: no such file\n"},
+        {"export-raw", {bad, "--sensor", "5", "--out", folder + "/x.csv"}, 1,
+            "telmora-cli: Line 4 of " + bad + ": 'x' is not a valid integer value. The export "
+                "stopped there; " + folder + "/x.csv has no end line.\n"},
+        // The report of a file with a bad line lists no sensors to export.
+        {"export-all", {bad}, 1, bad + ":4: 'x' is not a valid integer value\n"},
+        {"export-raw", {records, "--out", folder + "/x.csv"}, 2, ""},
+        {"export-raw", {records, "--sensor", "five", "--out", folder + "/x.csv"}, 2, ""},
+        {"export-all", {records, "--gap", "0"}, 2, ""},
+        {"export-all", {}, 2, ""},
+    };
+    for (const TCase& c : cases) {
+        const TCliResult result = Run(c.Command, c.Args);
+        EXPECT_EQ(result.Status, c.Status) << c.Command << " " << result.Err;
+        if (c.Status == 1)
+            EXPECT_EQ(result.Err, c.Err);
+        else
+            EXPECT_NE(result.Err.find("usage:"), std::string::npos) << result.Err;
+    }
+    EXPECT_FALSE(fs::exists(folder + "/Sensor5Export.csv"));
 }

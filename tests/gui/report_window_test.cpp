@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +29,7 @@
 #include <QTextBrowser>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +95,63 @@ void ClickCell(int col, int row, Qt::MouseButton button)
     QVERIFY(!cell.isEmpty());
     QTest::mouseClick(dlgAnalysis->grdReport->viewport(), button, Qt::NoModifier, cell.center());
 }
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The grid's titles and rows as the table export writes them.
+QByteArray GridAsCsv()
+{
+    QStringList lines;
+    for (int row = 0; row < dlgAnalysis->grdReport->RowCount(); ++row)
+        lines << RowCells(row).join(',');
+    return lines.join("\r\n").toLocal8Bit();
+}
+
+// What a save dialog of the exports showed when it opened.
+struct TSaveDialogSeen {
+    QString Title;
+    QStringList Filters;
+    QString Folder;
+    QString Suffix;
+    QString Name;
+    bool AsksBeforeReplacing = false;
+    bool Seen = false;
+};
+
+std::function<void(QFileDialog*)> Note(TSaveDialogSeen& seen)
+{
+    return [&seen](QFileDialog* dialog) {
+        seen.Title = dialog->windowTitle();
+        seen.Filters = dialog->nameFilters();
+        seen.Folder = dialog->directory().absolutePath();
+        seen.Suffix = dialog->defaultSuffix();
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            seen.Name = name->text();
+        seen.AsksBeforeReplacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        seen.Seen = dialog->acceptMode() == QFileDialog::AcceptSave;
+    };
+}
+
+// Answers the confirmation of "Export all raw data", keeping its text.
+void AnswerConfirmation(QMessageBox::StandardButton answer, QString* text)
+{
+    WhenModal<QMessageBox>([answer, text](QMessageBox* box) {
+        *text = box->windowTitle() + "|" + box->text();
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        box->button(answer)->click();
+    });
+}
+
+const QByteArray Sensor100Raw = "Time,RSSI,IDno=100,\r\n"
+                                "01:00:20 18/Feb/82,70,\r\n"
+                                "01:00:21 18/Feb/82,200,\r\n" // the repeat is exported too
+                                "01:01:40 18/Feb/82,80,\r\n"
+                                "****END OF DATA****\r\n";
 
 void CloseErrorReport()
 {
@@ -380,6 +440,172 @@ private slots:
         QCOMPARE(ids(), QStringList({"1", "2", "9", "10", "100"}));
         QCOMPARE(dlgAnalysis->SortColumn(), 0);
         QVERIFY(dlgAnalysis->SortAscending());
+    }
+
+    void exportMenuItemsCanBeChosen()
+    {
+        for (QAction* action : {dlgAnalysis->mnuExportAsCSV, dlgAnalysis->mnuExportAllRawData,
+                                dlgAnalysis->mnuExportRawData})
+            QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+    }
+
+    void exportTableAsCsv()
+    {
+        QFile settings(Path("tm.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[SignalStrength]\r\nGapIntervalSecs=30\r\n");
+        settings.close();
+        Open(Path("survey.crf"));
+        ClickCell(4, 0, Qt::LeftButton);
+        const QByteArray shown = GridAsCsv();
+        QVERIFY(shown.startsWith("Id,RSSI Av,RSSI Min,RSSI Max,Transmissions,Gaps > 30Secs,"
+                                 "TXint Av. (Secs),TXint Max (Secs),Serial Number\r\n10,"));
+        // A reload empties the grid first; the export does not read it.
+        dlgAnalysis->grdReport->SetRowCount(1);
+        WriteLines(Path("table.csv"), {"an older, longer file that is replaced whole"});
+
+        TSaveDialogSeen seen;
+        AnswerFileDialog(Path("table.csv"), Note(seen));
+        dlgAnalysis->SetPanelText(1, "as it was");
+        dlgAnalysis->mnuExportAsCSV->trigger();
+        QVERIFY(seen.Seen);
+        QCOMPARE(seen.Title, QStringLiteral("Select Target Analysis CSV Filename"));
+        QCOMPARE(seen.Filters, QStringList({"CSV files (*.csv)"}));
+        QCOMPARE(seen.Folder, FFolder->path());
+        QCOMPARE(seen.Suffix, QStringLiteral("csv"));
+        QCOMPARE(seen.Name, QString());
+        QVERIFY(seen.AsksBeforeReplacing);
+        QCOMPARE(FileBytes(Path("table.csv")), shown);
+        QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("as it was"));
+
+        // Cancelled: nothing written.
+        CancelFileDialog();
+        dlgAnalysis->mnuExportAsCSV->trigger();
+        QCOMPARE(FileBytes(Path("table.csv")), shown);
+
+        // A report without rows: the titles alone, with no line end.
+        dlgAnalysis->close();
+        WriteLines(Path("none.crf"), {});
+        Open(Path("none.crf"));
+        AnswerFileDialog(Path("none.csv"));
+        dlgAnalysis->mnuExportAsCSV->trigger();
+        QCOMPARE(FileBytes(Path("none.csv")), GridAsCsv());
+        QVERIFY(FileBytes(Path("none.csv")).endsWith("Serial Number"));
+        QVERIFY(ErrorReportBox() == nullptr);
+    }
+
+    void exportRawDataOfTheClickedSensor()
+    {
+        Open(Path("survey.crf"));
+        ClickCell(1, 4, Qt::RightButton);
+        QCOMPARE(SelectedSensorID, 100);
+        QTRY_VERIFY(dlgAnalysis->mnuPopup->isVisible());
+        dlgAnalysis->mnuPopup->hide();
+
+        // Cancelled: the status asks for the name still, nothing written.
+        CancelFileDialog();
+        dlgAnalysis->mnuExportRawData->trigger();
+        QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("Enter export CSV filename"));
+        QVERIFY(!QFile::exists(Path("raw.csv")));
+
+        WriteLines(Path("raw.csv"), {"an older, longer file that is replaced whole, not added to"});
+        TSaveDialogSeen seen;
+        AnswerFileDialog(Path("raw.csv"), Note(seen));
+        dlgAnalysis->mnuExportRawData->trigger();
+        QVERIFY(seen.Seen);
+        QCOMPARE(seen.Title, QStringLiteral("Select Target CSV Filename"));
+        QCOMPARE(seen.Filters, QStringList({"CSV files (*.csv)"}));
+        QCOMPARE(seen.Folder, FFolder->path());
+        QCOMPARE(seen.Name, QString());
+        QVERIFY(seen.AsksBeforeReplacing);
+        QCOMPARE(FileBytes(Path("raw.csv")), Sensor100Raw);
+        QCOMPARE(dlgAnalysis->PanelText(1), "Finished " + Path("raw.csv"));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(ErrorReportBox() == nullptr);
+    }
+
+    void exportAllRawDataAsksFirst()
+    {
+        Open(Path("survey.crf"));
+        ClickCell(4, 0, Qt::LeftButton);
+        WriteLines(Path("Sensor55Export.csv"), {"from another record file"});
+        WriteLines(Path("Sensor100Export.csv"), {"an earlier export"});
+        const QString status = dlgAnalysis->PanelText(1);
+
+        QString asked;
+        AnswerConfirmation(QMessageBox::No, &asked);
+        dlgAnalysis->mnuExportAllRawData->trigger();
+        QCOMPARE(asked, "Confirm|This will create a series of files of the form;\r\n"
+                        "Sensor*Export.csv\r\nin the \"" + FFolder->path() + "/\" subfolder - Continue?");
+        QVERIFY(QFile::exists(Path("Sensor55Export.csv")));
+        QCOMPARE(FileBytes(Path("Sensor100Export.csv")), QByteArray("an earlier export\r\n"));
+        QVERIFY(!QFile::exists(Path("Sensor2Export.csv")));
+        QCOMPARE(dlgAnalysis->PanelText(1), status);
+
+        AnswerConfirmation(QMessageBox::Yes, &asked);
+        dlgAnalysis->mnuExportAllRawData->trigger();
+        QVERIFY(!QFile::exists(Path("Sensor55Export.csv")));
+        QCOMPARE(FileBytes(Path("Sensor100Export.csv")), Sensor100Raw);
+        for (const QString id : {"2", "9", "10"}) {
+            const QByteArray bytes = FileBytes(Path("Sensor" + id + "Export.csv"));
+            QVERIFY2(bytes.startsWith("Time,RSSI,IDno=" + id.toLatin1() + ",\r\n"), qPrintable(id));
+            QVERIFY2(bytes.endsWith(",\r\n****END OF DATA****\r\n"), qPrintable(id));
+        }
+        QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("Export Finished"));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(ErrorReportBox() == nullptr);
+
+        // Without rows: the old files still go, no new ones come, the
+        // status stays.
+        dlgAnalysis->close();
+        WriteLines(Path("none.crf"), {});
+        Open(Path("none.crf"));
+        AnswerConfirmation(QMessageBox::Yes, &asked);
+        dlgAnalysis->mnuExportAllRawData->trigger();
+        QVERIFY(QDir(FFolder->path()).entryList({"Sensor*Export.csv"}).isEmpty());
+        QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("No records in this file"));
+    }
+
+    void exportStoppedPartWay_data()
+    {
+        QTest::addColumn<bool>("badLine");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("record file changed: a line is not a number")
+            << true << "Line 3 of %1/survey.crf: 'x9' is not a valid integer value";
+        QTest::newRow("a folder in the way of an export file")
+            << false << "Cannot create %1/Sensor9Export.csv: Is a directory (error 21)";
+    }
+
+    void exportStoppedPartWay()
+    {
+        QFETCH(bool, badLine);
+        QFETCH(QString, message);
+        Open(Path("survey.crf"));
+        if (badLine) {
+            std::vector<std::string> changed = Survey;
+            changed[2] = "x9,3610,50,False,False,777,,";
+            WriteLines(Path("survey.crf"), changed);
+        } else {
+            QVERIFY(QDir(FFolder->path()).mkdir("Sensor9Export.csv"));
+        }
+        const QString status = dlgAnalysis->PanelText(1);
+        QString asked;
+        AnswerConfirmation(QMessageBox::Yes, &asked);
+        dlgAnalysis->mnuExportAllRawData->trigger();
+
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        QVERIFY2(ErrorReportBox()->text().startsWith(message.arg(FFolder->path())),
+                 qPrintable(ErrorReportBox()->text()));
+        QVERIFY(PendingErrorReports().isEmpty());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(dlgAnalysis->PanelText(1) != QStringLiteral("Export Finished"));
+        QVERIFY(dlgAnalysis->PanelText(1) != status);
+        // Files that got no end line are not left open.
+        const QDir fds("/proc/self/fd");
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files))
+            QVERIFY2(!fd.symLinkTarget().endsWith("Export.csv"), qPrintable(fd.symLinkTarget()));
+        CloseErrorReport();
+        QVERIFY(ErrorReportBox() == nullptr);
     }
 
     void rowClickSelectsSensor()

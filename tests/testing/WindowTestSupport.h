@@ -54,10 +54,14 @@ void WhenModal(std::function<void(T*)> action, int timeoutMs = 10000,
 }
 
 // Confirms the next file dialog with path; answers its question about
-// replacing an existing file with Yes.
-inline void AnswerFileDialog(const QString& path)
+// replacing an existing file with Yes. inspect, when given, sees the dialog
+// as it was opened, before anything is typed.
+inline void AnswerFileDialog(const QString& path,
+                             std::function<void(QFileDialog*)> inspect = {})
 {
-    WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+    WhenModal<QFileDialog>([path, inspect](QFileDialog* dialog) {
+        if (inspect)
+            inspect(dialog);
         QPointer<QFileDialog> owner(dialog);
         WhenModal<QMessageBox>(
             [](QMessageBox* box) {

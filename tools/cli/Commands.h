@@ -44,6 +44,11 @@ TOptionTaken TakeGapOption(const std::vector<std::string>& args, std::size_t& i,
 // set to the usage complaint.
 TOptionTaken TakeSortOption(const std::vector<std::string>& args, std::size_t& i,
                             std::int32_t& column, bool& ascending, std::string& problem);
+// The loader and the exports turn a missing or unreadable file into an
+// empty table or a late error; on the command line the user wants to hear
+// why at once. Tells standard error and returns false when fileName cannot
+// be opened for reading or is a folder.
+bool CheckRecordFileReadable(const std::string& fileName);
 
 // Loads the record file fileName with settings into the summaries, as the
 // report window does. A file that cannot be read, or a line that stops the

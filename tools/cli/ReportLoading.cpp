@@ -10,11 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The loader turns a missing or unreadable file into an empty table, as the
-// window shows it; on the command line the user wants to hear why.
-bool CheckReadable(const std::string& fileName)
+bool CheckRecordFileReadable(const std::string& fileName)
 {
     const int error = FileReadError(fileName);
     if (error == 0)
@@ -27,8 +23,6 @@ bool CheckReadable(const std::string& fileName)
         std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(error));
     return false;
 }
-
-} // namespace
 
 TOptionTaken TakeGapOption(const std::vector<std::string>& args, std::size_t& i,
                            TGapSettings& settings, std::string& problem)
@@ -76,7 +70,7 @@ TOptionTaken TakeSortOption(const std::vector<std::string>& args, std::size_t& i
 
 bool LoadReportFile(const std::string& fileName, const TGapSettings& settings)
 {
-    if (!CheckReadable(fileName))
+    if (!CheckRecordFileReadable(fileName))
         return false;
     ApplyGapSettings(settings);
     ResetDataSpan();
