@@ -4,7 +4,9 @@
 #include "support/Errors.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -23,16 +25,14 @@ struct TRecordFields {
 // field 0 whole with nothing after it.
 std::string_view NextField(std::string_view& rest, bool& more)
 {
-    const std::size_t comma = rest.find(',');
-    if (comma == std::string_view::npos) {
-        const std::string_view field = rest;
-        rest = {};
-        more = false;
-        return field;
-    }
+    // The fields are a few characters long: a plain loop beats a library
+    // search that is set up for long texts.
+    std::size_t comma = 0;
+    while (comma < rest.size() && rest[comma] != ',')
+        ++comma;
     const std::string_view field = rest.substr(0, comma);
-    rest.remove_prefix(comma + 1);
-    more = true;
+    more = comma < rest.size();
+    rest.remove_prefix(more ? comma + 1 : comma);
     return field;
 }
 
@@ -44,24 +44,28 @@ std::int32_t ReadInteger(std::string_view text)
     return value;
 }
 
-// Field 0 as a number (raising EConvertError when it is not one), and the
-// texts of fields 1 and 2.
-TRecordFields ReadRecordFields(std::string_view line)
+// Field 0 as a number (raising EConvertError when it is not one); fields 1
+// and 2 are only looked for in the lines of a sensor that is exported.
+TRecordFields ReadRecordID(std::string_view line, std::string_view& rest, bool& more)
 {
     TRecordFields fields;
-    bool more = true;
-    std::string_view rest = line;
+    rest = line;
     fields.ID = ReadInteger(NextField(rest, more));
+    return fields;
+}
+
+void ReadTimeAndRSSI(TRecordFields& fields, std::string_view rest, bool more)
+{
     if (more)
         fields.Time = NextField(rest, more);
     if (more)
         fields.RSSI = NextField(rest, more);
-    return fields;
 }
 
 void AppendRawLine(std::string& out, const TRecordFields& fields, TRecordTimeTexts& times)
 {
-    out += times.Text(ReadInteger(fields.Time));
+    const std::string& time = times.Text(ReadInteger(fields.Time));
+    out += time;
     out += ',';
     out += fields.RSSI;
     out += ",\r\n";
@@ -72,37 +76,60 @@ void AppendRawLine(std::string& out, const TRecordFields& fields, TRecordTimeTex
     throw EInOutError(std::string(what) + " " + fileName + ": " + SystemErrorText(code), code);
 }
 
-// Writes all of text to fileName, creating or truncating it first when
-// create is set and appending otherwise; the file is closed again.
-void WriteToFile(const std::string& fileName, std::string_view text, bool create)
+// Opens fileName for writing: created or emptied when create is set, for
+// appending otherwise.
+int OpenForWriting(const std::string& fileName, bool create)
 {
     const int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : O_APPEND);
     const int fd = ::open(fileName.c_str(), flags, 0666);
     if (fd < 0)
         RaiseFileError("Cannot create", fileName, errno);
+    return fd;
+}
+
+void WriteAll(int fd, const std::string& fileName, std::string_view text)
+{
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            const int code = written < 0 ? errno : EIO;
-            ::close(fd);
-            RaiseFileError("Cannot write", fileName, code);
-        }
+        if (written <= 0)
+            RaiseFileError("Cannot write", fileName, written < 0 ? errno : EIO);
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    // A delayed write error shows only here.
-    if (::close(fd) != 0)
+}
+
+// Closes fd and sets it to -1; a delayed write error shows only here.
+void CloseWritten(int& fd, const std::string& fileName)
+{
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0)
         RaiseFileError("Cannot write", fileName, errno);
+}
+
+// How many export files are kept open for the whole pass: well inside the
+// process's limit of open files. With more sensors than that, each file is
+// opened only while its gathered text is written.
+std::size_t FilesKeptOpen()
+{
+    constexpr std::size_t Most = 512;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return Most;
+    return std::min<std::size_t>(Most, static_cast<std::size_t>(limit.rlim_cur) / 4);
 }
 
 // One export file while the record file is read.
 struct TOutput {
     TRawExportTarget Target;
     std::string Buffer;
+    int Fd = -1;
+    // The next output of the same sensor; -1 for none.
+    std::int32_t NextOfSensor = -1;
 };
 
 class TRawExport {
@@ -121,34 +148,73 @@ public:
             else
                 FOutputs[found->second].Target = target;
         }
-        for (std::size_t i = 0; i < FOutputs.size(); ++i)
-            FBySensor.emplace(FOutputs[i].Target.SensorID, i);
-        FSingle = FOutputs.size() == 1 ? &FOutputs.front() : nullptr;
+        FKeepOpen = FOutputs.size() <= FilesKeptOpen();
+        // Each file's text goes out when it reaches its share of the
+        // buffer; all of it when the buffers hold the whole budget.
+        FOutputBytes = FOutputs.empty() ? FBufferBytes : FBufferBytes / FOutputs.size();
+        if (FOutputs.size() > 1)
+            FDirect.assign(DirectIDs, -1);
+        // Chained from the last, so that a sensor's outputs keep their order.
+        for (std::size_t i = FOutputs.size(); i-- > 0;) {
+            std::int32_t& first = FirstOfSensor(FOutputs[i].Target.SensorID);
+            FOutputs[i].NextOfSensor = first;
+            first = static_cast<std::int32_t>(i);
+        }
     }
+
+    ~TRawExport()
+    {
+        for (TOutput& output : FOutputs) {
+            if (output.Fd >= 0)
+                ::close(output.Fd);
+        }
+    }
+
+    TRawExport(const TRawExport&) = delete;
+    TRawExport& operator=(const TRawExport&) = delete;
 
     const std::vector<TOutput>& Outputs() const { return FOutputs; }
 
-    // Creates or empties every file and writes its first line.
+    // Creates or empties every file; its first line is the first text
+    // gathered for it.
     void Start()
     {
-        for (TOutput& output : FOutputs) {
-            output.Buffer.clear();
-            WriteToFile(output.Target.FileName, SensorRawHeaderLine(output.Target.SensorID), true);
-        }
         FBuffered = 0;
+        for (TOutput& output : FOutputs) {
+            if (output.Fd >= 0)
+                CloseWritten(output.Fd, output.Target.FileName);
+            output.Fd = OpenForWriting(output.Target.FileName, true);
+            if (!FKeepOpen)
+                CloseWritten(output.Fd, output.Target.FileName);
+            // Room for the whole share from the start, so that the text is
+            // never moved while it grows; not for a share too small to use.
+            if (FOutputBytes >= MinReservedBytes)
+                output.Buffer.reserve(FOutputBytes + MaxLineBytes);
+            output.Buffer = SensorRawHeaderLine(output.Target.SensorID);
+            FBuffered += output.Buffer.size();
+        }
     }
 
     void Line(std::string_view line)
     {
-        const TRecordFields fields = ReadRecordFields(line);
-        if (FSingle != nullptr) {
-            if (fields.ID == FSingle->Target.SensorID)
-                Add(*FSingle, fields);
+        std::string_view rest;
+        bool more = false;
+        TRecordFields fields = ReadRecordID(line, rest, more);
+        if (FOutputs.size() == 1) {
+            if (fields.ID == FOutputs.front().Target.SensorID) {
+                ReadTimeAndRSSI(fields, rest, more);
+                Add(FOutputs.front(), fields);
+            }
             return;
         }
-        const auto [first, last] = FBySensor.equal_range(fields.ID);
-        for (auto it = first; it != last; ++it)
-            Add(FOutputs[it->second], fields);
+        std::int32_t i = FindFirstOfSensor(fields.ID);
+        if (i >= 0)
+            ReadTimeAndRSSI(fields, rest, more);
+        while (i >= 0) {
+            TOutput& output = FOutputs[static_cast<std::size_t>(i)];
+            i = output.NextOfSensor;
+            Add(output, fields);
+        }
     }
 
     void FlushAll()
@@ -176,35 +242,77 @@ public:
     {
         FlushAll();
         for (TOutput& output : FOutputs) {
-            WriteToFile(output.Target.FileName, SensorRawEndLine, false);
+            output.Buffer = SensorRawEndLine;
+            Flush(output);
+            if (output.Fd >= 0)
+                CloseWritten(output.Fd, output.Target.FileName);
             if (events.OnFinished)
                 events.OnFinished(output.Target);
         }
     }
 
 private:
+    static constexpr std::int32_t DirectIDs = 65536;
+    static constexpr std::size_t MinReservedBytes = 4096;
+    // A line of a usual record file; longer ones make the text move once.
+    static constexpr std::size_t MaxLineBytes = 256;
+
+    std::int32_t& FirstOfSensor(std::int32_t id)
+    {
+        if (id >= 0 && id < DirectIDs && !FDirect.empty())
+            return FDirect[static_cast<std::size_t>(id)];
+        return FOther.try_emplace(id, -1).first->second;
+    }
+
+    std::int32_t FindFirstOfSensor(std::int32_t id) const
+    {
+        if (id >= 0 && id < DirectIDs)
+            return FDirect[static_cast<std::size_t>(id)];
+        const auto found = FOther.find(id);
+        return found == FOther.end() ? -1 : found->second;
+    }
+
     void Add(TOutput& output, const TRecordFields& fields)
     {
         const std::size_t before = output.Buffer.size();
         AppendRawLine(output.Buffer, fields, FTimes);
         FBuffered += output.Buffer.size() - before;
-        if (FBuffered >= FBufferBytes)
+        if (output.Buffer.size() >= FOutputBytes) {
+            FBuffered -= output.Buffer.size();
+            Flush(output);
+        } else if (FBuffered >= FBufferBytes) {
             FlushAll();
+        }
     }
 
     static void Flush(TOutput& output)
     {
         if (output.Buffer.empty())
             return;
-        WriteToFile(output.Target.FileName, output.Buffer, false);
+        if (output.Fd >= 0) {
+            WriteAll(output.Fd, output.Target.FileName, output.Buffer);
+        } else {
+            int fd = OpenForWriting(output.Target.FileName, false);
+            try {
+                WriteAll(fd, output.Target.FileName, output.Buffer);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            CloseWritten(fd, output.Target.FileName);
+        }
         output.Buffer.clear();
     }
 
     TRecordTimeTexts& FTimes;
     std::vector<TOutput> FOutputs;
-    std::unordered_multimap<std::int32_t, std::size_t> FBySensor;
-    TOutput* FSingle = nullptr;
+    bool FKeepOpen = true;
+    // The first output of a sensor: by ID for the usual small IDs, in a map
+    // for the others.
+    std::vector<std::int32_t> FDirect;
+    std::unordered_map<std::int32_t, std::int32_t> FOther;
     std::size_t FBufferBytes;
+    std::size_t FOutputBytes = 0;
     std::size_t FBuffered = 0;
 };
 
@@ -277,9 +385,12 @@ const std::string& TRecordTimeTexts::Text(std::int32_t seconds)
 bool WriteSensorRecordLine(std::string& out, std::string_view line, std::int32_t sensorID,
                            TRecordTimeTexts& times)
 {
-    const TRecordFields fields = ReadRecordFields(line);
+    std::string_view rest;
+    bool more = false;
+    TRecordFields fields = ReadRecordID(line, rest, more);
     if (fields.ID != sensorID)
         return false;
+    ReadTimeAndRSSI(fields, rest, more);
     AppendRawLine(out, fields, times);
     return true;
 }
