@@ -36,21 +36,13 @@ std::string_view NextField(std::string_view& rest, bool& more)
     return field;
 }
 
-std::int32_t ReadInteger(std::string_view text)
-{
-    std::int32_t value = 0;
-    if (!TryStrToInt(text, value))
-        throw EConvertError(InvalidIntegerMessage(text));
-    return value;
-}
-
 // Field 0 as a number (raising EConvertError when it is not one); fields 1
 // and 2 are only looked for in the lines of a sensor that is exported.
 TRecordFields ReadRecordID(std::string_view line, std::string_view& rest, bool& more)
 {
     TRecordFields fields;
     rest = line;
-    fields.ID = ReadInteger(NextField(rest, more));
+    fields.ID = StrToInt(NextField(rest, more));
     return fields;
 }
 
@@ -64,7 +56,7 @@ void ReadTimeAndRSSI(TRecordFields& fields, std::string_view rest, bool more)
 
 void AppendRawLine(std::string& out, const TRecordFields& fields, TRecordTimeTexts& times)
 {
-    const std::string& time = times.Text(ReadInteger(fields.Time));
+    const std::string& time = times.Text(StrToInt(fields.Time));
     out += time;
     out += ',';
     out += fields.RSSI;
