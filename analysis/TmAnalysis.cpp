@@ -171,6 +171,11 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     connect(mnuPrint, &QAction::triggered, this, [this] { RunHandler([this] { Print(); }); });
     connect(mnuPrintPreview, &QAction::triggered, this,
             [this] { RunHandler([this] { PrintPreview(); }); });
+    // The menu key or Shift+F10 opens the pop-up menu of the current row.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto* popupKey = new QShortcut(key, grdReport, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(popupKey, &QShortcut::activated, this, [this] { PopupForCurrentRow(); });
+    }
     connect(mnuExportAllRawData, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportAllRawData(); }); });
     connect(mnuExportAsCSV, &QAction::triggered, this,
@@ -555,6 +560,17 @@ void TdlgAnalysis::grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifi
     FSensorClicked = true;
     if (button == Qt::RightButton)
         mnuPopup->popup(grdReport->viewport()->mapToGlobal(QPoint(x, y)));
+}
+
+void TdlgAnalysis::PopupForCurrentRow()
+{
+    const int row = grdReport->Row();
+    std::int32_t sensorID = 0;
+    if (row < 1 || !TryStrToInt(grdReport->Cell(0, row), sensorID))
+        return;
+    SelectedSensorID = sensorID;
+    FSensorClicked = true;
+    mnuPopup->popup(grdReport->viewport()->mapToGlobal(grdReport->CellRect(0, row).center()));
 }
 
 // ------------------------------------------------------------ commands ----

@@ -108,6 +108,9 @@ public:
     // A title sorts (right button ascending, left and middle descending);
     // a row selects its sensor, and the right button opens mnuPopup.
     void grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The menu key or Shift+F10: selects the sensor of the current row and
+    // opens mnuPopup beside it.
+    void PopupForCurrentRow();
     // "File", "Settings": the gap threshold and the repeated signals.
     void SetGapTime();
     // Popup "RSSI distribution" and "Tx interval distribution": the chart

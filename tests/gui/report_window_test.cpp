@@ -524,6 +524,23 @@ private slots:
         QVERIFY(ErrorReportBox() == nullptr);
     }
 
+    void menusFromTheKeyboard()
+    {
+        Open(Path("survey.crf"));
+        SelectedSensorID = 0;
+        dlgAnalysis->grdReport->setFocus();
+        QTest::keyClick(dlgAnalysis->grdReport, Qt::Key_Down);
+        QTest::keyClick(dlgAnalysis->grdReport, Qt::Key_Down);
+        QTest::keyClick(dlgAnalysis->grdReport, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(dlgAnalysis->mnuPopup->isVisible());
+        QCOMPARE(SelectedSensorID, 9);
+        dlgAnalysis->mnuPopup->hide();
+
+        QTest::keyClick(dlgAnalysis, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(dlgAnalysis->mnuFile->isVisible());
+        dlgAnalysis->mnuFile->hide();
+    }
+
     void exportAllRawDataAsksFirst()
     {
         Open(Path("survey.crf"));
