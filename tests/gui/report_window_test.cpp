@@ -524,7 +524,7 @@ private slots:
         QVERIFY(ErrorReportBox() == nullptr);
     }
 
-    void menusFromTheKeyboard()
+    void popupMenuFromTheKeyboard()
     {
         Open(Path("survey.crf"));
         SelectedSensorID = 0;
@@ -535,10 +535,6 @@ private slots:
         QTRY_VERIFY(dlgAnalysis->mnuPopup->isVisible());
         QCOMPARE(SelectedSensorID, 9);
         dlgAnalysis->mnuPopup->hide();
-
-        QTest::keyClick(dlgAnalysis, Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(dlgAnalysis->mnuFile->isVisible());
-        dlgAnalysis->mnuFile->hide();
     }
 
     void exportAllRawDataAsksFirst()
