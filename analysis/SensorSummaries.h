@@ -89,9 +89,10 @@ TSensorSummaryRecord FindSensorSummary(std::int32_t sensorID);
 // that the list keeps at most one entry per ID.
 void StoreSensorSummary(std::int32_t sensorID, const TSensorSummaryRecord& summary);
 
-// Called with the bytes read so far and the file's size, every few
-// megabytes; the report window shows progress and lets events run.
-using TLoadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+// Called on the loading thread with the bytes read so far and the bytes to
+// read, every few megabytes and once at the end; the report window shows
+// progress and lets events run. Returning false cancels the load.
+using TLoadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Rebuilds SensorSummaries from the record file, using GapSeconds and
 // IgnoreRepeatedSignals, and extends the data span (call ResetDataSpan
@@ -100,4 +101,55 @@ using TLoadProgress = std::function<void(std::uint64_t done, std::uint64_t total
 // 1 or 2 is not a whole number raises ERecordLineError and ends the load
 // there: the summaries of the lines before it stay, and so does the span
 // they set (with that line's own time when only field 2 was bad).
+// When progress returns false the load stops there and returns false: the
+// summaries are cleared and the span is reset, as after ClearSensorSummaries
+// and ResetDataSpan; nothing of a cancelled load is kept.
 bool LoadRecordFile(const std::string& fileName, const TLoadProgress& progress = {});
+
+// Where the last load of the summaries held now has got to in its file, so
+// that a later load of the same file, grown meanwhile, can go on from there.
+// Valid only after a load that started with a reset span and went through
+// every line; a bad line, a cancelled load, ResetDataSpan,
+// ClearSensorSummaries and StoreSensorSummary make it invalid.
+struct TRecordFilePosition {
+    bool Valid = false;
+    // The file's identity.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    // The byte after the line break of the last complete line, and the
+    // number of complete lines before it. A last line without a line break
+    // is summarised too, but it is taken back and read again by the next
+    // load, which may find it longer.
+    std::uint64_t Offset = 0;
+    std::int64_t Lines = 0;
+    // The last line break was a CR: a LF right at Offset belongs to it.
+    bool EndsInCR = false;
+    // A hash of the bytes [CheckFrom, Offset), the last block read before
+    // Offset: the cheap check that the file was only appended to.
+    std::uint64_t CheckFrom = 0;
+    std::uint64_t CheckHash = 0;
+    // The settings the summaries were made with.
+    std::int32_t GapSeconds = 0;
+    bool IgnoreRepeats = false;
+};
+const TRecordFilePosition& LoadedRecordFilePosition();
+
+// Brings SensorSummaries and the data span up to date with the record file,
+// with the same result as ResetDataSpan followed by LoadRecordFile (and the
+// same errors, line numbers, progress and cancelling). When the summaries
+// held now come from a complete load of the same file (same device and
+// inode) with the same GapSeconds and IgnoreRepeatedSignals, and the file has
+// only grown since (its size is at least the kept Offset and the block
+// before Offset hashes the same), only the lines from the kept position on
+// are read and added to the kept summaries. Otherwise the file is loaded
+// from the start, the span reset first.
+bool ReloadRecordFile(const std::string& fileName, const TLoadProgress& progress = {});
+
+// How the loader reads: for tests and benchmarks; the defaults are right for
+// the program.
+struct TLoaderTuning {
+    // Bytes read at a time (at least 64).
+    std::size_t BlockBytes = std::size_t{1} << 20;
+};
+void SetLoaderTuning(const TLoaderTuning& tuning);
+const TLoaderTuning& LoaderTuning();

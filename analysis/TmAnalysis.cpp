@@ -67,9 +67,6 @@ const std::string RawDialogTitle = "Select Target CSV Filename";
 const QString NotFoundText = QStringLiteral("The record file was not found");
 const QString UnreadableText = QStringLiteral("The record file could not be read");
 
-// Thrown from the progress of a load when the window closes meanwhile.
-struct TLoadCancelled {};
-
 // A font of the window's family, as large as WindowFontPixels allows with
 // every possible column title fitting its column.
 QFont FittingGridFont(QFont font)
@@ -436,14 +433,17 @@ void TdlgAnalysis::RefreshReport()
     std::string badLineMessage;
     {
         TLoadScope scope{*this};
+        bool finished = true;
         try {
-            LoadRecordFile(RecordFileName, [this](std::uint64_t done, std::uint64_t total) {
-                ShowLoadProgress(done, total);
-            });
+            finished = LoadRecordFile(RecordFileName,
+                                      [this](std::uint64_t done, std::uint64_t total) {
+                                          return ShowLoadProgress(done, total);
+                                      });
         } catch (const ERecordLineError& error) {
             badLine = error.LineNumber();
             badLineMessage = error.what();
-        } catch (const TLoadCancelled&) {
+        }
+        if (!finished) {
             // The window closed during the load: nothing of it is kept.
             ClearSensorSummaries();
             ResetDataSpan();
@@ -481,20 +481,19 @@ void TdlgAnalysis::RefreshReport()
     LoadFinished();
 }
 
-void TdlgAnalysis::ShowLoadProgress(std::uint64_t done, std::uint64_t total)
+bool TdlgAnalysis::ShowLoadProgress(std::uint64_t done, std::uint64_t total)
 {
     if (FCancelLoad)
-        throw TLoadCancelled{};
+        return false;
     if (FProgressClock.elapsed() < ProgressIntervalMs)
-        return;
+        return true;
     FProgressClock.start();
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
     SetPanelText(1, QStringLiteral("Loading %1%").arg(percent));
     // The acquisition timer and the serial port go on and the window
     // repaints; clicks and keys wait, so nothing re-enters the window.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (FCancelLoad)
-        throw TLoadCancelled{};
+    return !FCancelLoad;
 }
 
 void TdlgAnalysis::LoadFinished()

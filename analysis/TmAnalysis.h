@@ -175,7 +175,8 @@ private:
     void NoteActiveWindow();
     void NoteRecentFile();
     void UpdateRecentFilesMenu();
-    void ShowLoadProgress(std::uint64_t done, std::uint64_t total);
+    // False once the load is to stop (the window has closed).
+    bool ShowLoadProgress(std::uint64_t done, std::uint64_t total);
     void LoadFinished();
     TPrintJob PrintJobFor(QPrinter& printer) const;
     // The raw exports' common part: hourglass (put back however the export

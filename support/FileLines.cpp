@@ -6,6 +6,7 @@
 // into one buffer that is reused for every such line.
 
 #include "support/KestrixBasicLibrary.h"
+#include "support/ReadOnlyFile.h"
 
 #include "support/FileDescriptor.h"
 
@@ -160,7 +161,9 @@ TAttemptResult ReadAllLines(const std::string& fileName, const TFileLineCallback
     return TAttemptResult::Done;
 }
 
-bool FileExists(const std::string& fileName)
+} // namespace
+
+bool PathMayExist(const std::string& fileName)
 {
     struct stat info{};
     if (::stat(fileName.c_str(), &info) == 0)
@@ -170,11 +173,9 @@ bool FileExists(const std::string& fileName)
     return errno != ENOENT && errno != ENOTDIR;
 }
 
-} // namespace
-
 bool ForEachFileLine(const std::string& fileName, const TFileLineCallbacks& callbacks)
 {
-    if (!FileExists(fileName))
+    if (!PathMayExist(fileName))
         return false;
     const std::unique_ptr<char[]> buffer(new char[ChunkSize]);
     for (int attempt = 1; attempt <= FileAccessAttempts; ++attempt) {

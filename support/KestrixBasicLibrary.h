@@ -153,6 +153,10 @@ struct TFileLineCallbacks {
 // callbacks end the read and propagate; they are not retried.
 bool ForEachFileLine(const std::string& fileName, const TFileLineCallbacks& callbacks);
 
+// False only when the path names nothing at all (no such file or folder);
+// any other refusal may pass, so readers go through their retries.
+bool PathMayExist(const std::string& fileName);
+
 // The lines of a file; an empty list when it is missing or stays unreadable.
 TStringList LoadLinesFromFile(const std::string& fileName);
 

@@ -1,3 +1,4 @@
+#include "testing/LoadedSummaries.h"
 #include "testing/TempFolder.h"
 #include "analysis/SensorSummaries.h"
 
@@ -16,11 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A record line as the writer writes it.
 std::string Line(int id, long long time, int rssi, const std::string& serial = "0")
 {
-    return std::to_string(id) + "," + std::to_string(time) + "," + std::to_string(rssi)
-           + ",False,False," + serial + ",,123456FFFFFF";
+    return RecordLine(id, time, rssi, serial);
 }
 
 // Every case runs twice: with lines as short as the examples, and with the
@@ -400,6 +399,7 @@ TEST_P(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
             std::ofstream(path, std::ios::binary | std::ios::trunc)
                 << Line(2, 50, 60) << "\r\n" << Line(2, 110, 60) << "\r\n";
         }
+        return true;
     }));
     ASSERT_TRUE(replaced);
     EXPECT_EQ(IDs(), (std::vector<std::int32_t>{2}));

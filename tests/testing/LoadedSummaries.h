@@ -1,0 +1,101 @@
+#pragma once
+
+// Record lines for loader tests, and the loader's whole result taken as one
+// value, so that two ways of loading can be compared field by field.
+
+#include "analysis/SensorSummaries.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A record line as the writer writes it, without its line break.
+inline std::string RecordLine(long long id, long long time, int rssi,
+                              const std::string& serial = "0")
+{
+    return std::to_string(id) + "," + std::to_string(time) + "," + std::to_string(rssi)
+           + ",False,False," + serial + ",,123456FFFFFF";
+}
+
+// Everything a load leaves: the summaries, the span and the error it raised.
+struct TLoadedSummaries {
+    std::vector<TSensorSummaryRecord> Summaries;
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+    std::int64_t LinesRead = 0;
+    bool Finished = false;
+    std::int64_t ErrorLine = 0;
+    std::string ErrorMessage;
+};
+
+// The module's state now, with the outcome of the load that made it.
+inline TLoadedSummaries TakeLoadedSummaries(bool finished, std::int64_t errorLine = 0,
+                                            const std::string& errorMessage = {})
+{
+    return {SensorSummaries(), FirstRecordTime(), LastRecordTime(), RecordLinesRead(),
+            finished,          errorLine,         errorMessage};
+}
+
+// Runs a load routine and takes what it leaves, its line error included.
+template <class TLoad>
+TLoadedSummaries LoadAndTake(TLoad load)
+{
+    try {
+        const bool finished = load();
+        return TakeLoadedSummaries(finished);
+    } catch (const ERecordLineError& error) {
+        return TakeLoadedSummaries(false, error.LineNumber(), error.what());
+    }
+}
+
+// Success, or the first field in which the two differ.
+inline ::testing::AssertionResult SameSummaries(const TLoadedSummaries& expected,
+                                                const TLoadedSummaries& actual)
+{
+    auto differ = [](const std::string& what, const auto& a, const auto& b) {
+        return ::testing::AssertionFailure()
+               << what << ": expected " << ::testing::PrintToString(a) << ", got "
+               << ::testing::PrintToString(b);
+    };
+    if (expected.Finished != actual.Finished)
+        return differ("finished", expected.Finished, actual.Finished);
+    if (expected.ErrorLine != actual.ErrorLine)
+        return differ("error line", expected.ErrorLine, actual.ErrorLine);
+    if (expected.ErrorMessage != actual.ErrorMessage)
+        return differ("error message", expected.ErrorMessage, actual.ErrorMessage);
+    if (expected.First != actual.First)
+        return differ("FirstRecordTime", expected.First, actual.First);
+    if (expected.Last != actual.Last)
+        return differ("LastRecordTime", expected.Last, actual.Last);
+    if (expected.LinesRead != actual.LinesRead)
+        return differ("RecordLinesRead", expected.LinesRead, actual.LinesRead);
+    if (expected.Summaries.size() != actual.Summaries.size())
+        return differ("number of summaries", expected.Summaries.size(), actual.Summaries.size());
+    for (std::size_t i = 0; i < expected.Summaries.size(); ++i) {
+        const TSensorSummaryRecord& a = expected.Summaries[i];
+        const TSensorSummaryRecord& b = actual.Summaries[i];
+        const std::string at =
+            "summary " + std::to_string(i) + " (ID " + std::to_string(a.SensorID) + ") ";
+#define TELMORA_SAME_FIELD(field)                                                                  \
+    if (a.field != b.field)                                                                        \
+        return differ(at + #field, a.field, b.field);
+        TELMORA_SAME_FIELD(SensorID)
+        TELMORA_SAME_FIELD(Transmissions)
+        TELMORA_SAME_FIELD(GapCount)
+        TELMORA_SAME_FIELD(IntervalCount)
+        TELMORA_SAME_FIELD(MaxInterval)
+        TELMORA_SAME_FIELD(MinRSSI)
+        TELMORA_SAME_FIELD(MaxRSSI)
+        TELMORA_SAME_FIELD(RSSITotal)
+        TELMORA_SAME_FIELD(IntervalTotal)
+        TELMORA_SAME_FIELD(LastTime)
+        TELMORA_SAME_FIELD(PreviousTime)
+        TELMORA_SAME_FIELD(RSSIHistogram)
+        TELMORA_SAME_FIELD(IntervalHistogram)
+        TELMORA_SAME_FIELD(SerialNumber)
+#undef TELMORA_SAME_FIELD
+    }
+    return ::testing::AssertionSuccess();
+}
