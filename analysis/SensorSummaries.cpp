@@ -9,10 +9,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <optional>
+#include <new>
+#include <sched.h>
+#include <sys/mman.h>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,62 +44,296 @@ struct TDataSpan {
     std::int64_t Lines = 0;
 };
 
+struct TKeptFirstLine {
+    std::int32_t Time;
+    std::int32_t RSSI;
+    // Some line of the part set the serial number.
+    bool SetsSerial;
+    // The sensor has more lines in the part.
+    bool MoreLines;
+};
+
+// Summaries added during a load, in blocks of memory that never move: a
+// file of millions of sensors must not hold them twice while a vector
+// grows. The blocks are mapped directly so that each goes back to the
+// system as soon as its records have moved on.
+class TRecordBlocks {
+public:
+    TRecordBlocks() = default;
+    TRecordBlocks(const TRecordBlocks&) = delete;
+    TRecordBlocks& operator=(const TRecordBlocks&) = delete;
+    ~TRecordBlocks() { Clear(); }
+
+    std::size_t Size() const { return FSize; }
+    TSensorSummaryRecord& operator[](std::size_t i) { return FBlocks[i / PerBlock][i % PerBlock]; }
+    const TSensorSummaryRecord& operator[](std::size_t i) const
+    {
+        return FBlocks[i / PerBlock][i % PerBlock];
+    }
+
+    TSensorSummaryRecord& EmplaceBack()
+    {
+        if (FSize % PerBlock == 0) {
+            FBlocks.reserve(FBlocks.size() + 1);
+            FBlocks.push_back(NewBlock());
+        }
+        TSensorSummaryRecord* const record =
+            new (&FBlocks.back()[FSize % PerBlock]) TSensorSummaryRecord();
+        ++FSize;
+        return *record;
+    }
+
+    void PopBack()
+    {
+        --FSize;
+        (*this)[FSize].~TSensorSummaryRecord();
+        if (FSize % PerBlock == 0) {
+            FreeBlock(FBlocks.back());
+            FBlocks.pop_back();
+        }
+    }
+
+    // Moves every record to the end of records, which has room for them.
+    void MoveTo(std::vector<TSensorSummaryRecord>& records)
+    {
+        for (std::size_t b = 0; b < FBlocks.size(); ++b) {
+            const std::size_t count = std::min(PerBlock, FSize - b * PerBlock);
+            for (std::size_t k = 0; k < count; ++k) {
+                records.push_back(std::move(FBlocks[b][k]));
+                FBlocks[b][k].~TSensorSummaryRecord();
+            }
+            FreeBlock(FBlocks[b]);
+        }
+        FBlocks.clear();
+        FSize = 0;
+    }
+
+    void Clear()
+    {
+        for (std::size_t i = 0; i < FSize; ++i)
+            (*this)[i].~TSensorSummaryRecord();
+        for (TSensorSummaryRecord* block : FBlocks)
+            FreeBlock(block);
+        std::vector<TSensorSummaryRecord*>().swap(FBlocks);
+        FSize = 0;
+    }
+
+private:
+    static constexpr std::size_t PerBlock = 16384;
+    static constexpr std::size_t BlockBytes = PerBlock * sizeof(TSensorSummaryRecord);
+
+    static TSensorSummaryRecord* NewBlock()
+    {
+        void* const block =
+            ::mmap(nullptr, BlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<TSensorSummaryRecord*>(block);
+    }
+    static void FreeBlock(TSensorSummaryRecord* block) { ::munmap(block, BlockBytes); }
+
+    std::vector<TSensorSummaryRecord*> FBlocks;
+    std::size_t FSize = 0;
+};
+
+// Entry numbers by sensor ID for the IDs beyond the direct index: open
+// addressing with linear probing, four bytes a slot (the entry number plus
+// one; 0 is free), the ID itself read from the entry.
+class TIDIndex {
+public:
+    template <class TIDOf>
+    std::size_t Find(std::int32_t sensorID, const TIDOf& idOf) const
+    {
+        if (FSlots.empty())
+            return NoEntry;
+        for (std::size_t i = Home(sensorID);; i = (i + 1) & FMask) {
+            const std::uint32_t slot = FSlots[i];
+            if (slot == 0)
+                return NoEntry;
+            if (idOf(slot - 1) == sensorID)
+                return slot - 1;
+        }
+    }
+
+    // The entry of sensorID, or newEntry, then taken for it, when it has none.
+    template <class TIDOf>
+    std::size_t FindOrAdd(std::int32_t sensorID, std::size_t newEntry, const TIDOf& idOf)
+    {
+        if ((FCount + 1) * 10 > FSlots.size() * 7)
+            Grow(idOf);
+        for (std::size_t i = Home(sensorID);; i = (i + 1) & FMask) {
+            const std::uint32_t slot = FSlots[i];
+            if (slot == 0) {
+                FSlots[i] = static_cast<std::uint32_t>(newEntry + 1);
+                ++FCount;
+                return newEntry;
+            }
+            if (idOf(slot - 1) == sensorID)
+                return slot - 1;
+        }
+    }
+
+    // Forgets the entry with the highest number (sensorID's).
+    template <class TIDOf>
+    void RemoveLast(std::int32_t sensorID, const TIDOf& idOf)
+    {
+        std::size_t i = Home(sensorID);
+        while (FSlots[i] == 0 || idOf(FSlots[i] - 1) != sensorID)
+            i = (i + 1) & FMask;
+        // Backward shift: later slots of the probe run move up into the hole.
+        FSlots[i] = 0;
+        --FCount;
+        for (std::size_t j = (i + 1) & FMask; FSlots[j] != 0; j = (j + 1) & FMask) {
+            const std::size_t home = Home(idOf(FSlots[j] - 1));
+            // The slot at j may move to i when its home does not lie in (i, j].
+            if (((j - home) & FMask) >= ((j - i) & FMask)) {
+                FSlots[i] = FSlots[j];
+                FSlots[j] = 0;
+                i = j;
+            }
+        }
+    }
+
+    void Clear()
+    {
+        std::vector<std::uint32_t>().swap(FSlots);
+        FCount = 0;
+        FMask = 0;
+        FShift = 64;
+    }
+
+private:
+    std::size_t Home(std::int32_t sensorID) const
+    {
+        return static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(sensorID)) * 0x9E3779B97F4A7C15u)
+            >> FShift);
+    }
+
+    template <class TIDOf>
+    void Grow(const TIDOf& idOf)
+    {
+        const std::size_t size = FSlots.empty() ? 1024 : FSlots.size() * 2;
+        std::vector<std::uint32_t> old(size, 0);
+        old.swap(FSlots);
+        FMask = size - 1;
+        FShift = 64 - static_cast<unsigned>(std::countr_zero(size));
+        for (const std::uint32_t slot : old) {
+            if (slot == 0)
+                continue;
+            std::size_t i = Home(idOf(slot - 1));
+            while (FSlots[i] != 0)
+                i = (i + 1) & FMask;
+            FSlots[i] = slot;
+        }
+    }
+
+    std::vector<std::uint32_t> FSlots;
+    std::size_t FCount = 0;
+    std::size_t FMask = 0;
+    unsigned FShift = 64;
+};
+
 // Summaries in order of first appearance, with their index by ID, and the
-// data span of the lines summarised.
+// data span of the lines summarised. Entries added by a load wait in blocks
+// until the list is asked for (Settled).
 class TSummaryTable {
 public:
     TSummaryTable() { FDirect.fill(NoEntry); }
+    TSummaryTable(const TSummaryTable&) = delete;
+    TSummaryTable& operator=(const TSummaryTable&) = delete;
 
-    std::vector<TSensorSummaryRecord> Records;
+private:
+    // The ID of entry i, for the index.
+    auto IDOf() const
+    {
+        return [this](std::size_t i) { return At(i).SensorID; };
+    }
+
+public:
     TDataSpan Span;
+    // Only in a table of a later part of a file: for each entry, its first
+    // line there, held back (see AddLine).
+    std::vector<TKeptFirstLine> Kept;
+
+    std::size_t Count() const { return FSettled.size() + FAdded.Size(); }
+    TSensorSummaryRecord& At(std::size_t i)
+    {
+        return i < FSettled.size() ? FSettled[i] : FAdded[i - FSettled.size()];
+    }
+    const TSensorSummaryRecord& At(std::size_t i) const
+    {
+        return i < FSettled.size() ? FSettled[i] : FAdded[i - FSettled.size()];
+    }
 
     std::size_t IndexOf(std::int32_t sensorID) const
     {
         if (static_cast<std::uint32_t>(sensorID) < DirectIDs)
             return FDirect[static_cast<std::uint32_t>(sensorID)];
-        const auto found = FOther.find(sensorID);
-        return found == FOther.end() ? NoEntry : found->second;
+        return FOther.Find(sensorID, IDOf());
     }
 
-    // The entry of sensorID, appended fresh when the ID is new.
-    TSensorSummaryRecord& EntryFor(std::int32_t sensorID, bool& isNew)
+    // The index of the entry of sensorID, appended fresh when the ID is new.
+    std::size_t EntryFor(std::int32_t sensorID, bool& isNew)
     {
-        std::size_t* slot = nullptr;
+        const std::size_t count = Count();
+        std::size_t index = NoEntry;
         if (static_cast<std::uint32_t>(sensorID) < DirectIDs) {
-            slot = &FDirect[static_cast<std::uint32_t>(sensorID)];
+            std::size_t& slot = FDirect[static_cast<std::uint32_t>(sensorID)];
+            if (slot == NoEntry)
+                slot = count;
+            index = slot;
         } else {
-            slot = &FOther.try_emplace(sensorID, NoEntry).first->second;
+            index = FOther.FindOrAdd(sensorID, count, IDOf());
         }
-        isNew = *slot == NoEntry;
-        if (isNew) {
-            *slot = Records.size();
-            Records.emplace_back().SensorID = sensorID;
-        }
-        return Records[*slot];
+        isNew = index == count;
+        if (isNew)
+            FAdded.EmplaceBack().SensorID = sensorID;
+        return index;
     }
 
     // Takes back the entry appended last.
     void RemoveLast()
     {
-        const std::int32_t sensorID = Records.back().SensorID;
+        const std::int32_t sensorID = At(Count() - 1).SensorID;
         if (static_cast<std::uint32_t>(sensorID) < DirectIDs)
             FDirect[static_cast<std::uint32_t>(sensorID)] = NoEntry;
         else
-            FOther.erase(sensorID);
-        Records.pop_back();
+            FOther.RemoveLast(sensorID, IDOf());
+        if (FAdded.Size() > 0)
+            FAdded.PopBack();
+        else
+            FSettled.pop_back();
+    }
+
+    // Every entry in one list. A load from the start gives it exactly the
+    // room it needs; entries added to a list that is there already make it
+    // grow by a quarter at least.
+    const std::vector<TSensorSummaryRecord>& Settled()
+    {
+        if (FAdded.Size() > 0) {
+            if (FSettled.capacity() < Count())
+                FSettled.reserve(std::max(Count(), FSettled.size() + FSettled.size() / 4));
+            FAdded.MoveTo(FSettled);
+        }
+        return FSettled;
     }
 
     // Empties the table, giving a large file's memory back.
     void Clear()
     {
-        std::vector<TSensorSummaryRecord>().swap(Records);
-        std::unordered_map<std::int32_t, std::size_t>().swap(FOther);
+        std::vector<TSensorSummaryRecord>().swap(FSettled);
+        FAdded.Clear();
+        std::vector<TKeptFirstLine>().swap(Kept);
+        FOther.Clear();
         FDirect.fill(NoEntry);
     }
 
 private:
+    std::vector<TSensorSummaryRecord> FSettled;
+    TRecordBlocks FAdded;
     std::array<std::size_t, DirectIDs> FDirect;
-    std::unordered_map<std::int32_t, std::size_t> FOther;
+    TIDIndex FOther;
 };
 
 // The first comma in [p, end), or end.
@@ -295,62 +539,132 @@ inline void ReadLine(std::string_view line, std::int64_t lineNumber, TLineValues
         ReadLineStrictly(line, lineNumber, values, span);
 }
 
+inline void CountTransmission(TSensorSummaryRecord& s, std::int32_t rssi)
+{
+    ++s.Transmissions;
+    s.RSSITotal += rssi;
+    if (rssi < s.MinRSSI)
+        s.MinRSSI = rssi;
+    if (rssi > s.MaxRSSI)
+        s.MaxRSSI = rssi;
+    ++s.RSSIHistogram[static_cast<std::size_t>(rssi / 10)];
+}
+
+// A line of a sensor that has had a line before: counts it and its interval
+// from that line (at previousTime) as the rules say.
+inline void AddFollowingLine(TSensorSummaryRecord& s, std::int32_t time, std::int32_t rssi,
+                             std::int32_t previousTime, const TLoadParameters& load)
+{
+    // An interval is measured from the sensor's previous line, counted or
+    // not. 64-bit, as the difference of two record times can exceed 32 bits.
+    const std::int64_t interval =
+        static_cast<std::int64_t>(time) - static_cast<std::int64_t>(previousTime);
+    const bool counted = !load.IgnoreRepeats || interval > 2;
+    if (counted)
+        CountTransmission(s, rssi);
+    // The clock was set back: there is no meaningful interval.
+    if (!counted || interval < 0)
+        return;
+    if (interval > s.MaxInterval)
+        s.MaxInterval = static_cast<std::int32_t>(
+            std::min<std::int64_t>(interval, std::numeric_limits<std::int32_t>::max()));
+    const std::int64_t bin = interval / 30;
+    if (bin < 20) {
+        ++s.IntervalHistogram[static_cast<std::size_t>(bin)];
+        s.IntervalTotal += interval;
+    }
+    if (interval < load.GapSeconds)
+        ++s.IntervalCount;
+    else
+        ++s.GapCount;
+}
+
+inline bool SetsSerialNumber(std::string_view serial)
+{
+    return !(serial.size() == 1 && serial.front() == '0');
+}
+
+// Negative values never come from the writer; they are held at 0 so that
+// no histogram is indexed outside its bins.
+inline std::int32_t HeldRSSI(std::int32_t rssi)
+{
+    return std::clamp(rssi, 0, 199);
+}
+
+// Adds one line to the table. A sensor's first line is its first
+// transmission, whatever its time: it is counted and forms no interval.
+// In a later part of a file (laterPart) a sensor's first line there may
+// follow a line of the part before, not known yet: it is kept back, with
+// the sensor's LastTime set and nothing counted, for MergeLaterPart.
+template <bool LaterPart>
 inline void AddLine(TSummaryTable& table, const TLineValues& values, const TLoadParameters& load)
 {
-    const std::int32_t id = values.ID;
     const std::int32_t time = values.Time;
-    // Negative values never come from the writer; they are held at 0 so that
-    // no histogram is indexed outside its bins.
-    const std::int32_t rssi = std::clamp(values.RSSI, 0, 199);
-
+    const std::int32_t rssi = HeldRSSI(values.RSSI);
     bool isNew = false;
-    TSensorSummaryRecord& s = table.EntryFor(id, isNew);
-    s.PreviousTime = s.LastTime;
+    const std::size_t index = table.EntryFor(values.ID, isNew);
+    TSensorSummaryRecord& s = table.At(index);
+    const std::int32_t previousTime = s.LastTime;
+    s.PreviousTime = previousTime;
     s.LastTime = time;
-
-    const std::string_view serial = values.Serial;
-    if (!(serial.size() == 1 && serial.front() == '0'))
-        s.SerialNumber.assign(serial);
-
-    // A sensor's first line is its first transmission, whatever its time: it
-    // is counted and forms no interval. After that an interval is measured
-    // from the sensor's previous line, counted or not. 64-bit, as the
-    // difference of two record times can exceed 32 bits.
-    const std::int64_t interval =
-        static_cast<std::int64_t>(s.LastTime) - static_cast<std::int64_t>(s.PreviousTime);
-    bool counted = true;
-    bool formsInterval = !isNew;
-    if (!isNew && load.IgnoreRepeats) {
-        counted = interval > 2;
-        formsInterval = counted;
-    }
-    // The clock was set back: there is no meaningful interval.
-    if (interval < 0)
-        formsInterval = false;
-
-    if (counted) {
-        ++s.Transmissions;
-        s.RSSITotal += rssi;
-        if (rssi < s.MinRSSI)
-            s.MinRSSI = rssi;
-        if (rssi > s.MaxRSSI)
-            s.MaxRSSI = rssi;
-        ++s.RSSIHistogram[static_cast<std::size_t>(rssi / 10)];
-    }
-    if (formsInterval) {
-        if (interval > s.MaxInterval)
-            s.MaxInterval = static_cast<std::int32_t>(
-                std::min<std::int64_t>(interval, std::numeric_limits<std::int32_t>::max()));
-        const std::int64_t bin = interval / 30;
-        if (bin < 20) {
-            ++s.IntervalHistogram[static_cast<std::size_t>(bin)];
-            s.IntervalTotal += interval;
+    const bool setsSerial = SetsSerialNumber(values.Serial);
+    if (setsSerial)
+        s.SerialNumber.assign(values.Serial);
+    if constexpr (LaterPart) {
+        if (isNew) {
+            table.Kept.push_back({time, rssi, setsSerial, false});
+            return;
         }
-        if (interval < load.GapSeconds)
-            ++s.IntervalCount;
-        else
-            ++s.GapCount;
+        TKeptFirstLine& kept = table.Kept[index];
+        kept.MoreLines = true;
+        kept.SetsSerial = kept.SetsSerial || setsSerial;
     }
+    if (isNew)
+        CountTransmission(s, rssi);
+    else
+        AddFollowingLine(s, time, rssi, previousTime, load);
+}
+
+// Adds the summaries of the part of a file that follows the lines summarised
+// in into, as if its lines had been added to into one by one.
+void MergeLaterPart(TSummaryTable& into, TSummaryTable& later, const TLoadParameters& load)
+{
+    for (std::size_t i = 0; i < later.Count(); ++i) {
+        TSensorSummaryRecord& b = later.At(i);
+        const TKeptFirstLine& kept = later.Kept[i];
+        bool isNew = false;
+        TSensorSummaryRecord& a = into.At(into.EntryFor(b.SensorID, isNew));
+        if (isNew) {
+            a = std::move(b);
+            CountTransmission(a, kept.RSSI);
+            continue;
+        }
+        const std::int32_t lastTimeBefore = a.LastTime;
+        AddFollowingLine(a, kept.Time, kept.RSSI, lastTimeBefore, load);
+        a.Transmissions += b.Transmissions;
+        a.GapCount += b.GapCount;
+        a.IntervalCount += b.IntervalCount;
+        a.MaxInterval = std::max(a.MaxInterval, b.MaxInterval);
+        a.MinRSSI = std::min(a.MinRSSI, b.MinRSSI);
+        a.MaxRSSI = std::max(a.MaxRSSI, b.MaxRSSI);
+        a.RSSITotal += b.RSSITotal;
+        a.IntervalTotal += b.IntervalTotal;
+        for (std::size_t k = 0; k < a.RSSIHistogram.size(); ++k) {
+            a.RSSIHistogram[k] += b.RSSIHistogram[k];
+            a.IntervalHistogram[k] += b.IntervalHistogram[k];
+        }
+        a.LastTime = b.LastTime;
+        a.PreviousTime = kept.MoreLines ? b.PreviousTime : lastTimeBefore;
+        if (kept.SetsSerial)
+            a.SerialNumber = std::move(b.SerialNumber);
+    }
+    if (later.Span.Lines > 0) {
+        if (into.Span.Lines == 0)
+            into.Span.First = later.Span.First;
+        into.Span.Last = later.Span.Last;
+        into.Span.Lines += later.Span.Lines;
+    }
+    later.Clear();
 }
 
 // ------------------------------------------------------------ reading ----
@@ -433,24 +747,31 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
                       bool skipLineFeed, TSink& sink)
 {
     const std::size_t block = std::max<std::size_t>(LoaderTuning().BlockBytes, 64);
-    std::vector<char> buffer(block + BufferPadding);
+    std::size_t capacity = block + BufferPadding;
+    // Not cleared: only bytes read are looked at.
+    std::unique_ptr<char[]> buffer(new char[capacity]);
     std::size_t carried = 0; // the start of an unfinished line, at the buffer's start
     std::uint64_t offset = from;
     bool pendingLineFeed = skipLineFeed;
     while (offset < to) {
-        if (carried + block + BufferPadding > buffer.size())
-            buffer.resize(carried + block + BufferPadding);
+        if (carried + block + BufferPadding > capacity) {
+            // A line longer than a block.
+            capacity = 2 * carried + block + BufferPadding;
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            std::memcpy(larger.get(), buffer.get(), carried);
+            buffer = std::move(larger);
+        }
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(block, to - offset));
         ssize_t got = 0;
         do {
-            got = ::pread(fd, buffer.data() + carried, wanted, static_cast<off_t>(offset));
+            got = ::pread(fd, buffer.get() + carried, wanted, static_cast<off_t>(offset));
         } while (got < 0 && errno == EINTR);
         // An error, or a file that shrank under us.
         if (got <= 0)
             return TReadResult::Failed;
         offset += static_cast<std::uint64_t>(got);
-        const char* const data = buffer.data();
+        const char* const data = buffer.get();
         const std::size_t dataEnd = carried + static_cast<std::size_t>(got);
         const std::uint64_t dataOffset = offset - dataEnd; // file offset of data[0]
         std::size_t lineStart = 0;
@@ -478,12 +799,12 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
             }
         }
         carried = dataEnd - lineStart;
-        std::memmove(buffer.data(), data + lineStart, carried);
+        std::memmove(buffer.get(), data + lineStart, carried);
         if (!sink.Progress(offset - from))
             return TReadResult::Cancelled;
     }
     if (carried > 0 && atFileEnd)
-        sink.LastLine(std::string_view(buffer.data(), carried));
+        sink.LastLine(std::string_view(buffer.get(), carried));
     return TReadResult::Done;
 }
 
@@ -512,7 +833,7 @@ void TakeBackLastLine()
     if (LastLineUndo.WasNew)
         Loaded.RemoveLast();
     else if (LastLineUndo.Index != NoEntry)
-        Loaded.Records[LastLineUndo.Index] = LastLineUndo.Before;
+        Loaded.At(LastLineUndo.Index) = LastLineUndo.Before;
     LastLineUndo = TLastLineUndo{};
 }
 
@@ -522,20 +843,43 @@ void ForgetPosition()
     LastLineUndo = TLastLineUndo{};
 }
 
-// Summarises lines into the module's table and follows the position.
+// Hands the caller's progress every ProgressStep bytes; the end is told
+// by Finish, once everything has been summarised.
+class TProgressPacer {
+public:
+    TProgressPacer(std::uint64_t total, const TLoadProgress& progress)
+        : FTotal(total), FProgress(progress)
+    {
+    }
+    bool Report(std::uint64_t done)
+    {
+        if (!FProgress || done < FNext || done >= FTotal)
+            return true;
+        FNext = done + ProgressStep;
+        return FProgress(done, FTotal);
+    }
+    bool Finish() const { return !FProgress || FTotal == 0 || FProgress(FTotal, FTotal); }
+
+private:
+    const std::uint64_t FTotal;
+    std::uint64_t FNext = ProgressStep;
+    const TLoadProgress& FProgress;
+};
+
+// Summarises lines into the module's table, on the caller's thread, and
+// follows the position.
 class TLoadSink {
 public:
-    TLoadSink(const TLoadParameters& load, std::int64_t linesBefore, std::uint64_t total,
-              const TLoadProgress& progress)
-        : FLoad(load), FLines(linesBefore), FTotal(total), FProgress(progress)
+    TLoadSink(const TLoadParameters& load, std::int64_t linesBefore, TProgressPacer& pacer)
+        : Lines(linesBefore), FLoad(load), FPacer(pacer)
     {
     }
 
     void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR)
     {
         TLineValues values;
-        ReadLine(text, ++FLines, values, Loaded.Span);
-        AddLine(Loaded, values, FLoad);
+        ReadLine(text, ++Lines, values, Loaded.Span);
+        AddLine<false>(Loaded, values, FLoad);
         Offset = endOffset;
         EndsInCR = endsInCR;
     }
@@ -549,39 +893,193 @@ public:
         TLastLineUndo undo;
         undo.Span = Loaded.Span;
         TLineValues values;
-        ReadLine(text, FLines + 1, values, Loaded.Span);
+        ReadLine(text, Lines + 1, values, Loaded.Span);
         undo.Index = Loaded.IndexOf(values.ID);
         undo.WasNew = undo.Index == NoEntry;
         if (!undo.WasNew)
-            undo.Before = Loaded.Records[undo.Index];
+            undo.Before = Loaded.At(undo.Index);
         undo.Active = true;
-        AddLine(Loaded, values, FLoad);
+        AddLine<false>(Loaded, values, FLoad);
         LastLineUndo = std::move(undo);
     }
+    // done: bytes of this sink's present read; the progress takes the bytes
+    // read before it and by the other thread too.
     bool Progress(std::uint64_t done)
     {
-        if (!FProgress || done < FNextProgress || done >= FTotal)
-            return true;
-        FNextProgress = done + ProgressStep;
-        return FProgress(done, FTotal);
-    }
-    bool Finished()
-    {
-        return !FProgress || FTotal == 0 || FProgress(FTotal, FTotal);
+        std::uint64_t all = DoneBefore + done;
+        if (OtherDone != nullptr)
+            all += OtherDone->load(std::memory_order_relaxed);
+        return FPacer.Report(all);
     }
 
-    std::int64_t CompleteLines() const { return FLines; }
-
+    // Complete lines so far, counted from the file's start.
+    std::int64_t Lines;
     std::uint64_t Offset = 0;
     bool EndsInCR = false;
+    std::uint64_t DoneBefore = 0;
+    const std::atomic<std::uint64_t>* OtherDone = nullptr;
 
 private:
     const TLoadParameters FLoad;
-    std::int64_t FLines;
-    const std::uint64_t FTotal;
-    std::uint64_t FNextProgress = ProgressStep;
-    const TLoadProgress& FProgress;
+    TProgressPacer& FPacer;
 };
+
+// A part of the file after a line feed, summarised on a thread of its own
+// into a table of its own. It stops at a bad line, keeping the line's number
+// within the part and the message, and hands back the unfinished last line
+// of the file unread.
+class TLaterPartSink {
+public:
+    TLaterPartSink(const TLoadParameters& load, std::uint64_t from)
+        : Offset(from), FLoad(load)
+    {
+    }
+
+    void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR)
+    {
+        TLineValues values;
+        ReadLine(text, ++Lines, values, Table.Span);
+        AddLine<true>(Table, values, FLoad);
+        Offset = endOffset;
+        EndsInCR = endsInCR;
+    }
+    void LineFeedSkipped(std::uint64_t endOffset)
+    {
+        Offset = endOffset;
+        EndsInCR = false;
+    }
+    void LastLine(std::string_view text) { UnfinishedLine = std::string(text); }
+    bool Progress(std::uint64_t done)
+    {
+        Done.store(done, std::memory_order_relaxed);
+        // Sensors by the hundred thousand: merging the parts would hold
+        // their summaries twice, so the caller's thread reads this part
+        // itself instead.
+        if (Table.Count() > Tuning.LaterPartSensors) {
+            TooManySensors = true;
+            return false;
+        }
+        return !Stop.load(std::memory_order_relaxed);
+    }
+
+    void Run(int fd, std::uint64_t from, std::uint64_t to) noexcept
+    {
+        try {
+            Result = ReadLines(fd, from, to, true, false, *this);
+        } catch (const ERecordLineError& error) {
+            Result = TReadResult::Done;
+            ErrorLine = error.LineNumber();
+            ErrorMessage = error.what();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+    }
+
+    TSummaryTable Table;
+    std::int64_t Lines = 0;
+    std::uint64_t Offset;
+    bool EndsInCR = false;
+    std::optional<std::string> UnfinishedLine;
+    bool TooManySensors = false;
+    std::int64_t ErrorLine = 0;
+    std::string ErrorMessage;
+    TReadResult Result = TReadResult::Failed;
+    std::exception_ptr Failure;
+    std::atomic<std::uint64_t> Done{0};
+    std::atomic<bool> Stop{false};
+
+private:
+    const TLoadParameters FLoad;
+};
+
+// One thread per processor this process may run on, two at most.
+unsigned LoaderThreadCount()
+{
+    if (Tuning.Threads > 0)
+        return Tuning.Threads;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 1;
+    return CPU_COUNT(&cpus) >= 2 ? 2 : 1;
+}
+
+// The offset just after the first line feed at or after the middle of
+// [from, to) (or Tuning.SplitAt); to when there is none.
+std::uint64_t LaterPartStart(int fd, std::uint64_t from, std::uint64_t to)
+{
+    std::uint64_t at = Tuning.SplitAt > 0 ? std::clamp(Tuning.SplitAt, from, to)
+                                          : from + (to - from) / 2;
+    char bytes[4096];
+    while (at < to) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, to - at));
+        const ssize_t got = ::pread(fd, bytes, wanted, static_cast<off_t>(at));
+        if (got <= 0)
+            return to;
+        const void* const lineFeed = std::memchr(bytes, '\n', static_cast<std::size_t>(got));
+        if (lineFeed != nullptr)
+            return at + static_cast<std::uint64_t>(static_cast<const char*>(lineFeed) - bytes) + 1;
+        at += static_cast<std::uint64_t>(got);
+    }
+    return to;
+}
+
+// Reads [from, cut) on this thread and [cut, to) on another, then merges the
+// later part into the module's table.
+TReadResult ReadInTwoParts(int fd, std::uint64_t from, std::uint64_t cut, std::uint64_t to,
+                           bool skipLineFeed, const TLoadParameters& load, TLoadSink& sink)
+{
+    TLaterPartSink later(load, cut);
+    std::promise<void> finished;
+    std::future<void> whenFinished = finished.get_future();
+    std::thread worker([&] {
+        later.Run(fd, cut, to);
+        finished.set_value();
+    });
+    // Whatever way this thread leaves, the other stops at its next block.
+    struct TJoin {
+        std::thread& Worker;
+        std::atomic<bool>& Stop;
+        ~TJoin()
+        {
+            Stop.store(true, std::memory_order_relaxed);
+            if (Worker.joinable())
+                Worker.join();
+        }
+    } join{worker, later.Stop};
+
+    sink.OtherDone = &later.Done;
+    TReadResult result = ReadLines(fd, from, cut, false, skipLineFeed, sink);
+    if (result != TReadResult::Done)
+        return result;
+    while (whenFinished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        if (!sink.Progress(cut - from))
+            return TReadResult::Cancelled;
+    }
+    worker.join();
+    sink.OtherDone = nullptr;
+    if (later.Failure)
+        std::rethrow_exception(later.Failure);
+    if (later.TooManySensors) {
+        later.Table.Clear();
+        sink.DoneBefore = cut - from;
+        return ReadLines(fd, cut, to, true, false, sink);
+    }
+    if (later.Result != TReadResult::Done)
+        return later.Result;
+
+    MergeLaterPart(Loaded, later.Table, load);
+    const std::int64_t linesBefore = sink.Lines;
+    if (later.ErrorLine > 0)
+        throw ERecordLineError(later.ErrorMessage, linesBefore + later.ErrorLine);
+    sink.Lines += later.Lines;
+    sink.Offset = later.Offset;
+    sink.EndsInCR = later.EndsInCR;
+    if (later.UnfinishedLine)
+        sink.LastLine(*later.UnfinishedLine);
+    return TReadResult::Done;
+}
 
 enum class TLoadOutcome { Done, Failed, Cancelled };
 
@@ -595,20 +1093,27 @@ TLoadOutcome ReadFrom(int fd, const struct stat& info, TRecordFilePosition posit
     // appending meanwhile does not keep the read going.
     const std::uint64_t size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
     const std::uint64_t from = position.Offset;
-    TLoadSink sink(load, position.Lines, size - from, progress);
+    TProgressPacer pacer(size - from, progress);
+    TLoadSink sink(load, position.Lines, pacer);
     sink.Offset = from;
     sink.EndsInCR = position.EndsInCR;
     ForgetPosition();
-    const TReadResult result = ReadLines(fd, from, size, true, position.EndsInCR, sink);
+    std::uint64_t cut = size;
+    if (LoaderThreadCount() >= 2
+        && size - from >= std::max<std::uint64_t>(Tuning.ParallelFromBytes, 1))
+        cut = LaterPartStart(fd, from, size);
+    const TReadResult result =
+        cut < size ? ReadInTwoParts(fd, from, cut, size, position.EndsInCR, load, sink)
+                   : ReadLines(fd, from, size, true, position.EndsInCR, sink);
     if (result == TReadResult::Failed)
         return TLoadOutcome::Failed;
-    if (result == TReadResult::Cancelled || !sink.Finished())
+    if (result == TReadResult::Cancelled || !pacer.Finish())
         return TLoadOutcome::Cancelled;
 
     position.Device = static_cast<std::uint64_t>(info.st_dev);
     position.Inode = static_cast<std::uint64_t>(info.st_ino);
     position.Offset = sink.Offset;
-    position.Lines = sink.CompleteLines();
+    position.Lines = sink.Lines;
     position.EndsInCR = sink.EndsInCR;
     position.CheckFrom = position.Offset - std::min(position.Offset, CheckBytes);
     position.GapSeconds = load.GapSeconds;
@@ -698,7 +1203,7 @@ bool LoadFromStart(const std::string& fileName, const TLoadParameters& load,
 
 const std::vector<TSensorSummaryRecord>& SensorSummaries()
 {
-    return Loaded.Records;
+    return Loaded.Settled();
 }
 
 void ClearSensorSummaries()
@@ -732,7 +1237,7 @@ TSensorSummaryRecord FindSensorSummary(std::int32_t sensorID)
 {
     const std::size_t index = Loaded.IndexOf(sensorID);
     if (index != NoEntry)
-        return Loaded.Records[index];
+        return Loaded.At(index);
     TSensorSummaryRecord fresh;
     fresh.SensorID = sensorID;
     return fresh;
@@ -741,7 +1246,7 @@ TSensorSummaryRecord FindSensorSummary(std::int32_t sensorID)
 void StoreSensorSummary(std::int32_t sensorID, const TSensorSummaryRecord& summary)
 {
     bool isNew = false;
-    TSensorSummaryRecord& entry = Loaded.EntryFor(sensorID, isNew);
+    TSensorSummaryRecord& entry = Loaded.At(Loaded.EntryFor(sensorID, isNew));
     entry = summary;
     entry.SensorID = sensorID;
     ForgetPosition();

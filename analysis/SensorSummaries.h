@@ -150,6 +150,18 @@ bool ReloadRecordFile(const std::string& fileName, const TLoadProgress& progress
 struct TLoaderTuning {
     // Bytes read at a time (at least 64).
     std::size_t BlockBytes = std::size_t{1} << 20;
+    // Threads: 0 gives one for each processor this process may run on, at
+    // most two (so `taskset -c 0` makes a load use one thread).
+    unsigned Threads = 0;
+    // With two threads, a read of at least this many bytes is cut in two
+    // parts after a line feed; below, a thread costs more than it saves.
+    std::uint64_t ParallelFromBytes = std::uint64_t{4} << 20;
+    // The later part starts after the first line feed at or after this
+    // offset of the file; 0 puts it after the middle of the read.
+    std::uint64_t SplitAt = 0;
+    // A later part that meets more sensors than this is read again on the
+    // caller's thread: merging would hold that many summaries twice.
+    std::size_t LaterPartSensors = 4096;
 };
 void SetLoaderTuning(const TLoaderTuning& tuning);
 const TLoaderTuning& LoaderTuning();

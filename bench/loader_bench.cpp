@@ -1,10 +1,17 @@
 // Loading and summarising record files, measured against `wc -l` on the
-// same file in the same run (both best of 3 with the page cache warm), and
-// the load's peak memory in a fresh child process.
-//   build/bench/loader_bench            1,000,000 and 10,000,000 lines
-//   build/bench/loader_bench 200000     other sizes, given as line counts
+// same file in the same run (all best of Repeats with the page cache warm):
+// LoadRecordFile with one thread and with two, telmora-cli report as a
+// whole program with both processors and with one (its affinity set to a
+// single processor), a reload after 60 lines more, and the load's peak
+// memory in a fresh child process. Then many distinct sensor IDs: time per
+// line and memory per sensor.
+//   build/bench/loader_bench                      1,000,000 and 10,000,000 lines
+//   build/bench/loader_bench 200000 ...           other sizes, given as line counts
+//   build/bench/loader_bench --distinct 1000000   fewer distinct IDs (default 10,000,000;
+//                                                 0 leaves them out)
 // The generated files go to a temporary folder ($TMPDIR or /tmp) and are
-// deleted at the end.
+// deleted at the end. Other work on the machine makes the times noisy: run
+// it on a quiet machine, and compare the figures of one run only.
 
 #include "analysis/SensorSummaries.h"
 #include "bench/SurveyFile.h"
@@ -19,14 +26,12 @@
 #include <filesystem>
 #include <queue>
 #include <random>
-#include <spawn.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -34,8 +39,9 @@ namespace fs = std::filesystem;
 using TClock = std::chrono::steady_clock;
 using namespace benchdata;
 
-constexpr int Repeats = 3;
-constexpr int DistinctSensors = 1'000'000;
+constexpr int Repeats = 5;
+constexpr int SurveySensors = 200;
+int DistinctSensors = 10'000'000;
 
 double MiB(double bytes)
 {
@@ -65,41 +71,59 @@ double Seconds(TClock::time_point since)
     return std::chrono::duration<double>(TClock::now() - since).count();
 }
 
-// Wall time of `wc -l path`, its output thrown away.
-double TimeWordCount(const std::string& path)
+// Wall time of a program run with its output thrown away; on one processor
+// only when oneProcessor is set.
+double TimeProgram(std::vector<std::string> args, bool oneProcessor = false)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string wc = "wc", option = "-l", file = path;
-    char* argv[] = {wc.data(), option.data(), file.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
     const auto started = TClock::now();
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ) != 0) {
-        std::fprintf(stderr, "loader_bench: cannot run wc\n");
-        std::exit(1);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        if (oneProcessor) {
+            cpu_set_t cpus;
+            CPU_ZERO(&cpus);
+            CPU_SET(sched_getcpu(), &cpus);
+            ::sched_setaffinity(0, sizeof cpus, &cpus);
+        }
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     const double elapsed = Seconds(started);
-    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "loader_bench: %s failed\n", args[0].c_str());
+        std::exit(1);
+    }
     return elapsed;
 }
 
-double TimeLoad(const std::string& path)
+template <class TMeasure>
+double Best(TMeasure measure)
 {
+    double best = measure();
+    for (int i = 1; i < Repeats; ++i)
+        best = std::min(best, measure());
+    return best;
+}
+
+double TimeLoad(const std::string& path, unsigned threads)
+{
+    TLoaderTuning tuning;
+    tuning.Threads = threads;
+    SetLoaderTuning(tuning);
     ResetDataSpan();
     const auto started = TClock::now();
     LoadRecordFile(path);
-    return Seconds(started);
-}
-
-double Best(double (*measure)(const std::string&), const std::string& path)
-{
-    double best = measure(path);
-    for (int i = 1; i < Repeats; ++i)
-        best = std::min(best, measure(path));
-    return best;
+    const double elapsed = Seconds(started);
+    SetLoaderTuning(TLoaderTuning{});
+    return elapsed;
 }
 
 // The high-water mark of this process's resident memory, in KiB.
@@ -121,6 +145,8 @@ long PeakResidentKiB()
 struct TMemory {
     long BaselineKiB = -1;
     long PeakKiB = -1;
+    double Seconds = 0;
+    std::size_t Sensors = 0;
 };
 
 // Loads the file once in a child process, so that the peak is that of this
@@ -137,8 +163,11 @@ TMemory MeasureLoadMemory(const std::string& path)
         TMemory memory;
         memory.BaselineKiB = PeakResidentKiB();
         ResetDataSpan();
+        const auto started = TClock::now();
         LoadRecordFile(path);
+        memory.Seconds = Seconds(started);
         memory.PeakKiB = PeakResidentKiB();
+        memory.Sensors = SensorSummaries().size();
         const ssize_t written = ::write(pipeFds[1], &memory, sizeof memory);
         ::_exit(written == sizeof memory ? 0 : 1);
     }
@@ -152,6 +181,11 @@ TMemory MeasureLoadMemory(const std::string& path)
     return memory;
 }
 
+void PrintRatio(const char* what, double seconds, double wc, const char* target)
+{
+    std::printf("  %-34s %8.3f s   %5.2f x wc -l%s\n", what, seconds, seconds / wc, target);
+}
+
 void MeasureSurvey(const std::string& folder, std::int64_t lines)
 {
     const std::string path = folder + "/survey-" + std::to_string(lines) + ".crf";
@@ -163,23 +197,55 @@ void MeasureSurvey(const std::string& folder, std::int64_t lines)
     // Memory first, while this process has loaded nothing that the child
     // would inherit.
     const TMemory memory = MeasureLoadMemory(path);
-    const double wc = Best(TimeWordCount, path);
-    const double load = Best(TimeLoad, path);
+    const double wc = Best([&] { return TimeProgram({"wc", "-l", path}); });
+    const double oneThread = Best([&] { return TimeLoad(path, 1); });
+    const double twoThreads = Best([&] { return TimeLoad(path, 2); });
+    const double cli = Best([&] { return TimeProgram({TELMORA_CLI, "report", path}); });
+    const double cliOne = Best([&] { return TimeProgram({TELMORA_CLI, "report", path}, true); });
+    const double wcAgain = Best([&] { return TimeProgram({"wc", "-l", path}); });
     const std::size_t sensors = SensorSummaries().size();
     const std::int64_t linesRead = RecordLinesRead();
+
+    // A running test adds 60 lines; the report reloads.
+    ResetDataSpan();
+    ReloadRecordFile(path);
+    const std::string more = [&] {
+        std::string text;
+        for (int i = 0; i < 60; ++i)
+            text += std::to_string(1 + i % SurveySensors) + ","
+                    + std::to_string(LastRecordTime() + 60 + i) + ",77,False,False,0,,A1B2C3FFFFFF\r\n";
+        return text;
+    }();
+    const double reload = Best([&] {
+        std::FILE* file = std::fopen(path.c_str(), "ab");
+        std::fwrite(more.data(), 1, more.size(), file);
+        std::fclose(file);
+        const auto started = TClock::now();
+        ReloadRecordFile(path);
+        return Seconds(started);
+    });
+    const bool wentOn = LoadedRecordFilePosition().Valid;
     ClearSensorSummaries();
 
     std::printf("  file            %10.1f MiB, %lld lines read, %zu sensors\n", MiB(fileBytes),
                 static_cast<long long>(linesRead), sensors);
-    std::printf("  wc -l           %10.3f s\n", wc);
-    std::printf("  LoadRecordFile  %10.3f s   (%.0f ns/line, %.0f MiB/s)\n", load,
-                load * 1e9 / static_cast<double>(lines), MiB(fileBytes) / load);
-    std::printf("  ratio           %10.2f x wc -l   (target: at most 4)\n", load / wc);
+    std::printf("  wc -l           %10.3f s   (again after the others: %.3f s; the ratios use "
+                "the smaller)\n",
+                wc, wcAgain);
+    const double wcBest = std::min(wc, wcAgain);
+    PrintRatio("LoadRecordFile, one thread", oneThread, wcBest, "");
+    PrintRatio("LoadRecordFile, two threads", twoThreads, wcBest, "");
+    PrintRatio("telmora-cli report", cli, wcBest, "   (target: at most 1.6)");
+    PrintRatio("telmora-cli report, one processor", cliOne, wcBest, "   (target: at most 2.3)");
+    std::printf("  per line        %10.1f ns with two threads, %.1f ns with one\n",
+                twoThreads * 1e9 / static_cast<double>(lines),
+                oneThread * 1e9 / static_cast<double>(lines));
+    std::printf("  reload after 60 more lines %7.3f ms%s\n", reload * 1e3,
+                wentOn ? "" : "   (NOT read onwards)");
     std::printf("  peak memory     %10.1f MiB   (child's baseline before the load %.1f MiB; "
-                "growth %.1f MiB)\n",
+                "growth %.1f MiB; target: at most 16 MiB)\n",
                 memory.PeakKiB / 1024.0, memory.BaselineKiB / 1024.0,
                 (memory.PeakKiB - memory.BaselineKiB) / 1024.0);
-    std::printf("  memory budget   %10.1f MiB   (file size + 64 MiB)\n", MiB(fileBytes) + 64);
     fs::remove(path);
 }
 
@@ -189,11 +255,22 @@ void MeasureDistinctSensors(const std::string& folder)
     std::printf("\n%d distinct sensor IDs, two lines each: generating ...\n", DistinctSensors);
     std::fflush(stdout);
     WriteDistinctSensors(path);
-    const double load = Best(TimeLoad, path);
+    const double lines = 2.0 * DistinctSensors;
+    TMemory best;
+    for (int i = 0; i < 2; ++i) {
+        const TMemory memory = MeasureLoadMemory(path);
+        if (i == 0 || memory.Seconds < best.Seconds)
+            best = memory;
+    }
+    const double growth = static_cast<double>(best.PeakKiB - best.BaselineKiB) * 1024.0;
     std::printf("  file            %10.1f MiB, %zu sensors\n",
-                MiB(static_cast<double>(fs::file_size(path))), SensorSummaries().size());
-    std::printf("  LoadRecordFile  %10.3f s\n", load);
-    ClearSensorSummaries();
+                MiB(static_cast<double>(fs::file_size(path))), best.Sensors);
+    std::printf("  LoadRecordFile  %10.3f s   (%.0f ns/line; best of 2, each in a fresh process)\n",
+                best.Seconds, best.Seconds * 1e9 / lines);
+    std::printf("  peak memory     %10.1f MiB   (growth %.1f MiB: %.1f bytes a sensor; "
+                "target: at most 256)\n",
+                best.PeakKiB / 1024.0, growth / (1024.0 * 1024.0),
+                growth / static_cast<double>(std::max<std::size_t>(best.Sensors, 1)));
     fs::remove(path);
 }
 
@@ -202,8 +279,12 @@ void MeasureDistinctSensors(const std::string& folder)
 int main(int argc, char** argv)
 {
     std::vector<std::int64_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoll(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--distinct") == 0 && i + 1 < argc)
+            DistinctSensors = std::atoi(argv[++i]);
+        else
+            sizes.push_back(std::atoll(argv[i]));
+    }
     if (sizes.empty())
         sizes = {1'000'000, 10'000'000};
 
@@ -212,15 +293,26 @@ int main(int argc, char** argv)
         std::perror("loader_bench: temporary folder");
         return 1;
     }
-    std::printf("loader_bench: LoadRecordFile against wc -l, best of %d each, page cache warm\n",
+    std::printf("loader_bench: record file loading against wc -l, best of %d each, page cache "
+                "warm\n",
                 Repeats);
+    std::printf("load average now: %s\n", [] {
+        static char text[64] = "?";
+        if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+            if (std::fgets(text, sizeof text, file) != nullptr)
+                text[std::strcspn(text, "\n")] = '\0';
+            std::fclose(file);
+        }
+        return text;
+    }());
     std::printf("GapSeconds %d, repeated signals ignored; files in %s\n", GapSeconds,
                 folder.c_str());
     for (const std::int64_t lines : sizes) {
         if (lines > 0)
             MeasureSurvey(folder, lines);
     }
-    MeasureDistinctSensors(folder);
+    if (DistinctSensors > 0)
+        MeasureDistinctSensors(folder);
     fs::remove_all(folder);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -201,8 +202,21 @@ TEST_P(RecordReloadTest, CancelledLoadKeepsNothingAndTheNextLoadIsWhole)
     const TLoadedSummaries full = FullLoad();
     ASSERT_TRUE(full.Finished);
 
-    for (const bool midway : {true, false}) {
-        SCOPED_TRACE(midway ? "cancelled part-way" : "cancelled at the last progress");
+    struct Case {
+        const char* name;
+        unsigned threads;
+        bool midway;
+    };
+    // With two threads the parts may be through before a step of progress
+    // is due: only the last call is sure.
+    for (const Case& c : {Case{"one thread, part-way", 1, true},
+                          Case{"one thread, at the last progress", 1, false},
+                          Case{"two threads, at the last progress", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        TLoaderTuning tuning;
+        tuning.BlockBytes = std::max<std::size_t>(GetParam(), 4096);
+        tuning.Threads = c.threads;
+        SetLoaderTuning(tuning);
         ClearSensorSummaries();
         ResetDataSpan();
         int calls = 0;
@@ -210,10 +224,12 @@ TEST_P(RecordReloadTest, CancelledLoadKeepsNothingAndTheNextLoadIsWhole)
         EXPECT_FALSE(LoadRecordFile(path, [&](std::uint64_t done, std::uint64_t total) {
             ++calls;
             sawMidway = sawMidway || done < total;
-            return midway ? done == total : done < total;
+            return c.midway ? done == total : done < total;
         }));
-        EXPECT_EQ(sawMidway, true);
-        EXPECT_EQ(calls, midway ? 1 : static_cast<int>(big.size() >> 22) + 1);
+        if (c.threads == 1) {
+            EXPECT_TRUE(sawMidway);
+            EXPECT_EQ(calls, c.midway ? 1 : static_cast<int>(big.size() >> 22) + 1);
+        }
         EXPECT_TRUE(SensorSummaries().empty());
         EXPECT_EQ(FirstRecordTime(), -1);
         EXPECT_EQ(LastRecordTime(), -1);
