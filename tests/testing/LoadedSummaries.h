@@ -19,6 +19,15 @@ inline std::string RecordLine(long long id, long long time, int rssi,
            + ",False,False," + serial + ",,123456FFFFFF";
 }
 
+// A record file's text: each line ended by CR LF, as the writer ends it.
+inline std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
 // Everything a load leaves: the summaries, the span and the error it raised.
 struct TLoadedSummaries {
     std::vector<TSensorSummaryRecord> Summaries;

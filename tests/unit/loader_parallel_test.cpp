@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
-
 // A survey of a few sensors with repeats, gaps, a clock set back, serial
 // numbers and RSSI values out of range.
 std::string RandomSurvey(unsigned seed, int lines)

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
-
 const std::string Start = Lines({RecordLine(1, 1000, 50), RecordLine(2, 1010, 60),
                                  RecordLine(1, 1001, 70, "4242"), RecordLine(1, 1100, 80)});
 const std::string More = Lines({RecordLine(2, 1200, 65), RecordLine(3, 1250, 20),
