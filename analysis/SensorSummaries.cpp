@@ -239,7 +239,7 @@ private:
 // until the list is asked for (Settled).
 class TSummaryTable {
 public:
-    TSummaryTable() { FDirect.fill(NoEntry); }
+    TSummaryTable() = default;
     TSummaryTable(const TSummaryTable&) = delete;
     TSummaryTable& operator=(const TSummaryTable&) = delete;
 
@@ -269,26 +269,43 @@ public:
     std::size_t IndexOf(std::int32_t sensorID) const
     {
         if (static_cast<std::uint32_t>(sensorID) < DirectIDs)
-            return FDirect[static_cast<std::uint32_t>(sensorID)];
+            return FDirect[static_cast<std::uint32_t>(sensorID)].Index;
         return FOther.Find(sensorID, IDOf());
     }
 
-    // The index of the entry of sensorID, appended fresh when the ID is new.
+    // The entry of sensorID and its index, appended fresh when the ID is new.
+    [[gnu::always_inline]] TSensorSummaryRecord& EntryFor(std::int32_t sensorID, bool& isNew,
+                                                          std::size_t& index)
+    {
+        if (static_cast<std::uint32_t>(sensorID) < DirectIDs) {
+            TDirectEntry& direct = FDirect[static_cast<std::uint32_t>(sensorID)];
+            if (direct.Record != nullptr) [[likely]] {
+                isNew = false;
+                index = direct.Index;
+                return *direct.Record;
+            }
+            isNew = direct.Index == NoEntry;
+            if (isNew) {
+                direct.Index = Count();
+                FAdded.EmplaceBack().SensorID = sensorID;
+            }
+            index = direct.Index;
+            direct.Record = &At(index);
+            return *direct.Record;
+        }
+        const std::size_t count = Count();
+        index = FOther.FindOrAdd(sensorID, count, IDOf());
+        isNew = index == count;
+        if (!isNew)
+            return At(index);
+        TSensorSummaryRecord& added = FAdded.EmplaceBack();
+        added.SensorID = sensorID;
+        return added;
+    }
     std::size_t EntryFor(std::int32_t sensorID, bool& isNew)
     {
-        const std::size_t count = Count();
         std::size_t index = NoEntry;
-        if (static_cast<std::uint32_t>(sensorID) < DirectIDs) {
-            std::size_t& slot = FDirect[static_cast<std::uint32_t>(sensorID)];
-            if (slot == NoEntry)
-                slot = count;
-            index = slot;
-        } else {
-            index = FOther.FindOrAdd(sensorID, count, IDOf());
-        }
-        isNew = index == count;
-        if (isNew)
-            FAdded.EmplaceBack().SensorID = sensorID;
+        EntryFor(sensorID, isNew, index);
         return index;
     }
 
@@ -297,7 +314,7 @@ public:
     {
         const std::int32_t sensorID = At(Count() - 1).SensorID;
         if (static_cast<std::uint32_t>(sensorID) < DirectIDs)
-            FDirect[static_cast<std::uint32_t>(sensorID)] = NoEntry;
+            FDirect[static_cast<std::uint32_t>(sensorID)] = TDirectEntry{};
         else
             FOther.RemoveLast(sensorID, IDOf());
         if (FAdded.Size() > 0)
@@ -315,6 +332,9 @@ public:
             if (FSettled.capacity() < Count())
                 FSettled.reserve(std::max(Count(), FSettled.size() + FSettled.size() / 4));
             FAdded.MoveTo(FSettled);
+            // The entries have moved.
+            for (TDirectEntry& direct : FDirect)
+                direct.Record = nullptr;
         }
         return FSettled;
     }
@@ -326,13 +346,19 @@ public:
         FAdded.Clear();
         std::vector<TKeptFirstLine>().swap(Kept);
         FOther.Clear();
-        FDirect.fill(NoEntry);
+        FDirect.fill(TDirectEntry{});
     }
 
 private:
     std::vector<TSensorSummaryRecord> FSettled;
     TRecordBlocks FAdded;
-    std::array<std::size_t, DirectIDs> FDirect;
+    // The entry of each small ID, with its address while that stays put
+    // (entries added by a load never move until Settled).
+    struct TDirectEntry {
+        std::size_t Index = NoEntry;
+        TSensorSummaryRecord* Record = nullptr;
+    };
+    std::array<TDirectEntry, DirectIDs> FDirect{};
     TIDIndex FOther;
 };
 
@@ -424,17 +450,18 @@ void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValue
 
 #if defined(__SSE2__)
 
-// The value of 1 to 8 decimal digits at text, known to be digits; reads 8
-// bytes. Little-endian: the first digit is the lowest byte.
-inline std::uint64_t EightDigitValue(const char* text, unsigned length)
+// Decimal digits known to be digits, read a few bytes at a time
+// (little-endian: the first digit is the lowest byte). The bytes past the
+// field become zero digits and move to the front as leading zeros.
+
+// 1 to 8 digits at text; reads 8 bytes.
+[[gnu::always_inline]] inline std::uint64_t EightDigitValue(const char* text, unsigned length)
 {
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, text, 8);
     constexpr std::uint64_t Zeros = 0x3030303030303030u;
     const std::uint64_t keep =
         length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
-    // Bytes past the field become zero digits, then move to the front as
-    // leading zeros.
     std::uint64_t digits = (((bytes & keep) | (Zeros & ~keep)) - Zeros) << (8 * (8 - length));
     digits = (digits * 10) + (digits >> 8);
     digits = (((digits & 0x000000FF000000FFu) * (100 + (1000000ull << 32)))
@@ -443,11 +470,44 @@ inline std::uint64_t EightDigitValue(const char* text, unsigned length)
     return digits;
 }
 
+// 1 to 4 digits at text; reads 4 bytes.
+[[gnu::always_inline]] inline std::uint32_t FourDigitValue(const char* text, unsigned length)
+{
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, text, 4);
+    constexpr std::uint32_t Zeros = 0x30303030u;
+    const std::uint32_t keep = length >= 4 ? ~std::uint32_t{0} : (std::uint32_t{1} << (8 * length)) - 1;
+    std::uint32_t digits = (((bytes & keep) | (Zeros & ~keep)) - Zeros) << (8 * (4 - length));
+    // Bytes 0 and 2 take the two-digit pairs, then the pairs are joined.
+    digits = ((digits * 10) + (digits >> 8)) & 0x00FF00FFu;
+    return ((digits * 100) + (digits >> 16)) & 0xFFFFu;
+}
+
+// A field of 1 to 10 digits at text; false when its value exceeds 32 bits.
+// Reads up to 8 bytes from text.
+[[gnu::always_inline]] inline bool DigitFieldValue(const char* text, unsigned length, std::int32_t& value)
+{
+    std::uint64_t number = 0;
+    if (length <= 4) {
+        number = FourDigitValue(text, length);
+    } else if (length <= 8) {
+        number = EightDigitValue(text, length);
+    } else {
+        // 9 or 10 digits: a record time.
+        number = FourDigitValue(text, length - 8) * std::uint64_t{100'000'000}
+                 + EightDigitValue(text + length - 8, 8);
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            return false;
+    }
+    value = static_cast<std::int32_t>(number);
+    return true;
+}
+
 // A line as the writer writes it: fields 0 to 4 within the first 32 bytes,
-// fields 0 to 2 of 1 to 10 plain digits that fit 32 bits. Read in one pass
-// over those bytes; false for anything else, which then goes through
-// ReadLineStrictly with the same results and its error messages.
-inline bool ReadWrittenLine(std::string_view line, TLineValues& values)
+// fields 0 to 2 of 1 to 10 plain digits that fit 32 bits. Read without
+// splitting the line into fields; false for anything else, which then goes
+// through ReadLineStrictly with the same results and its error messages.
+[[gnu::always_inline]] inline bool ReadWrittenLine(std::string_view line, TLineValues& values)
 {
     // Every read below stays inside the first 40 bytes.
     if (line.size() < 40 || std::endian::native != std::endian::little)
@@ -468,41 +528,36 @@ inline bool ReadWrittenLine(std::string_view line, TLineValues& values)
     };
     std::uint32_t commas = commaMask(low) | commaMask(high) << 16;
     const std::uint32_t digits = digitMask(low) | digitMask(high) << 16;
-    unsigned ends[5];
-    for (unsigned& end : ends) {
-        if (commas == 0)
-            return false;
-        end = static_cast<unsigned>(std::countr_zero(commas));
+    // Where fields 0 to 4 end; 32 when the first 32 bytes have fewer commas.
+    auto nextComma = [&commas] {
+        const auto at = static_cast<unsigned>(std::countr_zero(commas));
         commas &= commas - 1;
-    }
+        return at;
+    };
+    const unsigned end0 = nextComma();
+    const unsigned end1 = nextComma();
+    const unsigned end2 = nextComma();
+    nextComma();
+    const unsigned end4 = nextComma();
+    if (end4 >= 32)
+        return false;
+    const unsigned length0 = end0;
+    const unsigned length1 = end1 - end0 - 1;
+    const unsigned length2 = end2 - end1 - 1;
+    // Unsigned: an empty field gives a huge length.
+    if (length0 - 1 > 9 || length1 - 1 > 9 || length2 - 1 > 9)
+        return false;
+    // Every byte of fields 0 to 2 is a digit.
+    const std::uint32_t numbers =
+        ((std::uint32_t{1} << end2) - 1) & ~(std::uint32_t{1} << end0) & ~(std::uint32_t{1} << end1);
+    if ((digits & numbers) != numbers)
+        return false;
+    if (!DigitFieldValue(text, length0, values.ID)
+        || !DigitFieldValue(text + end0 + 1, length1, values.Time)
+        || !DigitFieldValue(text + end1 + 1, length2, values.RSSI))
+        return false;
 
-    std::int32_t numbers[3];
-    unsigned start = 0;
-    for (int i = 0; i < 3; ++i) {
-        const unsigned length = ends[i] - start;
-        if (length < 1 || length > 10)
-            return false;
-        const std::uint32_t field =
-            ((std::uint32_t{1} << ends[i]) - 1) & ~((std::uint32_t{1} << start) - 1);
-        if ((digits & field) != field)
-            return false;
-        std::uint64_t value = 0;
-        if (length <= 8) {
-            value = EightDigitValue(text + start, length);
-        } else {
-            value = EightDigitValue(text + start, length - 8) * 100'000'000u
-                    + EightDigitValue(text + start + length - 8, 8);
-            if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-                return false;
-        }
-        numbers[i] = static_cast<std::int32_t>(value);
-        start = ends[i] + 1;
-    }
-    values.ID = numbers[0];
-    values.Time = numbers[1];
-    values.RSSI = numbers[2];
-
-    const char* const serial = text + ends[4] + 1;
+    const char* const serial = text + end4 + 1;
     const char* const end = text + line.size();
     if (serial[0] == '0' && serial[1] == ',') {
         values.Serial = std::string_view(serial, 1);
@@ -530,7 +585,7 @@ struct TLoadParameters {
 
 // Reads the fields of one line; the span takes the line's time as soon as
 // it is read.
-inline void ReadLine(std::string_view line, std::int64_t lineNumber, TLineValues& values,
+[[gnu::always_inline]] inline void ReadLine(std::string_view line, std::int64_t lineNumber, TLineValues& values,
                      TDataSpan& span)
 {
     if (ReadWrittenLine(line, values))
@@ -539,7 +594,7 @@ inline void ReadLine(std::string_view line, std::int64_t lineNumber, TLineValues
         ReadLineStrictly(line, lineNumber, values, span);
 }
 
-inline void CountTransmission(TSensorSummaryRecord& s, std::int32_t rssi)
+[[gnu::always_inline]] inline void CountTransmission(TSensorSummaryRecord& s, std::int32_t rssi)
 {
     ++s.Transmissions;
     s.RSSITotal += rssi;
@@ -552,7 +607,7 @@ inline void CountTransmission(TSensorSummaryRecord& s, std::int32_t rssi)
 
 // A line of a sensor that has had a line before: counts it and its interval
 // from that line (at previousTime) as the rules say.
-inline void AddFollowingLine(TSensorSummaryRecord& s, std::int32_t time, std::int32_t rssi,
+[[gnu::always_inline]] inline void AddFollowingLine(TSensorSummaryRecord& s, std::int32_t time, std::int32_t rssi,
                              std::int32_t previousTime, const TLoadParameters& load)
 {
     // An interval is measured from the sensor's previous line, counted or
@@ -597,13 +652,13 @@ inline std::int32_t HeldRSSI(std::int32_t rssi)
 // follow a line of the part before, not known yet: it is kept back, with
 // the sensor's LastTime set and nothing counted, for MergeLaterPart.
 template <bool LaterPart>
-inline void AddLine(TSummaryTable& table, const TLineValues& values, const TLoadParameters& load)
+[[gnu::always_inline]] inline void AddLine(TSummaryTable& table, const TLineValues& values, const TLoadParameters& load)
 {
     const std::int32_t time = values.Time;
     const std::int32_t rssi = HeldRSSI(values.RSSI);
     bool isNew = false;
-    const std::size_t index = table.EntryFor(values.ID, isNew);
-    TSensorSummaryRecord& s = table.At(index);
+    std::size_t index = NoEntry;
+    TSensorSummaryRecord& s = table.EntryFor(values.ID, isNew, index);
     const std::int32_t previousTime = s.LastTime;
     s.PreviousTime = previousTime;
     s.LastTime = time;
@@ -678,7 +733,7 @@ constexpr std::uint64_t CheckBytes = 64 * 1024;
 constexpr std::uint64_t ProgressStep = std::uint64_t{4} << 20;
 
 // Bit i set when p[i] is a CR or a LF, for 64 bytes.
-inline std::uint64_t LineBreakMask(const char* p)
+[[gnu::always_inline]] inline std::uint64_t LineBreakMask(const char* p)
 {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
@@ -699,6 +754,20 @@ inline std::uint64_t LineBreakMask(const char* p)
     }
     return mask;
 #endif
+}
+
+// The offset of the first CR or LF in data[from, end), or end. Reads whole
+// 64-byte windows: the buffer has BufferPadding bytes after end.
+[[gnu::always_inline]] inline std::size_t NextLineBreak(const char* data, std::size_t from, std::size_t end)
+{
+    for (std::size_t window = from; window < end; window += 64) {
+        std::uint64_t breaks = LineBreakMask(data + window);
+        if (end - window < 64)
+            breaks &= (std::uint64_t{1} << (end - window)) - 1;
+        if (breaks != 0)
+            return window + static_cast<std::size_t>(std::countr_zero(breaks));
+    }
+    return end;
 }
 
 // Reads exactly size bytes at offset; false on an error or an early end.
@@ -734,11 +803,13 @@ bool HashFileBytes(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t& 
 enum class TReadResult { Done, Failed, Cancelled };
 
 // Splits the bytes [from, to) of a file into lines and hands each to the
-// sink: CR LF, a lone CR and a lone LF each end one line. The line breaks of
-// a whole block are found first, 64 bytes at a time. skipLineFeed: the byte
-// before from was a CR, so a LF at from belongs to it. At the file's end
-// (atFileEnd), text after the last line break is the last line.
-//   sink.Line(text, offset after its line break, the break was a CR)
+// sink: CR LF, a lone CR and a lone LF each end one line. Each line's break
+// is found from its start, 64 bytes at a time, in the block read (no call
+// through a function object per line). skipLineFeed: the byte before from
+// was a CR, so a LF at from belongs to it. At the file's end (atFileEnd),
+// text after the last line break is the last line.
+//   sink.Line(text, offset after its line break (after the LF of a CR LF),
+//             the break was a CR whose LF may still follow)
 //   sink.LineFeedSkipped(offset after it)
 //   sink.LastLine(text)
 //   sink.Progress(bytes read so far) -> false to stop
@@ -776,27 +847,32 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
         const std::uint64_t dataOffset = offset - dataEnd; // file offset of data[0]
         std::size_t lineStart = 0;
         // The carried bytes hold no line break.
-        for (std::size_t window = carried; window < dataEnd; window += 64) {
-            std::uint64_t breaks = LineBreakMask(data + window);
-            if (dataEnd - window < 64)
-                breaks &= (std::uint64_t{1} << (dataEnd - window)) - 1;
-            while (breaks != 0) {
-                const std::size_t at = window + static_cast<std::size_t>(std::countr_zero(breaks));
-                breaks &= breaks - 1;
-                const bool isCR = data[at] == '\r';
-                if (pendingLineFeed) {
-                    pendingLineFeed = false;
-                    if (at == lineStart && !isCR) {
-                        lineStart = at + 1;
-                        sink.LineFeedSkipped(dataOffset + lineStart);
-                        continue;
-                    }
+        std::size_t scanFrom = carried;
+        for (;;) {
+            const std::size_t at = NextLineBreak(data, scanFrom, dataEnd);
+            if (at == dataEnd)
+                break;
+            const bool isCR = data[at] == '\r';
+            if (pendingLineFeed) {
+                pendingLineFeed = false;
+                if (at == lineStart && !isCR) {
+                    lineStart = scanFrom = at + 1;
+                    sink.LineFeedSkipped(dataOffset + lineStart);
+                    continue;
                 }
-                sink.Line(std::string_view(data + lineStart, at - lineStart), dataOffset + at + 1,
-                          isCR);
+            }
+            const std::string_view text(data + lineStart, at - lineStart);
+            if (isCR && at + 1 < dataEnd && data[at + 1] == '\n') {
+                // CR LF, as the writer ends every line: the line and its LF
+                // at once.
+                lineStart = at + 2;
+                sink.Line(text, dataOffset + lineStart, false);
+            } else {
                 lineStart = at + 1;
                 pendingLineFeed = isCR;
+                sink.Line(text, dataOffset + lineStart, isCR);
             }
+            scanFrom = lineStart;
         }
         carried = dataEnd - lineStart;
         std::memmove(buffer.get(), data + lineStart, carried);
@@ -875,7 +951,7 @@ public:
     {
     }
 
-    void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR)
+    [[gnu::always_inline]] void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR)
     {
         TLineValues values;
         ReadLine(text, ++Lines, values, Loaded.Span);
@@ -935,7 +1011,7 @@ public:
     {
     }
 
-    void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR)
+    [[gnu::always_inline]] void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR)
     {
         TLineValues values;
         ReadLine(text, ++Lines, values, Table.Span);

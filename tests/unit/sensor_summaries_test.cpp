@@ -267,6 +267,65 @@ TEST_P(SensorSummariesTest, FieldsOfEveryLengthAreRead)
     }
 }
 
+// Lines that look almost like the writer's: each is read with the values,
+// or stopped with the message, of the strict number parser, whichever road
+// the loader takes.
+TEST_P(SensorSummariesTest, LookalikesOfWrittenLinesReadAsStrictly)
+{
+    struct Case {
+        std::string line;
+        std::int32_t id;
+        std::int32_t time;
+        std::int32_t rssiTotal;
+        std::string message; // empty: no error
+    };
+    const std::string rest = ",False,False,0,,x";
+    const Case cases[] = {
+        {"123456,1326809229,50" + rest, 123456, 1326809229, 50, ""},
+        {"1234567,1326809229,50" + rest, 1234567, 1326809229, 50, ""},
+        {"12345678,1326809229,50" + rest, 12345678, 1326809229, 50, ""},
+        {"123456789,1326809229,50" + rest, 123456789, 1326809229, 50, ""},
+        {"0012,999999999,5" + rest, 12, 999999999, 5, ""},
+        {"12,01326809229,50" + rest, 12, 1326809229, 50, ""},
+        {"12,+1326809229,50" + rest, 12, 1326809229, 50, ""},
+        {"12,-1326809229,50" + rest, 12, -1326809229, 50, ""},
+        {"12,1326809229,0050" + rest, 12, 1326809229, 50, ""},
+        {"12,1326809229,250" + rest, 12, 1326809229, 199, ""},
+        {"12,1326809229,1000" + rest, 12, 1326809229, 199, ""},
+        {"12,1326809229,4294967295" + rest, 0, 0, 0, "'4294967295' is not a valid integer value"},
+        {"12,13268092290,50" + rest, 0, 0, 0, "'13268092290' is not a valid integer value"},
+        {"12,2147483648,50" + rest, 0, 0, 0, "'2147483648' is not a valid integer value"},
+        {"12,2147483647,50" + rest, 12, 2147483647, 50, ""},
+        {"12, 1326809229,50" + rest, 0, 0, 0, "' 1326809229' is not a valid integer value"},
+        {"12,1326809229 ,50" + rest, 0, 0, 0, "'1326809229 ' is not a valid integer value"},
+        {"12,1326809229,5 0" + rest, 0, 0, 0, "'5 0' is not a valid integer value"},
+        {"1 2,1326809229,50" + rest, 0, 0, 0, "'1 2' is not a valid integer value"},
+        {"12,1326809229,,False,False,0,,x", 0, 0, 0, "'' is not a valid integer value"},
+        {",1326809229,50" + rest, 0, 0, 0, "'' is not a valid integer value"},
+        // Fields 3 and 4 far longer than the writer writes them.
+        {"12,1326809229,50,FalseFalseFalseFalseFalse,False,0,,x", 12, 1326809229, 50, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string path = WriteRecords({c.line});
+        ResetDataSpan();
+        try {
+            EXPECT_TRUE(LoadRecordFile(path));
+            EXPECT_EQ(c.message, "") << "no error raised";
+        } catch (const ERecordLineError& error) {
+            EXPECT_EQ(error.what(), c.message);
+            EXPECT_EQ(error.LineNumber(), 1);
+            continue;
+        }
+        ASSERT_EQ(IDs(), (std::vector<std::int32_t>{c.id}));
+        const TSensorSummaryRecord s = FindSensorSummary(c.id);
+        EXPECT_EQ(s.Transmissions, 1);
+        EXPECT_EQ(s.RSSITotal, c.rssiTotal);
+        EXPECT_EQ(s.LastTime, c.time);
+        EXPECT_EQ(FirstRecordTime(), c.time);
+    }
+}
+
 TEST_P(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
 {
     struct Case {
