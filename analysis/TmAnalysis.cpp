@@ -1,11 +1,14 @@
 #include "analysis/TmAnalysis.h"
 
 #include "analysis/SensorSummaries.h"
+#include "analysis/FollowSettings.h"
 #include "analysis/GapSettings.h"
 #include "analysis/RecentFiles.h"
 #include "analysis/TmGaps.h"
 #include "support/Errors.h"
 #include "outputs/PrnProg.h"
+#include "records/Coverage.h"
+#include "support/DateTimeUtils.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
@@ -32,6 +35,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 int SelectedSensorID = 0;
@@ -121,6 +125,10 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuPrint = item(mnuFile, "&Print", "mnuPrint");
     mnuPrintPreview = item(mnuFile, "Print Pre&view", "mnuPrintPreview");
     mnuExit = item(mnuFile, "E&xit", "mnuExit");
+    mnuView = mnuMain->addMenu("&View");
+    mnuView->setObjectName("mnuView");
+    mnuFollow = item(mnuView, "&Follow", "mnuFollow");
+    mnuFollow->setCheckable(true);
     // A top-level item that acts when clicked, not a menu of its own.
     mnuHelp = item(mnuMain, "&Help", "mnuHelp");
 
@@ -158,6 +166,10 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     layout->addWidget(grdReport, 1);
     layout->addWidget(sbStatus);
 
+    tmrFollow = new QTimer(this);
+    tmrFollow->setObjectName("tmrFollow");
+    tmrFollow->setInterval(FollowIntervalMs);
+
     // Errors of a handler end that handler and are shown by the standard
     // error report; the window goes on.
     connect(grdReport, &TStringGrid::MouseDown, this,
@@ -180,6 +192,8 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     connect(mnuExportRawData, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportRawData(); }); });
     connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { ExitProgram(); }); });
+    connect(mnuFollow, &QAction::triggered, this, [this] { RunHandler([this] { Follow(); }); });
+    connect(tmrFollow, &QTimer::timeout, this, [this] { RunHandler([this] { tmrFollowTimer(); }); });
     connect(mnuHelp, &QAction::triggered, this, [this] { RunHandler([this] { Help(); }); });
     connect(mnuRSSIDistribution, &QAction::triggered, this,
             [this] { RunHandler([this] { RSSIDistribution(); }); });
@@ -241,15 +255,16 @@ void TdlgAnalysis::showEvent(QShowEvent* event)
     FActiveWindow = QApplication::activeWindow();
     FActivatedFrom = nullptr;
     FSensorClicked = false;
+    FFollowError.clear();
     // Showing is an activation of its own, also where the platform is slow
     // to hand over the focus or never does. Queued, so that the window is
     // on the screen while a large file loads.
-    FActivateOnShow = true;
+    FPending = TPendingReload::Show;
     ++FOpening;
     QTimer::singleShot(0, this, [this, opening = FOpening] {
-        if (opening != FOpening || !FActivateOnShow || !isVisible())
+        if (opening != FOpening || FPending != TPendingReload::Show || !isVisible())
             return;
-        FActivateOnShow = false;
+        FPending = TPendingReload::None;
         FormActivate();
     });
 }
@@ -260,7 +275,8 @@ void TdlgAnalysis::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     qApp->removeEventFilter(this);
-    FActivateOnShow = false;
+    FPending = TPendingReload::None;
+    tmrFollow->stop();
 }
 
 bool TdlgAnalysis::eventFilter(QObject* watched, QEvent* event)
@@ -293,7 +309,7 @@ bool TdlgAnalysis::event(QEvent* event)
         // The print progress window is the exception, as printing has used
         // the table meanwhile. Queued, so that the reload does not run
         // inside the platform's change of the active window.
-        if (!FActivateOnShow && from != nullptr && from == frmPrintProgress) {
+        if (FPending != TPendingReload::Show && from != nullptr && from == frmPrintProgress) {
             QTimer::singleShot(0, this, [this, opening = FOpening] {
                 if (opening == FOpening && isVisible())
                     FormActivate();
@@ -311,8 +327,8 @@ void TdlgAnalysis::TakeFocusBack()
 
 void TdlgAnalysis::FormActivate()
 {
-    if (FLoading) {
-        FActivateAfterLoad = true;
+    if (FLoadState != TLoadState::Idle) {
+        AskForReload(TPendingReload::Activate);
         return;
     }
     // Saved once per opening: a second activation would otherwise save this
@@ -326,6 +342,11 @@ void TdlgAnalysis::FormActivate()
     ApplyGapSettings(ReadGapSettings(SettingsFileName));
     RecordFolder = FolderOf(RecordFileName);
     NoteRecentFile();
+    {
+        // Showing the stored choice is no choice of the user's.
+        const QSignalBlocker quiet(mnuFollow);
+        mnuFollow->setChecked(ReadFollowSetting(SettingsFileName));
+    }
     RefreshReport();
 }
 
@@ -402,8 +423,8 @@ void TdlgAnalysis::ApplyColumnDefinitions()
 
 void TdlgAnalysis::RefreshReport()
 {
-    if (FLoading) {
-        FRefreshAfterLoad = true;
+    if (FLoadState != TLoadState::Idle) {
+        AskForReload(TPendingReload::Refresh);
         return;
     }
     SetPanelText(0, FromLocal(RecordFileName));
@@ -411,60 +432,106 @@ void TdlgAnalysis::RefreshReport()
     // The rows of an earlier table must not stand under the new file's name
     // while it loads.
     grdReport->SetRowCount(1);
-    ResetDataSpan();
-
-    FLoading = true;
-    FCancelLoad = false;
-    FActivateAfterLoad = false;
-    FRefreshAfterLoad = false;
-    FProgressClock.start();
     SetPanelText(1, QStringLiteral("Loading"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FFollowError.clear();
+    const TLoadOutcome outcome = LoadReport(false);
+    ShowReport(outcome, 0, true, false);
+    UpdateFollowTimer();
+    LoadFinished();
+}
+
+TdlgAnalysis::TLoadOutcome TdlgAnalysis::LoadReport(bool continuing)
+{
+    FLoadState = TLoadState::Loading;
+    FProgressClock.start();
+    // A short look at what a followed file has gained keeps the cursor.
+    if (!continuing)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TLoadScope {
         TdlgAnalysis& window;
+        bool cursor;
         ~TLoadScope()
         {
-            QApplication::restoreOverrideCursor();
-            window.FLoading = false;
+            if (cursor)
+                QApplication::restoreOverrideCursor();
+            window.FLoadState = TLoadState::Idle;
         }
-    };
+    } scope{*this, !continuing};
 
-    std::int64_t badLine = 0;
-    std::string badLineMessage;
-    {
-        TLoadScope scope{*this};
-        bool finished = true;
-        try {
-            finished = LoadRecordFile(RecordFileName,
-                                      [this](std::uint64_t done, std::uint64_t total) {
-                                          return ShowLoadProgress(done, total);
-                                      });
-        } catch (const ERecordLineError& error) {
-            badLine = error.LineNumber();
-            badLineMessage = error.what();
-        }
-        if (!finished) {
-            // The window closed during the load: nothing of it is kept.
-            ClearSensorSummaries();
+    // Taken before the file is read, so that lines added during the load
+    // are seen by the next look.
+    FLoadedStamp = ReadFileStamp(RecordFileName);
+    const TLoadProgress progress = [this](std::uint64_t done, std::uint64_t total) {
+        return ShowLoadProgress(done, total);
+    };
+    TLoadOutcome outcome;
+    bool finished = true;
+    try {
+        // Following reads only what a grown file has gained since the last
+        // load; the result is the same as loading the whole file again.
+        if (continuing) {
+            finished = ReloadRecordFile(RecordFileName, progress);
+        } else {
             ResetDataSpan();
-            SetPanelText(1, QString());
-            return;
+            finished = LoadRecordFile(RecordFileName, progress);
         }
+    } catch (const ERecordLineError& error) {
+        outcome.End = TLoadOutcome::TEnd::BadLine;
+        outcome.BadLine = error.LineNumber();
+        outcome.Message = error.what();
+    }
+    if (!finished)
+        outcome.End = TLoadOutcome::TEnd::Cancelled;
+    return outcome;
+}
+
+bool TdlgAnalysis::ShowLoadProgress(std::uint64_t done, std::uint64_t total)
+{
+    if (FLoadState == TLoadState::Cancelling)
+        return false;
+    if (FProgressClock.elapsed() < ProgressIntervalMs)
+        return true;
+    FProgressClock.start();
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+    SetPanelText(1, QStringLiteral("Loading %1%").arg(percent));
+    // The acquisition timer and the serial port go on and the window
+    // repaints; clicks and keys wait, so nothing re-enters the window.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return FLoadState != TLoadState::Cancelling;
+}
+
+void TdlgAnalysis::ShowReport(const TLoadOutcome& outcome, int column, bool ascending,
+                              bool following)
+{
+    if (outcome.End == TLoadOutcome::TEnd::Cancelled) {
+        // The window closed during the load: nothing of it is kept.
+        ClearSensorSummaries();
+        ResetDataSpan();
+        SetPanelText(1, QString());
+        return;
     }
 
     // After a bad line the rows of the lines before it are shown: they are
     // right for that part of the file, and the status says where it ended.
-    FillReportGrid(0, true);
-    if (badLine > 0) {
+    FillReportGrid(column, ascending);
+    if (outcome.End == TLoadOutcome::TEnd::BadLine) {
         const QString span = RecordLinesRead() > 0
                                  ? FromLocal(ReportSpanText(ReportTimeFormat))
                                  : QStringLiteral("No records read");
-        SetPanelText(1, QStringLiteral("%1 (load stopped at line %2)").arg(span).arg(badLine));
-        ShowErrorReport(QStringLiteral("Line %1 of %2: %3")
-                            .arg(badLine)
-                            .arg(FromLocal(NameOf(RecordFileName)))
-                            .arg(FromLocal(badLineMessage)));
-    } else if (RecordLinesRead() == 0) {
+        SetPanelText(1, QStringLiteral("%1 (load stopped at line %2)").arg(span).arg(outcome.BadLine));
+        const QString report = QStringLiteral("Line %1 of %2: %3")
+                                   .arg(outcome.BadLine)
+                                   .arg(FromLocal(NameOf(RecordFileName)))
+                                   .arg(FromLocal(outcome.Message));
+        // A followed file that keeps its bad line is not reported every second.
+        const std::string key = ToLocal(report);
+        if (!following || key != FFollowError)
+            ShowErrorReport(report);
+        FFollowError = key;
+        return;
+    }
+    FFollowError.clear();
+    if (RecordLinesRead() == 0) {
         // An empty table either way; the user is told why.
         const int readError = FileReadError(RecordFileName);
         std::error_code error;
@@ -478,41 +545,30 @@ void TdlgAnalysis::RefreshReport()
                  || std::filesystem::file_size(path, error) > 0)
             SetPanelText(1, UnreadableText);
     }
-    LoadFinished();
 }
 
-bool TdlgAnalysis::ShowLoadProgress(std::uint64_t done, std::uint64_t total)
+void TdlgAnalysis::AskForReload(TPendingReload reload)
 {
-    if (FCancelLoad)
-        return false;
-    if (FProgressClock.elapsed() < ProgressIntervalMs)
-        return true;
-    FProgressClock.start();
-    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
-    SetPanelText(1, QStringLiteral("Loading %1%").arg(percent));
-    // The acquisition timer and the serial port go on and the window
-    // repaints; clicks and keys wait, so nothing re-enters the window.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return !FCancelLoad;
+    if (reload > FPending)
+        FPending = reload;
 }
 
 void TdlgAnalysis::LoadFinished()
 {
     // A request that came in during the load runs now, with the load's
-    // stack unwound.
-    if (FActivateAfterLoad || FRefreshAfterLoad) {
-        const bool activate = FActivateAfterLoad;
-        FActivateAfterLoad = false;
-        FRefreshAfterLoad = false;
-        QTimer::singleShot(0, this, [this, activate, opening = FOpening] {
-            if (opening != FOpening || !isVisible())
-                return;
-            if (activate)
-                FormActivate();
-            else
-                RefreshReport();
-        });
-    }
+    // stack unwound. A showing still to come runs its own activation.
+    if (FPending != TPendingReload::Refresh && FPending != TPendingReload::Activate)
+        return;
+    const bool activate = FPending == TPendingReload::Activate;
+    FPending = TPendingReload::None;
+    QTimer::singleShot(0, this, [this, activate, opening = FOpening] {
+        if (opening != FOpening || !isVisible())
+            return;
+        if (activate)
+            FormActivate();
+        else
+            RefreshReport();
+    });
 }
 
 std::vector<const TSensorSummaryRecord*> TdlgAnalysis::ReportRows() const
@@ -525,13 +581,36 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
     FSortColumn = column;
     FSortAscending = ascending;
     grdReport->SetSortMark(column >= 0 && column < SortableReportColumns ? column : -1, ascending);
+    // The highlighted sensor, reached by a click or with the keys.
+    std::int32_t highlighted = 0;
+    bool hasHighlight =
+        grdReport->Row() > 0 && TryStrToInt(grdReport->Cell(0, grdReport->Row()), highlighted);
+    if (!hasHighlight && FSensorClicked) {
+        highlighted = SelectedSensorID;
+        hasHighlight = true;
+    }
+    // While following, a sensor is quiet when it has not been heard for a
+    // while by the clock; otherwise by the end of the file.
+    const bool anyLines = RecordLinesRead() > 0;
+    std::int32_t reference = LastRecordTime();
+    if (Following())
+        reference = std::max(reference, DateTimeToRecordSeconds(Now()));
+
     const auto rows = ReportRows();
     grdReport->SetRowCount(1 + static_cast<int>(rows.size()));
     int selectedRow = -1;
+    FNextQuietTime = std::numeric_limits<std::int64_t>::max();
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TSensorSummaryRecord& summary = *rows[i];
         const int row = 1 + static_cast<int>(i);
-        grdReport->SetRowCells(row, ReportRowCells(*rows[i]));
-        if (FSensorClicked && rows[i]->SensorID == SelectedSensorID)
+        grdReport->SetRowCells(row, ReportRowCells(summary));
+        const bool quiet = anyLines && SensorIsQuiet(summary, reference, GapSeconds);
+        grdReport->SetRowMuted(row, quiet);
+        if (!quiet) {
+            FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary.LastTime)
+                                                          + GapSeconds + 1);
+        }
+        if (hasHighlight && summary.SensorID == highlighted)
             selectedRow = row;
     }
     // The highlight follows the selected sensor to its new place.
@@ -666,6 +745,60 @@ void TdlgAnalysis::WriteRawExports(const std::vector<TRawExportTarget>& targets)
     ::ExportRawData(RecordFileName, targets, ReportTimeFormat, LocaleFormatSettings(), events);
 }
 
+void TdlgAnalysis::Follow()
+{
+    WriteFollowSetting(SettingsFileName, mnuFollow->isChecked());
+    UpdateFollowTimer();
+    // Look at once, and show the quiet sensors by the clock or by the file.
+    if (Following())
+        tmrFollowTimer();
+    else if (FLoadState == TLoadState::Idle && FFollowError.empty() && grdReport->RowCount() > 1)
+        FillReportGrid(FSortColumn, FSortAscending);
+}
+
+bool TdlgAnalysis::Following() const
+{
+    return mnuFollow->isChecked() && isVisible();
+}
+
+void TdlgAnalysis::UpdateFollowTimer()
+{
+    if (Following())
+        tmrFollow->start();
+    else
+        tmrFollow->stop();
+}
+
+bool TdlgAnalysis::BusyElsewhere() const
+{
+    // A dialog of this window, its pop-up menu or printing may be using the
+    // summaries or the selected sensor; the table must not change under them.
+    return FLoadState != TLoadState::Idle || FPending != TPendingReload::None
+           || QApplication::activeModalWidget() != this || mnuPopup->isVisible()
+           || (frmPrintProgress != nullptr && frmPrintProgress->isVisible());
+}
+
+void TdlgAnalysis::tmrFollowTimer()
+{
+    if (!Following() || BusyElsewhere())
+        return;
+    const int top = grdReport->TopRow();
+    const int left = grdReport->LeftCol();
+    if (ReadFileStamp(RecordFileName) != FLoadedStamp) {
+        const TLoadOutcome outcome = LoadReport(true);
+        ShowReport(outcome, FSortColumn, FSortAscending, true);
+    } else if (DateTimeToRecordSeconds(Now()) >= FNextQuietTime && FFollowError.empty()) {
+        // Nothing new in the file, but a sensor has gone quiet by the clock.
+        FillReportGrid(FSortColumn, FSortAscending);
+    } else {
+        return;
+    }
+    // The same rows stay in view.
+    grdReport->SetTopRow(top);
+    grdReport->SetLeftCol(left);
+    LoadFinished();
+}
+
 void TdlgAnalysis::ExitProgram()
 {
     close();
@@ -687,9 +820,10 @@ void TdlgAnalysis::FormClose()
 void TdlgAnalysis::done(int result)
 {
     // A load in progress ends at its next progress step.
-    if (FLoading)
-        FCancelLoad = true;
-    FActivateOnShow = false;
+    if (FLoadState == TLoadState::Loading)
+        FLoadState = TLoadState::Cancelling;
+    FPending = TPendingReload::None;
+    tmrFollow->stop();
     FormClose();
     QDialog::done(result);
 }

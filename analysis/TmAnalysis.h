@@ -8,6 +8,7 @@
 #include "analysis/ReportTable.h"
 #include "outputs/ReportPrint.h"
 #include "outputs/Exports.h"
+#include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
 
 #include <QDialog>
@@ -26,6 +27,7 @@ class QMenuBar;
 class QPrintDialog;
 class QPrinter;
 class QStatusBar;
+class QTimer;
 class TStringGrid;
 
 // ----------------------------------------------------- report state ----
@@ -64,6 +66,8 @@ public:
     QAction* mnuPrint;
     QAction* mnuPrintPreview;
     QAction* mnuExit;
+    QMenu* mnuView;
+    QAction* mnuFollow;
     QAction* mnuHelp;
     QMenu* mnuPopup;
     QAction* mnuRSSIDistribution;
@@ -74,6 +78,8 @@ public:
     TSaveDialog dlgSave;
     // On the application's printer; created when first needed.
     QPrintDialog* dlgPrint = nullptr;
+    // Looks at a followed record file every FollowIntervalMs.
+    QTimer* tmrFollow;
 
     // Status panel 0 holds the record file name, panel 1 the data span and
     // what the window is doing. Setting a text paints it at once, so that
@@ -95,7 +101,8 @@ public:
     TGridColumnDefinitions BuildColumnDefinitions() const;
     // Writes the rows of the sensors with transmissions, sorted by column
     // 0..7 (another column leaves the order of first appearance), and the
-    // data span.
+    // data span. The highlight stays on the sensor it was on; the rows of
+    // sensors that have gone quiet are muted.
     void FillReportGrid(int column, bool ascending);
     // The loaded summaries that have a row, in the order the grid shows
     // them now (its sort column and direction). Exports and printing take
@@ -129,6 +136,15 @@ public:
     void ExportAllRawData();
     // Creates or replaces fileName with the raw data of sensorID.
     void ExportSensorRawData(const std::string& fileName, std::int32_t sensorID);
+    // "View", "Follow": whether the table follows a record file that is
+    // still being written; remembered in the settings file.
+    void Follow();
+    // While following: when the record file has changed since the last
+    // load, reads what is new (or the whole file when it was replaced) and
+    // shows the table again in the same order, with the same sensor
+    // selected and the same rows in view. Waits while a dialog of this
+    // window, its pop-up menu, printing or a load has the window busy.
+    void tmrFollowTimer();
     // Closes the window; the main window goes on.
     void ExitProgram();
     // Topic HelpContextID of HelpFileName, the help file in force while the
@@ -172,12 +188,37 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // How a load of the record file ended.
+    struct TLoadOutcome {
+        enum class TEnd { Done, BadLine, Cancelled };
+        TEnd End = TEnd::Done;
+        std::int64_t BadLine = 0;
+        std::string Message;
+    };
+    enum class TLoadState { Idle, Loading, Cancelling };
+    // A reload asked for while it could not run yet. Each value includes the
+    // ones before it: an activation also refreshes, and the activation of a
+    // showing still to come takes the place of any other.
+    enum class TPendingReload { None, Refresh, Activate, Show };
+
     void NoteActiveWindow();
     void NoteRecentFile();
     void UpdateRecentFilesMenu();
-    // False once the load is to stop (the window has closed).
+    // Loads the record file into the summaries: the whole file, or, when
+    // continuing, only what has been added since the last load if the file
+    // has only grown.
+    TLoadOutcome LoadReport(bool continuing);
     bool ShowLoadProgress(std::uint64_t done, std::uint64_t total);
+    // Shows the outcome of a load: the table in the given order, the span
+    // and what stopped the load. A repeated report of the same bad line is
+    // shown once only while following.
+    void ShowReport(const TLoadOutcome& outcome, int column, bool ascending, bool following);
+    // Runs a reload asked for during the load that just ended.
     void LoadFinished();
+    void AskForReload(TPendingReload reload);
+    bool Following() const;
+    bool BusyElsewhere() const;
+    void UpdateFollowTimer();
     TPrintJob PrintJobFor(QPrinter& printer) const;
     // The raw exports' common part: hourglass (put back however the export
     // ends), "Writing ..." and "Finished ..." in the status bar.
@@ -194,18 +235,22 @@ private:
     // Counts the showings, so that work queued during one is dropped when
     // the window has been closed and shown again meanwhile.
     int FOpening = 0;
-    bool FActivateOnShow = false;
+    TLoadState FLoadState = TLoadState::Idle;
+    TPendingReload FPending = TPendingReload::None;
     bool FHelpFileSaved = false;
-    bool FLoading = false;
-    bool FCancelLoad = false;
-    bool FActivateAfterLoad = false;
-    bool FRefreshAfterLoad = false;
     bool FSensorClicked = false;
-    // The grid's order: set by every fill, Id ascending after a reload.
+    // The grid's order: set by every fill, Id ascending after a reload,
+    // kept while following.
     int FSortColumn = 0;
     bool FSortAscending = true;
     bool FPrinting = false;
     QElapsedTimer FProgressClock;
+    // The record file as it was when the last load began.
+    TFileStamp FLoadedStamp;
+    // The last bad line reported, so that following tells it once.
+    std::string FFollowError;
+    // The record time at which the first sensor still heard goes quiet.
+    std::int64_t FNextQuietTime = 0;
 };
 
 extern TdlgAnalysis* dlgAnalysis;

@@ -253,8 +253,15 @@ void TfrmMain::btnAnalyseClick()
     const std::string reports = ReportsFolder();
     // A failure is left to the dialog, which then opens where it likes.
     ForceDirectories(reports);
+    // During a test the file being recorded is proposed, so that its report
+    // can follow the test.
     std::string fileName;
-    if (!ExecuteOpenDialog(dlgOpen, "crf", reports, fileName, {ofOverwritePrompt},
+    std::string folder = reports;
+    if (IsRecording() && !CoverageFileName().empty()) {
+        fileName = CoverageFileName();
+        folder = FolderOf(fileName);
+    }
+    if (!ExecuteOpenDialog(dlgOpen, "crf", folder, fileName, {ofOverwritePrompt},
                            "Select Coverage Report Data File", "Coverage Records|*.crf"))
         return;
     OpenRecordFile(fileName);

@@ -2,6 +2,8 @@
 
 #include "support/Errors.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 std::string BoolToText(bool value)
@@ -197,6 +199,17 @@ std::string ShownText(std::string_view text, std::size_t maxLength)
     if (used < text.size())
         shown += "...";
     return shown;
+}
+
+bool TryStrToDecimal(std::string_view text, double& value)
+{
+    double parsed = 0;
+    const char* const end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, parsed, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || last != end || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
 }
 
 std::int32_t StrToInt(std::string_view text)

@@ -70,6 +70,10 @@ std::string NameOf(std::string_view path);
 // no blanks, no hexadecimal.
 bool TryStrToInt(std::string_view text, std::int32_t& value);
 
+// A plain decimal number such as "2", "-1" or "0.25": digits with an
+// optional sign and fraction, no exponent, no blanks, finite.
+bool TryStrToDecimal(std::string_view text, double& value);
+
 // As TryStrToInt; raises EConvertError "'<text>' is not a valid integer
 // value" otherwise.
 std::int32_t StrToInt(std::string_view text);

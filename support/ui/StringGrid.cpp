@@ -101,6 +101,16 @@ std::string PackRow(std::span<const Text> texts)
     return packed;
 }
 
+// The face of a muted cell: half way from the cells' face to the window's,
+// so that it reads as set aside in light and in dark colour schemes.
+QColor MutedFace(const QPalette& colours)
+{
+    const QColor base = colours.color(QPalette::Base);
+    const QColor window = colours.color(QPalette::Window).darker(106);
+    return QColor((base.red() + window.red()) / 2, (base.green() + window.green()) / 2,
+                  (base.blue() + window.blue()) / 2);
+}
+
 } // namespace
 
 TStringGrid::TStringGrid(QWidget* parent)
@@ -116,6 +126,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     FColWidths.assign(InitialColCount, DefaultColWidth());
     FColCount = InitialColCount;
     FRows.resize(InitialRowCount);
+    FMuted.resize(InitialRowCount);
     UpdateScrollBars();
 }
 
@@ -144,9 +155,12 @@ void TStringGrid::SetRowCount(int count)
     const std::size_t newSize = static_cast<std::size_t>(count);
     const bool shrinkingALot = newSize < FRows.size() / 4;
     FRows.resize(newSize);
+    FMuted.resize(newSize);
     // Going from a huge report to a small one should give the memory back.
-    if (shrinkingALot)
+    if (shrinkingALot) {
         FRows.shrink_to_fit();
+        FMuted.shrink_to_fit();
+    }
     if (FRow >= count)
         FRow = -1;
     UpdateScrollBars();
@@ -177,6 +191,19 @@ void TStringGrid::SetRowCells(int row, std::span<const std::string> texts)
         return;
     const std::size_t used = std::min(texts.size(), static_cast<std::size_t>(FColCount));
     FRows[static_cast<std::size_t>(row)] = PackRow(texts.first(used));
+    viewport()->update();
+}
+
+bool TStringGrid::RowMuted(int row) const
+{
+    return row >= 0 && row < RowCount() && FMuted[static_cast<std::size_t>(row)];
+}
+
+void TStringGrid::SetRowMuted(int row, bool muted)
+{
+    if (row < 0 || row >= RowCount() || FMuted[static_cast<std::size_t>(row)] == muted)
+        return;
+    FMuted[static_cast<std::size_t>(row)] = muted;
     viewport()->update();
 }
 
@@ -409,15 +436,19 @@ void TStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int r
     const QPalette& colours = palette();
     const bool fixed = col < FixedCols() || row < FixedRows();
     const bool selected = !fixed && row == FRow;
+    const bool muted = row >= FixedRows() && RowMuted(row);
 
     QColor face = colours.color(QPalette::Base);
     QColor ink = colours.color(QPalette::Text);
     if (fixed) {
         face = colours.color(QPalette::Button);
-        ink = colours.color(QPalette::ButtonText);
+        ink = colours.color(muted ? QPalette::PlaceholderText : QPalette::ButtonText);
     } else if (selected) {
         face = colours.color(QPalette::Highlight);
         ink = colours.color(QPalette::HighlightedText);
+    } else if (muted) {
+        face = MutedFace(colours);
+        ink = colours.color(QPalette::PlaceholderText);
     }
     painter.fillRect(rect, face);
 

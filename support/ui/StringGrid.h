@@ -43,6 +43,13 @@ public:
     // Texts beyond ColCount() are ignored; missing ones leave empty cells.
     void SetRowCells(int row, std::span<const std::string> texts);
 
+    // A muted row is painted in subdued colours, for rows that matter less
+    // just now; the selection highlight still shows on it. Rows start
+    // unmuted, also when SetRowCount adds them again after dropping them.
+    // Ignored, or false, for a row outside the grid.
+    bool RowMuted(int row) const;
+    void SetRowMuted(int row, bool muted);
+
     // Widths in pixels, without the one-pixel grid line that follows each
     // column. Unknown columns read 0; negative widths count as 0.
     int ColWidth(int col) const;
@@ -116,6 +123,7 @@ private:
     // bytes; trailing empty cells are left out. A million rows of short
     // numbers then cost little more than one small string each.
     std::vector<std::string> FRows;
+    std::vector<bool> FMuted;  // one per row
     int FRowHeight = 24;
     int FRow = -1;
     int FSortMarkCol = -1;

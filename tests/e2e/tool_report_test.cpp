@@ -7,10 +7,14 @@
 #include "testing/Unprivileged.h"
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,6 +71,20 @@ protected:
     {
         args.insert(args.begin(), command);
         return RunCli(TELMORA_CLI, folder, args);
+    }
+
+    std::string OutPath() const { return CliOutPath(folder); }
+    std::string ErrPath() const { return CliErrPath(folder); }
+
+    // Waits up to 10 s for what() to hold; false when it never did.
+    static bool WaitFor(const std::function<bool()>& what)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (what())
+                return true;
+            ::usleep(10000);
+        }
+        return what();
     }
 
     TTempFolder temp{"telmora-cli-report"};
@@ -211,6 +229,12 @@ TEST_F(ToolReportTest, BadOptionsGiveUsage)
         {path, "--sort", "-1"},
         {path, "--ignore-repeats", "yes"},
         {path, "--colour"},
+        {path, "--every", "2"},
+        {path, "--follow", "--every", "0"},
+        {path, "--follow", "--every", "0.05"},
+        {path, "--follow", "--every", "3601"},
+        {path, "--follow", "--every", "1e2"},
+        {path, "--follow", "--every"},
         {path, path},
         {},
     };
@@ -296,4 +320,55 @@ TEST_F(ToolReportTest, ExportErrorsAndUsage)
             EXPECT_NE(result.Err.find("usage:"), std::string::npos) << result.Err;
     }
     EXPECT_FALSE(fs::exists(folder + "/Sensor5Export.csv"));
+}
+
+TEST_F(ToolReportTest, FollowPrintsAgainWhenTheFileGrowsUntilInterrupted)
+{
+    const std::string path = folder + "/live.crf";
+    // Not there yet: a receiver that has not heard anything has written
+    // no file. It is told once, and watched for.
+    const pid_t pid = StartCli(TELMORA_CLI, folder, {"report", path, "--follow", "--every", "0.1",
+                                                     "--sort", "4", "--descending"});
+    ASSERT_GT(pid, 0);
+    const auto out = [this] { return ReadFileBytes(OutPath()); };
+    EXPECT_TRUE(WaitFor([this] {
+        return ReadFileBytes(ErrPath()).find("no such file") != std::string::npos;
+    }));
+
+    Write("live.crf", RepeatRecords);
+    ASSERT_TRUE(WaitFor([&] { return SplitLines(out()).size() >= 4; })) << out();
+    // Nothing changes: nothing is printed again.
+    ::usleep(400000);
+    EXPECT_EQ(SplitLines(out()).size(), 4u) << out();
+
+    {
+        std::ofstream more(path, std::ios::binary | std::ios::app);
+        more << "9,200,50,False,False,777,,x\r\n"
+             << "9,230,52,False,False,0,,x\r\n"
+             << "9,260,54,False,False,0,,x\r\n";
+    }
+    // The report again after a blank line, in the same order: sensor 9 has
+    // more transmissions now and comes first.
+    ASSERT_TRUE(WaitFor([&] { return SplitLines(out()).size() >= 10; })) << out();
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::vector<std::string> lines = SplitLines(out());
+    ASSERT_EQ(lines.size(), 10u) << out();
+    EXPECT_EQ(lines[0], "Data spans  00:01:40 18/Feb/82 to 00:02:40 18/Feb/82");
+    EXPECT_EQ(Words(lines[3]),
+              (std::vector<std::string>{"5", "80", "70", "90", "2", "0", "59", "59"}));
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "Data spans  00:01:40 18/Feb/82 to 00:04:20 18/Feb/82");
+    EXPECT_EQ(lines[7], lines[2]);
+    EXPECT_EQ(Words(lines[8]),
+              (std::vector<std::string>{"9", "52", "50", "54", "3", "0", "30", "30", "777"}));
+    EXPECT_EQ(Words(lines[9]),
+              (std::vector<std::string>{"5", "80", "70", "90", "2", "0", "59", "59"}));
+    // The missing file was told once, not at every look.
+    const std::string err = ReadFileBytes(ErrPath());
+    EXPECT_EQ(err, "telmora-cli: " + path + ": no such file\n");
 }

@@ -2,6 +2,7 @@
 // the dialogs, and the live log.
 
 #include "acquisition/AsyncDm.h"
+#include "analysis/FollowSettings.h"
 #include "analysis/TmAnalysis.h"
 #include "app/ProgramFolder.h"
 #include "app/TmMain.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -262,16 +265,39 @@ private slots:
         QVERIFY(receiver.Send("52:50000214365\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/live.crf")), 5000);
 
+        // The report follows the test: the line recorded while it is open
+        // shows up in its table.
+        WriteFollowSetting(Settings(), true);
         bool shown = false;
-        AnswerFileDialog(Path("Reports/live.crf"));
+        QString proposed;
+        int rowsAtFirst = 0;
+        int rowsLater = 0;
+        // During a test the file being recorded is proposed; the user only
+        // confirms it.
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                proposed = name->text();
+            const QStringList selected = dialog->selectedFiles();
+            if (selected.size() == 1 && selected.front() == Path("Reports/live.crf"))
+                static_cast<QDialog*>(dialog)->accept();
+            else
+                dialog->reject();
+        });
         WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
             shown = true;
+            QTRY_COMPARE(report->grdReport->RowCount(), 2);
+            rowsAtFirst = report->grdReport->RowCount();
             // While the report is open, the receiver's next line is recorded.
             receiver.Send("706>10361:3254\r\n");
-            QTimer::singleShot(2500, report, &QDialog::reject);
+            QTRY_COMPARE_WITH_TIMEOUT(report->grdReport->RowCount(), 3, 5000);
+            rowsLater = report->grdReport->RowCount();
+            report->reject();
         });
         frmMain->btnAnalyse->click();
+        QCOMPARE(proposed, QStringLiteral("live.crf"));
         QVERIFY(shown);
+        QCOMPARE(rowsAtFirst, 2);
+        QCOMPARE(rowsLater, 3);
         QCOMPARE(dlgAnalysis->RecordFileName, Local(Path("Reports/live.crf")));
         QCOMPARE(dlgAnalysis->SettingsFileName, Settings());
         QCOMPARE(dlgAnalysis->HelpContextID, 5);
@@ -281,6 +307,18 @@ private slots:
         QVERIFY(records.open(QIODevice::ReadOnly));
         QCOMPARE(records.readAll().count('\n'), 2);
         QVERIFY(IsRecording());
+
+        // Without a test running, no file is proposed.
+        frmMain->btnStartStop->click();
+        QVERIFY(!IsRecording());
+        proposed = QStringLiteral("unset");
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                proposed = name->text();
+            dialog->reject();
+        });
+        frmMain->btnAnalyse->click();
+        QCOMPARE(proposed, QString());
     }
 
     void failedStartKeepsTheChosenFileAndThePreviousTest()

@@ -3,12 +3,17 @@
 // closing, and which activations reload the record file.
 
 #include "analysis/RecentFiles.h"
+#include "analysis/FollowSettings.h"
 #include "analysis/SensorSummaries.h"
 #include "analysis/TmAnalysis.h"
 #include "analysis/TmGaps.h"
 #include "outputs/PrnProg.h"
+#include "records/Coverage.h"
+#include "support/DateTimeUtils.h"
+#include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
+#include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 #include "testing/WindowTestSupport.h"
 
@@ -160,6 +165,30 @@ void CloseErrorReport()
     QTRY_VERIFY(ErrorReportBox() == nullptr);
 }
 
+// Every cell of the table's data rows, row by row.
+QList<QStringList> AllRows()
+{
+    QList<QStringList> rows;
+    for (int row = 1; row < dlgAnalysis->grdReport->RowCount(); ++row)
+        rows << RowCells(row);
+    return rows;
+}
+
+// Sensors 1..count, each heard at its own pace from start on, so that the
+// table has more rows than the window shows and every column differs.
+std::vector<std::string> ManySensors(int count, int start, int rounds)
+{
+    std::vector<std::string> lines;
+    for (int round = 0; round < rounds; ++round) {
+        for (int id = 1; id <= count; ++id) {
+            if (round % (1 + id % 3) == 0)
+                lines.push_back(Record(id, start + round * 40 + id, 40 + (id * 7 + round) % 150,
+                                       id % 5 == 0 ? std::to_string(1000 + id) : "0"));
+        }
+    }
+    return lines;
+}
+
 // How the focus leaves the report window and comes back.
 enum class TFocusTrip { MessageBox, GapSettingsCancelled, OtherWindow, OtherApplication, PrintProgress };
 
@@ -230,7 +259,7 @@ private slots:
         QCOMPARE(dlgAnalysis->size(), QSize(847, 584));
         QCOMPARE(dlgAnalysis->pos(), QPoint(214, 165));
 
-        QCOMPARE(dlgAnalysis->mnuMain->actions().size(), 2);
+        QCOMPARE(dlgAnalysis->mnuMain->actions().size(), 3);
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(0)->menu(), dlgAnalysis->mnuFile);
         // Captions with their access keys: Alt+F opens File.
         QCOMPARE(dlgAnalysis->mnuFile->title(), QStringLiteral("&File"));
@@ -239,8 +268,14 @@ private slots:
             file << QString(action->text()).remove('&');
         QCOMPARE(file, QStringList({"Settings", "Export all raw data", "Export Table as CSV",
                                     "Print", "Print Preview", "Exit"}));
+        QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
+        QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));
+        QCOMPARE(dlgAnalysis->mnuView->actions(), QList<QAction*>({dlgAnalysis->mnuFollow}));
+        QCOMPARE(dlgAnalysis->mnuFollow->text(), QStringLiteral("&Follow"));
+        QVERIFY(dlgAnalysis->mnuFollow->isCheckable());
+        QVERIFY(!dlgAnalysis->mnuFollow->isChecked());
         // "Help" acts when clicked; it opens no menu.
-        QCOMPARE(dlgAnalysis->mnuMain->actions().at(1), dlgAnalysis->mnuHelp);
+        QCOMPARE(dlgAnalysis->mnuMain->actions().at(2), dlgAnalysis->mnuHelp);
         QCOMPARE(dlgAnalysis->mnuHelp->text(), QStringLiteral("&Help"));
         QVERIFY(dlgAnalysis->mnuHelp->menu() == nullptr);
         QStringList popup;
@@ -953,6 +988,215 @@ private slots:
         dlgAnalysis->close();
         Open(Path("survey.crf"));
         QCOMPARE(Column(0), QStringList({"1", "2", "9", "10", "100"}));
+    }
+
+    void followKeepsOrderSelectionAndScroll()
+    {
+        WriteLines(Path("live.crf"), ManySensors(60, 3600, 6));
+        Open(Path("live.crf"));
+        TStringGrid* grid = dlgAnalysis->grdReport;
+        QCOMPARE(grid->RowCount(), 61);
+        QVERIFY(!dlgAnalysis->tmrFollow->isActive());
+        dlgAnalysis->mnuFollow->trigger();
+        QVERIFY(dlgAnalysis->mnuFollow->isChecked());
+        QVERIFY(dlgAnalysis->tmrFollow->isActive());
+        QCOMPARE(dlgAnalysis->tmrFollow->interval(), 1000);
+
+        // Sorted by transmissions, a sensor selected, scrolled down.
+        ClickCell(4, 0, Qt::LeftButton);
+        grid->SetTopRow(30);
+        const int selectedRow = 34;
+        ClickCell(2, selectedRow, Qt::LeftButton);
+        const std::string selected = grid->Cell(0, selectedRow);
+        QCOMPARE(SelectedSensorID, std::stoi(selected));
+        QCOMPARE(grid->TopRow(), 30);
+
+        // The test goes on: a new sensor, and more from the selected one.
+        std::vector<std::string> more = ManySensors(60, 3600 + 6 * 40, 3);
+        more.push_back(Record(77, 3900, 66));
+        for (int i = 0; i < 20; ++i)
+            more.push_back(Record(std::stoi(selected), 4000 + i * 30, 90));
+        AppendLines(Path("live.crf"), more);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->RowCount(), 62, 3000);
+
+        // Still by transmissions, descending.
+        const QStringList counts = Column(4);
+        for (int i = 1; i < counts.size(); ++i)
+            QVERIFY2(counts[i - 1].toInt() >= counts[i].toInt(), "order lost");
+        // The selected sensor keeps the highlight wherever it is now; the
+        // rows in view stay where they were.
+        QCOMPARE(grid->Cell(0, grid->Row()), selected);
+        QCOMPARE(grid->TopRow(), 30);
+        QCOMPARE(SelectedSensorID, std::stoi(selected));
+        QVERIFY(Column(0).contains("77"));
+
+        // The same table as a fresh load of the whole file gives.
+        const QList<QStringList> followed = AllRows();
+        const QString span = dlgAnalysis->PanelText(1);
+        dlgAnalysis->close();
+        Open(Path("live.crf"));
+        ClickCell(4, 0, Qt::LeftButton);
+        QCOMPARE(AllRows(), followed);
+        QCOMPARE(dlgAnalysis->PanelText(1), span);
+    }
+
+    void followReloadMatchesAFullLoad_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("lines added") << 0;
+        QTest::newRow("repeat and gap across the old end") << 1;
+        QTest::newRow("file replaced by a shorter one") << 2;
+        QTest::newRow("file replaced by one of the same size") << 3;
+        QTest::newRow("file removed") << 4;
+    }
+
+    void followReloadMatchesAFullLoad()
+    {
+        QFETCH(int, change);
+        WriteLines(Path("live.crf"), Survey);
+        WriteFollowSetting(Local(Path("tm.ini")), true);
+        Open(Path("live.crf"));
+        QVERIFY(dlgAnalysis->mnuFollow->isChecked());
+        const QList<QStringList> before = AllRows();
+        switch (change) {
+        case 0:
+            AppendLines(Path("live.crf"), {Record(2, 4000, 61), Record(55, 4010, 30)});
+            break;
+        case 1:
+            // 101 and 4501: repeats of the last lines, not counted; 10 then
+            // has a gap of 1000 s measured from its repeat.
+            AppendLines(Path("live.crf"),
+                        {Record(100, 3701, 120), Record(10, 4501, 5), Record(10, 5501, 95)});
+            break;
+        case 2:
+            WriteLines(Path("live.crf"), {Record(9, 3610, 50), Record(3, 3700, 99)});
+            break;
+        case 3: {
+            // As long as before, other sensors, so that only the stamp of
+            // the file tells it apart.
+            std::vector<std::string> other = Survey;
+            for (std::string& line : other)
+                line[0] = line[0] == '1' ? '4' : '6';
+            QFile::remove(Path("live.crf"));
+            WriteLines(Path("live.crf"), other);
+            break;
+        }
+        case 4:
+            QVERIFY(QFile::remove(Path("live.crf")));
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(AllRows() != before, 3000);
+        const QList<QStringList> followed = AllRows();
+        const QString span = dlgAnalysis->PanelText(1);
+
+        dlgAnalysis->close();
+        Open(Path("live.crf"));
+        QCOMPARE(AllRows(), followed);
+        QCOMPARE(dlgAnalysis->PanelText(1), span);
+        QVERIFY(ErrorReportBox() == nullptr);
+    }
+
+    void followIsRememberedAndCanBeTurnedOff()
+    {
+        Open(Path("survey.crf"));
+        dlgAnalysis->mnuFollow->trigger();
+        QCOMPARE(IniReadString(Local(Path("tm.ini")), "Report", "Follow", ""), std::string("1"));
+        dlgAnalysis->close();
+        QVERIFY(!dlgAnalysis->tmrFollow->isActive());
+
+        Open(Path("survey.crf"));
+        QVERIFY(dlgAnalysis->mnuFollow->isChecked());
+        QVERIFY(dlgAnalysis->tmrFollow->isActive());
+        dlgAnalysis->mnuFollow->trigger();
+        QVERIFY(!dlgAnalysis->mnuFollow->isChecked());
+        QVERIFY(!dlgAnalysis->tmrFollow->isActive());
+        QCOMPARE(IniReadString(Local(Path("tm.ini")), "Report", "Follow", ""), std::string("0"));
+
+        // Not following: the table stays as loaded.
+        AppendLines(Path("survey.crf"), {Record(1, 4600, 40)});
+        dlgAnalysis->tmrFollowTimer();
+        QTest::qWait(1200);
+        QCOMPARE(Column(0), QStringList({"2", "9", "10", "100"}));
+    }
+
+    void followWaitsWhileADialogIsOpen()
+    {
+        WriteFollowSetting(Local(Path("tm.ini")), true);
+        Open(Path("survey.crf"));
+        AppendLines(Path("survey.crf"), {Record(1, 4600, 40)});
+        QStringList whileOpen;
+        WhenModal<TfrmGaps>([&](TfrmGaps* gaps) {
+            dlgAnalysis->tmrFollowTimer();
+            QTest::qWait(1200);
+            whileOpen = Column(0);
+            gaps->btnCancel->click();
+        });
+        dlgAnalysis->mnuSetGapTime->trigger();
+        QCOMPARE(whileOpen, QStringList({"2", "9", "10", "100"}));
+        QTRY_COMPARE_WITH_TIMEOUT(Column(0), QStringList({"1", "2", "9", "10", "100"}), 3000);
+    }
+
+    void followTellsABadLineOnce()
+    {
+        WriteFollowSetting(Local(Path("tm.ini")), true);
+        Open(Path("survey.crf"));
+        AppendLines(Path("survey.crf"), {"x,4600,40,False,False,0,,"});
+        QTRY_VERIFY_WITH_TIMEOUT(ErrorReportBox() != nullptr, 3000);
+        QCOMPARE(ErrorReportBox()->text(),
+                 QStringLiteral("Line 11 of survey.crf: 'x' is not a valid integer value"));
+        CloseErrorReport();
+        QVERIFY(dlgAnalysis->PanelText(1).endsWith("(load stopped at line 11)"));
+
+        // More lines behind it: the same line stops the load, told no more.
+        AppendLines(Path("survey.crf"), {Record(1, 4700, 40)});
+        QTest::qWait(2500);
+        QVERIFY(ErrorReportBox() == nullptr);
+        QCOMPARE(Column(0), QStringList({"2", "9", "10", "100"}));
+        QVERIFY(dlgAnalysis->PanelText(1).endsWith("(load stopped at line 11)"));
+    }
+
+    void quietSensorsAreMuted()
+    {
+        // Not following: quiet by the end of the file (04:15:00 here). 2 was
+        // last heard 595 s before, 10 at the end; 9 (890 s) and 100 (800 s)
+        // have gone quiet.
+        Open(Path("survey.crf"));
+        TStringGrid* grid = dlgAnalysis->grdReport;
+        QCOMPARE(Column(0), QStringList({"2", "9", "10", "100"}));
+        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3),
+                              grid->RowMuted(4)}),
+                 QList<bool>({false, true, false, true}));
+        // Muting goes with the sensor when the table is sorted.
+        ClickCell(0, 0, Qt::LeftButton);
+        QCOMPARE(Column(0), QStringList({"100", "10", "9", "2"}));
+        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3),
+                              grid->RowMuted(4)}),
+                 QList<bool>({true, false, true, false}));
+        dlgAnalysis->close();
+
+        // Following a running test: quiet by the clock.
+        const std::int32_t now = DateTimeToRecordSeconds(Now());
+        WriteLines(Path("live.crf"), {Record(21, now - 900, 80), Record(22, now - 700, 80),
+                                      Record(21, now - 20, 80), Record(23, now - 10, 80)});
+        WriteFollowSetting(Local(Path("tm.ini")), true);
+        Open(Path("live.crf"));
+        QCOMPARE(Column(0), QStringList({"21", "22", "23"}));
+        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3)}),
+                 QList<bool>({false, true, false}));
+        // Turned off, the end of the file is the measure again: 22 went quiet
+        // 690 s before it.
+        dlgAnalysis->mnuFollow->trigger();
+        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3)}),
+                 QList<bool>({false, true, false}));
+        // A shorter gap threshold mutes more.
+        WhenModal<TfrmGaps>([](TfrmGaps* gaps) {
+            gaps->speGapDuration->SetValue(5);
+            gaps->btnOk->click();
+        });
+        dlgAnalysis->mnuSetGapTime->trigger();
+        QCOMPARE(Column(0), QStringList({"21", "22", "23"}));
+        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3)}),
+                 QList<bool>({true, true, false}));
     }
 
     void modalReportFromTheMainWindow()

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ private slots:
     void clickOnAPartlyVisibleRowSelectsThatRow();
     void keyboardMovesTheSelectionIntoView();
     void millionRowsFillAndPaint();
+    void mutedRowsArePaintedSubduedAndDroppedWithTheirRows();
 };
 
 void StringGridTest::cellsAreStoredPerColumnAndRow()
@@ -353,6 +355,60 @@ void StringGridTest::millionRowsFillAndPaint()
     QCOMPARE(frame.pixelColor(serial.x() + 1, serial.y() + 1), highlight);
     const QRect above = grid.CellRect(4, 654320);
     QVERIFY(frame.pixelColor(above.x() + 1, above.y() + 1) != highlight);
+}
+
+void StringGridTest::mutedRowsArePaintedSubduedAndDroppedWithTheirRows()
+{
+    TStringGrid grid;
+    ShapeLikeReport(grid, 6);
+    for (int row = 1; row < 6; ++row)
+        grid.SetCell(2, row, "88");
+    grid.SetRowMuted(2, true);
+    grid.SetRowMuted(4, true);
+    grid.SetRowMuted(4, false);
+    grid.SetRowMuted(0, true);
+    grid.SetRowMuted(99, true);  // outside: ignored
+    QVERIFY(grid.RowMuted(2));
+    QVERIFY(!grid.RowMuted(4));
+    QVERIFY(!grid.RowMuted(99));
+    grid.SetRow(3);
+    grid.SetRowMuted(3, true);
+    grid.resize(700, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const QImage frame = grid.viewport()->grab().toImage();
+    const auto face = [&](int col, int row) {
+        const QRect cell = grid.CellRect(col, row);
+        return frame.pixelColor(cell.right() - 1, cell.y() + 1);
+    };
+    // The text of a cell: its darkest pixel.
+    const auto ink = [&](int col, int row) {
+        const QRect cell = grid.CellRect(col, row);
+        int darkest = 256;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x < cell.left() + 20; ++x)
+                darkest = std::min(darkest, qGray(frame.pixel(x, y)));
+        return darkest;
+    };
+    const QColor base = grid.palette().color(QPalette::Base);
+    QCOMPARE(face(2, 1), base);
+    QVERIFY(face(2, 2) != base);
+    QCOMPARE(face(2, 4), base);
+    // Muted text is lighter than ordinary text, in the data cells and in
+    // the row's Id.
+    QVERIFY2(ink(2, 2) > ink(2, 1) + 40, "muted text is not lighter");
+    QVERIFY2(ink(0, 2) > ink(0, 1) + 40, "muted Id is not lighter");
+    // The title row is never muted; the selection still shows on a muted row.
+    QCOMPARE(face(2, 0), frame.pixelColor(grid.CellRect(3, 0).right() - 1, 1));
+    QCOMPARE(face(2, 3), grid.palette().color(QPalette::Highlight));
+
+    // Dropped rows come back unmuted.
+    grid.SetRowCount(2);
+    QVERIFY(!grid.RowMuted(2));
+    grid.SetRowCount(6);
+    QVERIFY(!grid.RowMuted(2));
+    QVERIFY(!grid.RowMuted(3));
 }
 
 QTEST_MAIN(StringGridTest)

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 struct TCliResult {
@@ -19,12 +20,24 @@ struct TCliResult {
     std::string Err;
 };
 
-inline TCliResult RunCli(const std::string& program, const std::string& folder,
-                         const std::vector<std::string>& args,
-                         std::vector<std::string> environment = {"LC_ALL=C"})
+// Starts the program without waiting for it; its standard output and error
+// go to CliOutPath(folder) and CliErrPath(folder). 0 when it could not be
+// started.
+inline std::string CliOutPath(const std::string& folder)
 {
-    const std::string outPath = folder + "/stdout.txt";
-    const std::string errPath = folder + "/stderr.txt";
+    return folder + "/stdout.txt";
+}
+inline std::string CliErrPath(const std::string& folder)
+{
+    return folder + "/stderr.txt";
+}
+
+inline pid_t StartCli(const std::string& program, const std::string& folder,
+                      const std::vector<std::string>& args,
+                      std::vector<std::string> environment = {"LC_ALL=C"})
+{
+    const std::string outPath = CliOutPath(folder);
+    const std::string errPath = CliErrPath(folder);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -40,15 +53,28 @@ inline TCliResult RunCli(const std::string& program, const std::string& folder,
         env.push_back(variable.data());
     env.push_back(nullptr);
     pid_t pid = 0;
-    TCliResult result;
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    return spawned == 0 ? pid : 0;
+}
+
+// Waits for a program started by StartCli to end and gives what it did.
+inline TCliResult WaitForCli(pid_t pid, const std::string& folder)
+{
+    TCliResult result;
+    if (pid <= 0)
         return result;
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Out = ReadFileBytes(outPath);
-    result.Err = ReadFileBytes(errPath);
+    result.Out = ReadFileBytes(CliOutPath(folder));
+    result.Err = ReadFileBytes(CliErrPath(folder));
     return result;
+}
+
+inline TCliResult RunCli(const std::string& program, const std::string& folder,
+                         const std::vector<std::string>& args,
+                         std::vector<std::string> environment = {"LC_ALL=C"})
+{
+    return WaitForCli(StartCli(program, folder, args, std::move(environment)), folder);
 }

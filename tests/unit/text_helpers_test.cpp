@@ -81,6 +81,22 @@ TEST(TextHelpers, HexBoolMinAndPaths)
     EXPECT_EQ(JoinPath("/data", ""), "/data");
 }
 
+TEST(TextHelpers, PlainDecimalParsing)
+{
+    struct Case { const char* text; bool ok; double value; };
+    const Case cases[] = {
+        {"2", true, 2.0},   {"0.25", true, 0.25}, {"-1.5", true, -1.5}, {"007.5", true, 7.5},
+        {"", false, 0},     {"1e3", false, 0},    {" 1", false, 0},     {"1 ", false, 0},
+        {"1,5", false, 0},  {"inf", false, 0},    {"nan", false, 0},    {".", false, 0},
+        {"0x10", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -99;
+        EXPECT_EQ(TryStrToDecimal(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : -99) << c.text;
+    }
+}
+
 TEST(TextHelpers, StrictIntegerParsing)
 {
     struct Case { const char* text; bool ok; std::int32_t value; };

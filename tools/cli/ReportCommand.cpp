@@ -1,14 +1,23 @@
 // telmora-cli report: a record file's coverage report table on standard
-// output, loaded and laid out exactly as the report window does it.
+// output, loaded and laid out exactly as the report window does it; with
+// --follow, printed again whenever the file changes, for a receiver that
+// records on a machine without a screen.
 
 #include "tools/cli/Commands.h"
 
+#include "analysis/FollowSettings.h"
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
+#include "support/FileStamp.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -47,13 +56,101 @@ void PrintTable(const TGridColumnDefinitions& columns,
     }
 }
 
+// How often --follow looks at the file, in seconds.
+constexpr double MinFollowEvery = 0.1;
+constexpr double MaxFollowEvery = 3600;
+
+struct TReportOptions {
+    std::string FileName;
+    std::string CsvFile;
+    TGapSettings GapSettings;
+    std::int32_t Column = 0;
+    bool Ascending = true;
+    bool Follow = false;
+    double EverySeconds = FollowIntervalMs / 1000.0;
+};
+
+// The span, the table and, when asked for, the CSV file of what is loaded.
+bool PrintReport(const TReportOptions& options)
+{
+    const TFormatSettings settings = LocaleFormatSettings();
+    const TGridColumnDefinitions columns = BuildColumnDefinitions();
+    const auto rows = SortedReportRows(options.Column, options.Ascending);
+    std::printf("%s\n\n", ReportSpanText(BuildReportTimeFormat(settings), settings).c_str());
+    PrintTable(columns, rows);
+    std::fflush(stdout);
+
+    if (!options.CsvFile.empty()
+        && !SaveLinesToFile(options.CsvFile, ReportTableLines(columns, rows))) {
+        std::fprintf(stderr, "telmora-cli: could not write %s\n", options.CsvFile.c_str());
+        return false;
+    }
+    return true;
+}
+
+volatile std::sig_atomic_t Interrupted = 0;
+
+void Interrupt(int)
+{
+    Interrupted = 1;
+}
+
+// Sleeps for seconds, or less when interrupted.
+void Pause(double seconds)
+{
+    timespec rest{};
+    rest.tv_sec = static_cast<std::time_t>(seconds);
+    rest.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+    while (!Interrupted && ::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+}
+
+// Prints the report, then again each time the file has changed, until
+// interrupted (Ctrl+C, or SIGTERM from a service manager). A file that is
+// missing, unreadable or stops at a bad line is told on standard error
+// once per change, and the command goes on watching it.
+int FollowReport(const TReportOptions& options)
+{
+    struct sigaction action{};
+    action.sa_handler = Interrupt;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: the pause ends at once.
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+
+    bool first = true;
+    TFileStamp seen;
+    while (!Interrupted) {
+        const TFileStamp now = ReadFileStamp(options.FileName);
+        if (first || now != seen) {
+            seen = now;
+            if (LoadReportFile(options.FileName, options.GapSettings)) {
+                // On a terminal the table stays in one place; in a log each
+                // report follows the last after a blank line.
+                if (terminal)
+                    std::fputs("\x1b[H\x1b[2J", stdout);
+                else if (!first)
+                    std::fputc('\n', stdout);
+                PrintReport(options);
+            }
+            first = false;
+        }
+        Pause(options.EverySeconds);
+    }
+    std::fflush(stdout);
+    return ExitOk;
+}
+
 int RunReport(const std::vector<std::string>& args)
 {
-    std::string fileName;
-    std::string csvFile;
-    TGapSettings gapSettings;
-    std::int32_t column = 0;
-    bool ascending = true;
+    TReportOptions options;
+    std::string& fileName = options.FileName;
+    std::string& csvFile = options.CsvFile;
+    TGapSettings& gapSettings = options.GapSettings;
+    std::int32_t& column = options.Column;
+    bool& ascending = options.Ascending;
+    bool everyGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -65,7 +162,17 @@ int RunReport(const std::vector<std::string>& args)
             return PrintUsage(problem);
         if (taken == TOptionTaken::Taken)
             continue;
-        if (arg == "--csv" && hasValue) {
+        if (arg == "--follow") {
+            options.Follow = true;
+        } else if (arg == "--every" && hasValue) {
+            const std::string& value = args[++i];
+            double seconds = 0;
+            if (!TryStrToDecimal(value, seconds) || seconds < MinFollowEvery
+                || seconds > MaxFollowEvery)
+                return PrintUsage("--every wants seconds from 0.1 to 3600, not '" + value + "'");
+            options.EverySeconds = seconds;
+            everyGiven = true;
+        } else if (arg == "--csv" && hasValue) {
             csvFile = args[++i];
             if (csvFile.empty())
                 return PrintUsage("--csv wants a file name");
@@ -77,32 +184,26 @@ int RunReport(const std::vector<std::string>& args)
     }
     if (fileName.empty())
         return PrintUsage("report: no record file given");
+    if (everyGiven && !options.Follow)
+        return PrintUsage("--every goes with --follow");
+    if (options.Follow)
+        return FollowReport(options);
     if (!LoadReportFile(fileName, gapSettings))
         return ExitFailure;
-
-    const TFormatSettings settings = LocaleFormatSettings();
-    const TGridColumnDefinitions columns = BuildColumnDefinitions();
-    const auto rows = SortedReportRows(column, ascending);
-    std::printf("%s\n\n", ReportSpanText(BuildReportTimeFormat(settings), settings).c_str());
-    PrintTable(columns, rows);
-    std::fflush(stdout);
-
-    if (!csvFile.empty() && !SaveLinesToFile(csvFile, ReportTableLines(columns, rows))) {
-        std::fprintf(stderr, "telmora-cli: could not write %s\n", csvFile.c_str());
-        return ExitFailure;
-    }
-    return ExitOk;
+    return PrintReport(options) ? ExitOk : ExitFailure;
 }
 
 const TCliCommandRegistration Registration({
     "report",
     "  telmora-cli report FILE [--gap SECONDS] [--ignore-repeats on|off] [--sort COLUMN]\n"
-    "                     [--descending] [--csv OUT]\n"
+    "                     [--descending] [--csv OUT] [--follow [--every SECONDS]]\n"
     "      Load the record file FILE and print its data span and coverage report\n"
     "      table. --gap: gap threshold, 1 to 30000 s (default 600); --ignore-repeats:\n"
     "      skip lines less than 3 s after the same sensor's previous one (default on);\n"
     "      --sort: column 0 to 7 (default 0, Id), ascending unless --descending;\n"
-    "      --csv: also write the table to OUT as the report window exports it.",
+    "      --csv: also write the table to OUT as the report window exports it;\n"
+    "      --follow: print the report again whenever FILE changes, until\n"
+    "      interrupted, looking every SECONDS (0.1 to 3600, default 1).",
     RunReport,
 });
 

@@ -13,10 +13,7 @@ namespace {
 std::optional<double> ParseSeconds(const std::string& text)
 {
     double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [last, error] = std::from_chars(text.data(), end, value,
-                                               std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || last != end || !std::isfinite(value))
+    if (!TryStrToDecimal(text, value))
         return std::nullopt;
     return value;
 }
