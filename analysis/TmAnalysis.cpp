@@ -773,8 +773,9 @@ bool TdlgAnalysis::BusyElsewhere() const
 {
     // A dialog of this window, its pop-up menu or printing may be using the
     // summaries or the selected sensor; the table must not change under them.
+    const QWidget* modal = QApplication::activeModalWidget();
     return FLoadState != TLoadState::Idle || FPending != TPendingReload::None
-           || QApplication::activeModalWidget() != this || mnuPopup->isVisible()
+           || (modal != nullptr && modal != this) || mnuPopup->isVisible()
            || (frmPrintProgress != nullptr && frmPrintProgress->isVisible());
 }
 

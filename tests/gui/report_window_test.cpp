@@ -1030,6 +1030,21 @@ private slots:
         QCOMPARE(SelectedSensorID, std::stoi(selected));
         QVERIFY(Column(0).contains("77"));
 
+        // A highlight moved with the keys stays on its sensor too.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        const std::string below = grid->Cell(0, grid->Row());
+        QVERIFY(below != selected);
+        const auto transmissionsOf = [&](const std::string& id) {
+            const int row = static_cast<int>(Column(0).indexOf(QString::fromStdString(id))) + 1;
+            return std::stoi(grid->Cell(4, row));
+        };
+        const int heard = transmissionsOf(below);
+        AppendLines(Path("live.crf"), {Record(std::stoi(below), 4700, 90),
+                                       Record(std::stoi(below), 4740, 90)});
+        QTRY_COMPARE_WITH_TIMEOUT(transmissionsOf(below), heard + 2, 3000);
+        QCOMPARE(grid->Cell(0, grid->Row()), below);
+
         // The same table as a fresh load of the whole file gives.
         const QList<QStringList> followed = AllRows();
         const QString span = dlgAnalysis->PanelText(1);

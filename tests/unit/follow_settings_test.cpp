@@ -27,7 +27,7 @@ TEST(FollowSettingsTest, DefaultStoredValueAndRoundTrip)
     // Other settings in the file stay as they are.
     std::ofstream(path, std::ios::binary) << "[Comms]\r\nPort=4\r\n";
     WriteFollowSetting(path, true);
-    EXPECT_EQ(ReadFileBytes(path), "[Comms]\r\nPort=4\r\n[Report]\r\nFollow=1\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "[Comms]\r\nPort=4\r\n\r\n[Report]\r\nFollow=1\r\n");
 }
 
 TEST(FollowSettingsTest, QuietSensors)

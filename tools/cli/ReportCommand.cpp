@@ -120,21 +120,23 @@ int FollowReport(const TReportOptions& options)
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
 
     bool first = true;
+    bool printed = false;
     TFileStamp seen;
     while (!Interrupted) {
         const TFileStamp now = ReadFileStamp(options.FileName);
         if (first || now != seen) {
             seen = now;
+            first = false;
             if (LoadReportFile(options.FileName, options.GapSettings)) {
                 // On a terminal the table stays in one place; in a log each
                 // report follows the last after a blank line.
                 if (terminal)
                     std::fputs("\x1b[H\x1b[2J", stdout);
-                else if (!first)
+                else if (printed)
                     std::fputc('\n', stdout);
                 PrintReport(options);
+                printed = true;
             }
-            first = false;
         }
         Pause(options.EverySeconds);
     }
