@@ -53,4 +53,7 @@ bool CheckRecordFileReadable(const std::string& fileName);
 // Loads the record file fileName with settings into the summaries, as the
 // report window does. A file that cannot be read, or a line that stops the
 // load, is told on standard error ("FILE:LINE: message"); false then.
-bool LoadReportFile(const std::string& fileName, const TGapSettings& settings);
+// continuing: the summaries are those of an earlier load of the same file,
+// and only what it has gained since is read when it has only grown.
+bool LoadReportFile(const std::string& fileName, const TGapSettings& settings,
+                    bool continuing = false);

@@ -127,7 +127,7 @@ int FollowReport(const TReportOptions& options)
         if (first || now != seen) {
             seen = now;
             first = false;
-            if (LoadReportFile(options.FileName, options.GapSettings)) {
+            if (LoadReportFile(options.FileName, options.GapSettings, true)) {
                 // On a terminal the table stays in one place; in a log each
                 // report follows the last after a blank line.
                 if (terminal)

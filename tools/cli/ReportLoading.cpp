@@ -68,14 +68,18 @@ TOptionTaken TakeSortOption(const std::vector<std::string>& args, std::size_t& i
     return TOptionTaken::NotThisOption;
 }
 
-bool LoadReportFile(const std::string& fileName, const TGapSettings& settings)
+bool LoadReportFile(const std::string& fileName, const TGapSettings& settings, bool continuing)
 {
     if (!CheckRecordFileReadable(fileName))
         return false;
     ApplyGapSettings(settings);
-    ResetDataSpan();
     try {
-        LoadRecordFile(fileName);
+        if (continuing) {
+            ReloadRecordFile(fileName);
+        } else {
+            ResetDataSpan();
+            LoadRecordFile(fileName);
+        }
     } catch (const ERecordLineError& error) {
         std::fprintf(stderr, "%s:%lld: %s\n", fileName.c_str(),
                      static_cast<long long>(error.LineNumber()), error.what());
