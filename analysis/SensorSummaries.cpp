@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -73,12 +74,15 @@ public:
 
     TSensorSummaryRecord& EmplaceBack()
     {
-        if (FSize % PerBlock == 0) {
+        const std::size_t inBlock = FSize % PerBlock;
+        if (inBlock == 0) {
             FBlocks.reserve(FBlocks.size() + 1);
             FBlocks.push_back(NewBlock());
         }
+        if (inBlock % PerPopulate == 0)
+            Populate(FBlocks.back() + inBlock);
         TSensorSummaryRecord* const record =
-            new (&FBlocks.back()[FSize % PerBlock]) TSensorSummaryRecord();
+            new (&FBlocks.back()[inBlock]) TSensorSummaryRecord();
         ++FSize;
         return *record;
     }
@@ -94,15 +98,26 @@ public:
     }
 
     // Moves every record to the end of records, which has room for them.
+    // The pages of a block go back to the system as soon as their records
+    // have moved, so that the records are held twice for a few pages only.
     void MoveTo(std::vector<TSensorSummaryRecord>& records)
     {
+        static const std::size_t pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         for (std::size_t b = 0; b < FBlocks.size(); ++b) {
             const std::size_t count = std::min(PerBlock, FSize - b * PerBlock);
+            char* const bytes = reinterpret_cast<char*>(FBlocks[b]);
+            std::size_t released = 0;
             for (std::size_t k = 0; k < count; ++k) {
                 records.push_back(std::move(FBlocks[b][k]));
                 FBlocks[b][k].~TSensorSummaryRecord();
+                const std::size_t moved = (k + 1) * sizeof(TSensorSummaryRecord);
+                if (moved - released >= MoveReleaseBytes) {
+                    const std::size_t pages = (moved - released) / pageBytes * pageBytes;
+                    ::munmap(bytes + released, pages);
+                    released += pages;
+                }
             }
-            FreeBlock(FBlocks[b]);
+            ::munmap(bytes + released, BlockBytes - released);
         }
         FBlocks.clear();
         FSize = 0;
@@ -121,6 +136,8 @@ public:
 private:
     static constexpr std::size_t PerBlock = 16384;
     static constexpr std::size_t BlockBytes = PerBlock * sizeof(TSensorSummaryRecord);
+    // Moved records give their pages back this many bytes at a time.
+    static constexpr std::size_t MoveReleaseBytes = 256 * 1024;
 
     static TSensorSummaryRecord* NewBlock()
     {
@@ -131,107 +148,197 @@ private:
         return static_cast<TSensorSummaryRecord*>(block);
     }
     static void FreeBlock(TSensorSummaryRecord* block) { ::munmap(block, BlockBytes); }
+    // Fresh pages are asked for PerPopulate records at a time, in one call:
+    // one fault per page costs far more, and the last block holds only few
+    // pages more than it uses.
+    static constexpr std::size_t PerPopulate = 1024;
+    static void Populate(TSensorSummaryRecord* from)
+    {
+#if defined(MADV_POPULATE_WRITE)
+        static const std::uintptr_t pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(from) & ~(pageBytes - 1);
+        const auto end = reinterpret_cast<std::uintptr_t>(from + PerPopulate);
+        // Without it (an older system) the pages come one by one as touched.
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+        static_cast<void>(from);
+#endif
+    }
 
     std::vector<TSensorSummaryRecord*> FBlocks;
     std::size_t FSize = 0;
 };
 
+// A zeroed array mapped directly: the index of millions of sensors and the
+// read buffers go back to the system whole when freed, and are never left
+// behind in the heap (where a large block freed by one thread makes the
+// allocator keep the next ones).
+template <class T>
+class TMappedArray {
+public:
+    TMappedArray() = default;
+    explicit TMappedArray(std::size_t size)
+    {
+        if (size == 0)
+            return;
+        void* const data = ::mmap(nullptr, size * sizeof(T), PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        FData = static_cast<T*>(data);
+        FSize = size;
+    }
+    TMappedArray(TMappedArray&& other) noexcept
+        : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0))
+    {
+    }
+    TMappedArray& operator=(TMappedArray&& other) noexcept
+    {
+        if (this != &other) {
+            Free();
+            FData = std::exchange(other.FData, nullptr);
+            FSize = std::exchange(other.FSize, 0);
+        }
+        return *this;
+    }
+    ~TMappedArray() { Free(); }
+
+    bool empty() const { return FSize == 0; }
+    std::size_t size() const { return FSize; }
+    T* data() { return FData; }
+    T& operator[](std::size_t i) { return FData[i]; }
+    T operator[](std::size_t i) const { return FData[i]; }
+
+private:
+    void Free()
+    {
+        if (FData != nullptr)
+            ::munmap(FData, FSize * sizeof(T));
+    }
+
+    T* FData = nullptr;
+    std::size_t FSize = 0;
+};
+using TSlots = TMappedArray<std::uint32_t>;
+
 // Entry numbers by sensor ID for the IDs beyond the direct index: open
-// addressing with linear probing, four bytes a slot (the entry number plus
-// one; 0 is free), the ID itself read from the entry.
+// addressing with linear probing, four bytes a slot, at most 80 % full, the
+// table growing by a quarter at a time so that millions of sensors cost
+// about five bytes each. A slot holds the entry number plus one (0 is free)
+// in its low bits and, in the bits the table's size leaves over, more bits
+// of the ID's hash, so that a probe seldom reads an entry that is not the
+// one looked for. The ID itself is read from the entry.
 class TIDIndex {
 public:
+    // The IDs this index holds; the smaller ones have a direct index.
+    static bool Holds(std::int32_t sensorID)
+    {
+        return static_cast<std::uint32_t>(sensorID) >= DirectIDs;
+    }
+
     template <class TIDOf>
     std::size_t Find(std::int32_t sensorID, const TIDOf& idOf) const
     {
         if (FSlots.empty())
             return NoEntry;
-        for (std::size_t i = Home(sensorID);; i = (i + 1) & FMask) {
+        const std::uint64_t hash = Hash(sensorID);
+        const std::uint32_t tag = Tag(hash);
+        for (std::size_t i = Home(hash);; i = Next(i)) {
             const std::uint32_t slot = FSlots[i];
             if (slot == 0)
                 return NoEntry;
-            if (idOf(slot - 1) == sensorID)
-                return slot - 1;
+            if ((slot & ~FEntryMask) == tag && idOf((slot & FEntryMask) - 1) == sensorID)
+                return (slot & FEntryMask) - 1;
         }
     }
 
-    // The entry of sensorID, or newEntry, then taken for it, when it has none.
+    // The entry of sensorID, or newEntry, then taken for it, when it has
+    // none. newEntry is the number of entries there are, held here or not.
     template <class TIDOf>
     std::size_t FindOrAdd(std::int32_t sensorID, std::size_t newEntry, const TIDOf& idOf)
     {
-        if ((FCount + 1) * 10 > FSlots.size() * 7)
-            Grow(idOf);
-        for (std::size_t i = Home(sensorID);; i = (i + 1) & FMask) {
+        if ((FCount + 1) * 5 > FSlots.size() * 4)
+            Grow(newEntry, idOf);
+        const std::uint64_t hash = Hash(sensorID);
+        const std::uint32_t tag = Tag(hash);
+        for (std::size_t i = Home(hash);; i = Next(i)) {
             const std::uint32_t slot = FSlots[i];
             if (slot == 0) {
-                FSlots[i] = static_cast<std::uint32_t>(newEntry + 1);
+                FSlots[i] = tag | static_cast<std::uint32_t>(newEntry + 1);
                 ++FCount;
                 return newEntry;
             }
-            if (idOf(slot - 1) == sensorID)
-                return slot - 1;
+            if ((slot & ~FEntryMask) == tag && idOf((slot & FEntryMask) - 1) == sensorID)
+                return (slot & FEntryMask) - 1;
         }
     }
 
-    // Forgets the entry with the highest number (sensorID's).
+    // Forgets the entry with the highest number (sensorID's). It was put in
+    // last (a growth puts the entries in again in their order), into the
+    // first free slot of its probe run: no other ID's run passes that slot,
+    // so it is simply freed.
     template <class TIDOf>
     void RemoveLast(std::int32_t sensorID, const TIDOf& idOf)
     {
-        std::size_t i = Home(sensorID);
-        while (FSlots[i] == 0 || idOf(FSlots[i] - 1) != sensorID)
-            i = (i + 1) & FMask;
-        // Backward shift: later slots of the probe run move up into the hole.
+        std::size_t i = Home(Hash(sensorID));
+        while (FSlots[i] == 0 || idOf((FSlots[i] & FEntryMask) - 1) != sensorID)
+            i = Next(i);
         FSlots[i] = 0;
         --FCount;
-        for (std::size_t j = (i + 1) & FMask; FSlots[j] != 0; j = (j + 1) & FMask) {
-            const std::size_t home = Home(idOf(FSlots[j] - 1));
-            // The slot at j may move to i when its home does not lie in (i, j].
-            if (((j - home) & FMask) >= ((j - i) & FMask)) {
-                FSlots[i] = FSlots[j];
-                FSlots[j] = 0;
-                i = j;
-            }
-        }
     }
 
     void Clear()
     {
-        std::vector<std::uint32_t>().swap(FSlots);
+        FSlots = TSlots();
         FCount = 0;
-        FMask = 0;
-        FShift = 64;
+        FEntryMask = 0;
     }
 
 private:
-    std::size_t Home(std::int32_t sensorID) const
+    static std::uint64_t Hash(std::int32_t sensorID)
     {
-        return static_cast<std::size_t>(
-            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(sensorID)) * 0x9E3779B97F4A7C15u)
-            >> FShift);
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(sensorID))
+               * 0x9E3779B97F4A7C15u;
     }
-
-    template <class TIDOf>
-    void Grow(const TIDOf& idOf)
+    // The high half of the hash picks the home slot, scaled to the size.
+    std::size_t Home(std::uint64_t hash) const
     {
-        const std::size_t size = FSlots.empty() ? 1024 : FSlots.size() * 2;
-        std::vector<std::uint32_t> old(size, 0);
-        old.swap(FSlots);
-        FMask = size - 1;
-        FShift = 64 - static_cast<unsigned>(std::countr_zero(size));
-        for (const std::uint32_t slot : old) {
-            if (slot == 0)
+        return static_cast<std::size_t>(((hash >> 32) * FSlots.size()) >> 32);
+    }
+    // Bits of the low half, where the slot has room beside the entry number.
+    std::uint32_t Tag(std::uint64_t hash) const
+    {
+        return static_cast<std::uint32_t>(hash) & ~FEntryMask;
+    }
+    std::size_t Next(std::size_t i) const { return i + 1 == FSlots.size() ? 0 : i + 1; }
+    // A quarter larger (a size of 4, 5, 6 or 7 times a power of two), the
+    // entries put in again in their order, which reads them front to back.
+    template <class TIDOf>
+    void Grow(std::size_t entries, const TIDOf& idOf)
+    {
+        std::size_t size = 1024;
+        if (!FSlots.empty())
+            size = FSlots.size() + std::bit_floor(FSlots.size()) / 4;
+        FSlots = TSlots(size);
+        // Entry numbers plus one stay below the size: they take the low bits
+        // that the size needs, the tag the bits above.
+        const unsigned entryBits = static_cast<unsigned>(std::bit_width(size));
+        FEntryMask = entryBits >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << entryBits) - 1;
+        for (std::size_t entry = 0; entry < entries; ++entry) {
+            const std::int32_t sensorID = idOf(entry);
+            if (!Holds(sensorID))
                 continue;
-            std::size_t i = Home(idOf(slot - 1));
+            const std::uint64_t hash = Hash(sensorID);
+            std::size_t i = Home(hash);
             while (FSlots[i] != 0)
-                i = (i + 1) & FMask;
-            FSlots[i] = slot;
+                i = Next(i);
+            FSlots[i] = Tag(hash) | static_cast<std::uint32_t>(entry + 1);
         }
     }
 
-    std::vector<std::uint32_t> FSlots;
+    TSlots FSlots;
     std::size_t FCount = 0;
-    std::size_t FMask = 0;
-    unsigned FShift = 64;
+    std::uint32_t FEntryMask = 0;
 };
 
 // Summaries in order of first appearance, with their index by ID, and the
@@ -503,15 +610,22 @@ void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValue
     return true;
 }
 
+// Bytes that must be readable from the start of a line handed to
+// ReadWrittenLine, whatever the line's length.
+constexpr std::size_t LineReadAhead = 64;
+
 // A line as the writer writes it: fields 0 to 4 within the first 32 bytes,
 // fields 0 to 2 of 1 to 10 plain digits that fit 32 bits. Read without
 // splitting the line into fields; false for anything else, which then goes
 // through ReadLineStrictly with the same results and its error messages.
+// LineReadAhead bytes from line.data() must be readable; the bytes past the
+// line's end are looked at but never taken for a field.
 [[gnu::always_inline]] inline bool ReadWrittenLine(std::string_view line, TLineValues& values)
 {
-    // Every read below stays inside the first 40 bytes.
-    if (line.size() < 40 || std::endian::native != std::endian::little)
+    if (std::endian::native != std::endian::little)
         return false;
+    // Every read below stays inside the first 40 bytes.
+    static_assert(LineReadAhead >= 40);
     const char* const text = line.data();
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
@@ -539,7 +653,8 @@ void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValue
     const unsigned end2 = nextComma();
     nextComma();
     const unsigned end4 = nextComma();
-    if (end4 >= 32)
+    // The commas must be the line's own.
+    if (end4 >= 32 || end4 >= line.size())
         return false;
     const unsigned length0 = end0;
     const unsigned length1 = end1 - end0 - 1;
@@ -559,7 +674,7 @@ void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValue
 
     const char* const serial = text + end4 + 1;
     const char* const end = text + line.size();
-    if (serial[0] == '0' && serial[1] == ',') {
+    if (end4 + 2 < line.size() && serial[0] == '0' && serial[1] == ',') {
         values.Serial = std::string_view(serial, 1);
     } else {
         const char* const serialEnd = NextComma(serial, end);
@@ -583,8 +698,8 @@ struct TLoadParameters {
     bool IgnoreRepeats;
 };
 
-// Reads the fields of one line; the span takes the line's time as soon as
-// it is read.
+// Reads the fields of one line (LineReadAhead bytes readable from its
+// start); the span takes the line's time as soon as it is read.
 [[gnu::always_inline]] inline void ReadLine(std::string_view line, std::int64_t lineNumber, TLineValues& values,
                      TDataSpan& span)
 {
@@ -725,8 +840,9 @@ void MergeLaterPart(TSummaryTable& into, TSummaryTable& later, const TLoadParame
 // ------------------------------------------------------------ reading ----
 
 // Room after the data in a read buffer, so that whole 64-byte windows can be
-// loaded at its end.
+// loaded at its end, and a line read with ReadWrittenLine at its very end.
 constexpr std::size_t BufferPadding = 64;
+static_assert(BufferPadding >= LineReadAhead);
 // The cheap check that a file was only appended to hashes this much before
 // the kept position.
 constexpr std::uint64_t CheckBytes = 64 * 1024;
@@ -819,8 +935,7 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
 {
     const std::size_t block = std::max<std::size_t>(LoaderTuning().BlockBytes, 64);
     std::size_t capacity = block + BufferPadding;
-    // Not cleared: only bytes read are looked at.
-    std::unique_ptr<char[]> buffer(new char[capacity]);
+    TMappedArray<char> buffer(capacity);
     std::size_t carried = 0; // the start of an unfinished line, at the buffer's start
     std::uint64_t offset = from;
     bool pendingLineFeed = skipLineFeed;
@@ -828,21 +943,21 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
         if (carried + block + BufferPadding > capacity) {
             // A line longer than a block.
             capacity = 2 * carried + block + BufferPadding;
-            std::unique_ptr<char[]> larger(new char[capacity]);
-            std::memcpy(larger.get(), buffer.get(), carried);
+            TMappedArray<char> larger(capacity);
+            std::memcpy(larger.data(), buffer.data(), carried);
             buffer = std::move(larger);
         }
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(block, to - offset));
         ssize_t got = 0;
         do {
-            got = ::pread(fd, buffer.get() + carried, wanted, static_cast<off_t>(offset));
+            got = ::pread(fd, buffer.data() + carried, wanted, static_cast<off_t>(offset));
         } while (got < 0 && errno == EINTR);
         // An error, or a file that shrank under us.
         if (got <= 0)
             return TReadResult::Failed;
         offset += static_cast<std::uint64_t>(got);
-        const char* const data = buffer.get();
+        const char* const data = buffer.data();
         const std::size_t dataEnd = carried + static_cast<std::size_t>(got);
         const std::uint64_t dataOffset = offset - dataEnd; // file offset of data[0]
         std::size_t lineStart = 0;
@@ -875,12 +990,12 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
             scanFrom = lineStart;
         }
         carried = dataEnd - lineStart;
-        std::memmove(buffer.get(), data + lineStart, carried);
+        std::memmove(buffer.data(), data + lineStart, carried);
         if (!sink.Progress(offset - from))
             return TReadResult::Cancelled;
     }
     if (carried > 0 && atFileEnd)
-        sink.LastLine(std::string_view(buffer.get(), carried));
+        sink.LastLine(std::string_view(buffer.data(), carried));
     return TReadResult::Done;
 }
 
@@ -969,7 +1084,10 @@ public:
         TLastLineUndo undo;
         undo.Span = Loaded.Span;
         TLineValues values;
-        ReadLine(text, Lines + 1, values, Loaded.Span);
+        // The text may lie anywhere: read it from a copy with room after it.
+        std::string copy(text.size() + LineReadAhead, '\0');
+        text.copy(copy.data(), text.size());
+        ReadLine(std::string_view(copy.data(), text.size()), Lines + 1, values, Loaded.Span);
         undo.Index = Loaded.IndexOf(values.ID);
         undo.WasNew = undo.Index == NoEntry;
         if (!undo.WasNew)
@@ -1005,6 +1123,8 @@ private:
 // within the part and the message, and hands back the unfinished last line
 // of the file unread.
 class TLaterPartSink {
+    struct TTooManySensors {};
+
 public:
     TLaterPartSink(const TLoadParameters& load, std::uint64_t from)
         : Offset(from), FLoad(load)
@@ -1016,6 +1136,11 @@ public:
         TLineValues values;
         ReadLine(text, ++Lines, values, Table.Span);
         AddLine<true>(Table, values, FLoad);
+        // Sensors by the hundred thousand: merging the parts would hold
+        // their summaries twice, so the caller's thread reads this part
+        // itself instead. Stopped at once, before the table grows further.
+        if (Table.Count() > Tuning.LaterPartSensors) [[unlikely]]
+            throw TTooManySensors{};
         Offset = endOffset;
         EndsInCR = endsInCR;
     }
@@ -1028,13 +1153,6 @@ public:
     bool Progress(std::uint64_t done)
     {
         Done.store(done, std::memory_order_relaxed);
-        // Sensors by the hundred thousand: merging the parts would hold
-        // their summaries twice, so the caller's thread reads this part
-        // itself instead.
-        if (Table.Count() > Tuning.LaterPartSensors) {
-            TooManySensors = true;
-            return false;
-        }
         return !Stop.load(std::memory_order_relaxed);
     }
 
@@ -1042,6 +1160,9 @@ public:
     {
         try {
             Result = ReadLines(fd, from, to, true, false, *this);
+        } catch (const TTooManySensors&) {
+            TooManySensors = true;
+            Table.Clear();
         } catch (const ERecordLineError& error) {
             Result = TReadResult::Done;
             ErrorLine = error.LineNumber();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,45 @@ TEST_P(RecordReloadTest, ChangedSummariesOrSpanForceALoadFromTheStart)
     ASSERT_TRUE(LoadRecordFile(path));
     EXPECT_FALSE(LoadedRecordFilePosition().Valid);
     EXPECT_TRUE(SameSummaries(FullLoad(), Reload()));
+}
+
+// Thousands of sensors with IDs all over the 32-bit range, the last one's
+// line unfinished and so taken back, then every sensor heard again: each is
+// found again, as often as the index of IDs has grown.
+TEST_P(RecordReloadTest, ManySensorsTakenBackAndFoundAgain)
+{
+    std::mt19937 random(11);
+    for (const int sensors : {819, 820, 1024, 1229, 1500, 3000}) {
+        SCOPED_TRACE(sensors);
+        std::vector<std::int32_t> ids;
+        while (ids.size() < static_cast<std::size_t>(sensors) + 2) {
+            const auto id = static_cast<std::int32_t>(random());
+            if ((id < 0 || id > 255) && std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        }
+        std::vector<std::string> first;
+        for (int i = 0; i < sensors; ++i)
+            first.push_back(RecordLine(ids[i], 1000 + i, 40));
+        const std::string unfinished = std::to_string(ids[sensors]) + ",5000,4";
+        Write(Lines(first) + unfinished);
+        ClearSensorSummaries();
+        ASSERT_TRUE(SameSummaries(FullLoad(), Reload()));
+
+        std::vector<std::string> again;
+        for (int i = sensors - 1; i >= 0; --i)
+            again.push_back(RecordLine(ids[i], 2000 + i, 60));
+        again.push_back(RecordLine(ids[sensors + 1], 6000, 70));
+        std::ofstream(path, std::ios::binary | std::ios::app)
+            << "0,False,False,0,,x\r\n" << Lines(again);
+        const TLoadedSummaries reloaded = Reload();
+        EXPECT_TRUE(SameSummaries(FullLoad(), reloaded));
+        ASSERT_EQ(reloaded.Summaries.size(), static_cast<std::size_t>(sensors) + 2);
+        for (int i = 0; i < sensors; ++i) {
+            const TSensorSummaryRecord s = FindSensorSummary(ids[i]);
+            ASSERT_EQ(s.SensorID, ids[i]);
+            ASSERT_EQ(s.Transmissions, 2) << ids[i];
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSize, RecordReloadTest, ::testing::Values(std::size_t{1} << 20, 64),

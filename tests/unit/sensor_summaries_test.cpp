@@ -304,6 +304,10 @@ TEST_P(SensorSummariesTest, LookalikesOfWrittenLinesReadAsStrictly)
         {",1326809229,50" + rest, 0, 0, 0, "'' is not a valid integer value"},
         // Fields 3 and 4 far longer than the writer writes them.
         {"12,1326809229,50,FalseFalseFalseFalseFalse,False,0,,x", 12, 1326809229, 50, ""},
+        // Short lines: the line ends at or before field 5.
+        {"12,1326809229,50,True,True,", 12, 1326809229, 50, ""},
+        {"12,1326809229,50,True,True", 12, 1326809229, 50, ""},
+        {"12,1326809229,50", 12, 1326809229, 50, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -324,6 +328,14 @@ TEST_P(SensorSummariesTest, LookalikesOfWrittenLinesReadAsStrictly)
         EXPECT_EQ(s.LastTime, c.time);
         EXPECT_EQ(FirstRecordTime(), c.time);
     }
+
+    // A short line's fields never run on into the next line.
+    Load({"12,1326809229,50,True", "13,1326809230,60,False,False,777,,x",
+          "14,1326809231,70,True,True", "15,1326809232,80,False,False,888,,x"});
+    EXPECT_EQ(FindSensorSummary(12).SerialNumber, "");
+    EXPECT_EQ(FindSensorSummary(13).SerialNumber, "777");
+    EXPECT_EQ(FindSensorSummary(14).SerialNumber, "");
+    EXPECT_EQ(FindSensorSummary(14).RSSITotal, 70);
 }
 
 TEST_P(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
