@@ -3,9 +3,12 @@
 #include "records/Coverage.h"
 #include "support/Errors.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -54,14 +57,78 @@ void ReadTimeAndRSSI(TRecordFields& fields, std::string_view rest, bool more)
         fields.RSSI = NextField(rest, more);
 }
 
-void AppendRawLine(std::string& out, const TRecordFields& fields, TRecordTimeTexts& times)
+// The bytes of a raw-data line besides its time and RSSI texts.
+constexpr std::size_t RawLineExtraBytes = 4;
+// What may be written past a raw-data line's end while it is written.
+constexpr std::size_t RawLineOverrun = TRecordTimeTexts::TextReadable;
+
+// Writes a raw-data line at p: the time text, ",", the RSSI field, "," and
+// CR LF; returns its end. time is a text of TRecordTimeTexts::FieldText,
+// and p has room for the line and RawLineOverrun bytes more: a short time
+// text is copied with one fixed-size move, which also writes past it.
+char* WriteRawLine(char* p, std::string_view time, std::string_view rssi)
 {
-    const std::string& time = times.Text(StrToInt(fields.Time));
-    out += time;
-    out += ',';
-    out += fields.RSSI;
-    out += ",\r\n";
+    if (time.size() <= TRecordTimeTexts::TextReadable)
+        std::memcpy(p, time.data(), TRecordTimeTexts::TextReadable);
+    else
+        std::memcpy(p, time.data(), time.size());
+    p += time.size();
+    *p++ = ',';
+    // A few characters as a rule.
+    for (const char c : rssi)
+        *p++ = c;
+    std::memcpy(p, ",\r\n", 3);
+    return p + 3;
 }
+
+// The text gathered for one export file. It grows by plain copies into room
+// made first, and keeps its room when emptied.
+class TTextBuffer {
+public:
+    std::size_t Size() const { return FSize; }
+    std::string_view View() const { return {FData.get(), FSize}; }
+    void Clear() { FSize = 0; }
+
+    // Room for at least bytes in all.
+    void Reserve(std::size_t bytes)
+    {
+        if (bytes > FCapacity)
+            Reallocate(bytes);
+    }
+
+    void Append(std::string_view text)
+    {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        FSize += text.size();
+    }
+
+    void AppendRawLine(std::string_view time, std::string_view rssi)
+    {
+        char* const start = Room(time.size() + rssi.size() + RawLineExtraBytes + RawLineOverrun);
+        FSize += static_cast<std::size_t>(WriteRawLine(start, time, rssi) - start);
+    }
+
+private:
+    char* Room(std::size_t bytes)
+    {
+        if (FCapacity - FSize < bytes)
+            Reallocate(std::max(FSize + bytes, FCapacity * 2));
+        return FData.get() + FSize;
+    }
+
+    void Reallocate(std::size_t capacity)
+    {
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (FSize > 0)
+            std::memcpy(data.get(), FData.get(), FSize);
+        FData = std::move(data);
+        FCapacity = capacity;
+    }
+
+    std::unique_ptr<char[]> FData;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
+};
 
 [[noreturn]] void RaiseFileError(const char* what, const std::string& fileName, int code)
 {
@@ -118,7 +185,7 @@ std::size_t FilesKeptOpen()
 // One export file while the record file is read.
 struct TOutput {
     TRawExportTarget Target;
-    std::string Buffer;
+    TTextBuffer Buffer;
     int Fd = -1;
     // The next output of the same sensor; -1 for none.
     std::int32_t NextOfSensor = -1;
@@ -181,9 +248,10 @@ public:
             // Room for the whole share from the start, so that the text is
             // never moved while it grows; not for a share too small to use.
             if (FOutputBytes >= MinReservedBytes)
-                output.Buffer.reserve(FOutputBytes + MaxLineBytes);
-            output.Buffer = SensorRawHeaderLine(output.Target.SensorID);
-            FBuffered += output.Buffer.size();
+                output.Buffer.Reserve(FOutputBytes + MaxLineBytes);
+            output.Buffer.Clear();
+            output.Buffer.Append(SensorRawHeaderLine(output.Target.SensorID));
+            FBuffered += output.Buffer.Size();
         }
     }
 
@@ -192,20 +260,21 @@ public:
         std::string_view rest;
         bool more = false;
         TRecordFields fields = ReadRecordID(line, rest, more);
+        std::int32_t i = 0;
         if (FOutputs.size() == 1) {
-            if (fields.ID == FOutputs.front().Target.SensorID) {
-                ReadTimeAndRSSI(fields, rest, more);
-                Add(FOutputs.front(), fields);
-            }
-            return;
+            if (fields.ID != FOutputs.front().Target.SensorID)
+                return;
+        } else {
+            i = FindFirstOfSensor(fields.ID);
+            if (i < 0)
+                return;
         }
-        std::int32_t i = FindFirstOfSensor(fields.ID);
-        if (i >= 0)
-            ReadTimeAndRSSI(fields, rest, more);
+        ReadTimeAndRSSI(fields, rest, more);
+        const std::string_view time = FTimes.FieldText(fields.Time);
         while (i >= 0) {
             TOutput& output = FOutputs[static_cast<std::size_t>(i)];
             i = output.NextOfSensor;
-            Add(output, fields);
+            Add(output, time, fields.RSSI);
         }
     }
 
@@ -224,7 +293,7 @@ public:
             try {
                 Flush(output);
             } catch (...) {
-                output.Buffer.clear();
+                output.Buffer.Clear();
             }
         }
         FBuffered = 0;
@@ -234,7 +303,8 @@ public:
     {
         FlushAll();
         for (TOutput& output : FOutputs) {
-            output.Buffer = SensorRawEndLine;
+            output.Buffer.Clear();
+            output.Buffer.Append(SensorRawEndLine);
             Flush(output);
             if (output.Fd >= 0)
                 CloseWritten(output.Fd, output.Target.FileName);
@@ -264,13 +334,13 @@ private:
         return found == FOther.end() ? -1 : found->second;
     }
 
-    void Add(TOutput& output, const TRecordFields& fields)
+    void Add(TOutput& output, std::string_view time, std::string_view rssi)
     {
-        const std::size_t before = output.Buffer.size();
-        AppendRawLine(output.Buffer, fields, FTimes);
-        FBuffered += output.Buffer.size() - before;
-        if (output.Buffer.size() >= FOutputBytes) {
-            FBuffered -= output.Buffer.size();
+        const std::size_t before = output.Buffer.Size();
+        output.Buffer.AppendRawLine(time, rssi);
+        FBuffered += output.Buffer.Size() - before;
+        if (output.Buffer.Size() >= FOutputBytes) {
+            FBuffered -= output.Buffer.Size();
             Flush(output);
         } else if (FBuffered >= FBufferBytes) {
             FlushAll();
@@ -279,21 +349,21 @@ private:
 
     static void Flush(TOutput& output)
     {
-        if (output.Buffer.empty())
+        if (output.Buffer.Size() == 0)
             return;
         if (output.Fd >= 0) {
-            WriteAll(output.Fd, output.Target.FileName, output.Buffer);
+            WriteAll(output.Fd, output.Target.FileName, output.Buffer.View());
         } else {
             int fd = OpenForWriting(output.Target.FileName, false);
             try {
-                WriteAll(fd, output.Target.FileName, output.Buffer);
+                WriteAll(fd, output.Target.FileName, output.Buffer.View());
             } catch (...) {
                 ::close(fd);
                 throw;
             }
             CloseWritten(fd, output.Target.FileName);
         }
-        output.Buffer.clear();
+        output.Buffer.Clear();
     }
 
     TRecordTimeTexts& FTimes;
@@ -317,6 +387,75 @@ std::string UnfinishedFilesText(const std::vector<TOutput>& outputs)
            + " to " + outputs.back().Target.FileName + ") have no end line";
 }
 
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor)
+{
+    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
+// Where a text of a time's format at first and at last differs in just
+// two places, "00" against "59"; npos when it differs otherwise.
+std::size_t TwoDigitSlot(const std::string& first, const std::string& last)
+{
+    if (last.size() != first.size())
+        return std::string::npos;
+    std::size_t at = std::string::npos;
+    std::size_t differences = 0;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        if (last[i] != first[i] && differences++ == 0)
+            at = i;
+    }
+    if (differences == 2 && at + 1 < last.size() && first.compare(at, 2, "00") == 0
+        && last.compare(at, 2, "59") == 0)
+        return at;
+    return std::string::npos;
+}
+
+// Spaces after a text up to TRecordTimeTexts::TextReadable bytes.
+void PadText(std::string& text)
+{
+    if (text.size() < TRecordTimeTexts::TextReadable)
+        text.resize(TRecordTimeTexts::TextReadable, ' ');
+}
+
+// Whether the size bytes at a and b are the same, for sizes up to 16: the
+// fields of a record line are this short, and a library call costs more
+// than the comparison.
+bool SameShortText(const char* a, const char* b, std::size_t size)
+{
+    const auto same = [a, b](std::size_t at, auto word) {
+        decltype(word) x = 0;
+        decltype(word) y = 0;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (size >= 8)
+        return same(0, std::uint64_t{}) && same(size - 8, std::uint64_t{});
+    if (size >= 4)
+        return same(0, std::uint32_t{}) && same(size - 4, std::uint32_t{});
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::int64_t TwoDigitValue(const char* digits)
+{
+    return (digits[0] - '0') * 10 + (digits[1] - '0');
+}
+
+void PutTwoDigits(std::string& text, std::size_t at, std::int64_t value)
+{
+    text[at] = static_cast<char>('0' + value / 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
+}
+
 } // namespace
 
 std::string SensorExportFileName(std::int32_t sensorID)
@@ -337,41 +476,95 @@ TRecordTimeTexts::TRecordTimeTexts(std::string format, TFormatSettings settings)
 {
 }
 
-const std::string& TRecordTimeTexts::Text(std::int32_t seconds)
+std::string_view TRecordTimeTexts::Text(std::int32_t seconds)
 {
-    const std::int64_t value = seconds;
-    const std::int64_t minute = value >= 0 ? value / 60 : -((-value + 59) / 60);
+    if (!FHaveShown || seconds != FShown) {
+        FHaveShown = false;
+        FShownText = Format(seconds);
+        FShown = seconds;
+        FHaveShown = true;
+    }
+    return FShownText;
+}
+
+std::string_view TRecordTimeTexts::Format(std::int64_t value)
+{
+    const std::int64_t minute = FloorDiv(value, 60);
     const std::int64_t start = minute * 60;
     if (!FHaveMinute || minute != FMinute) {
-        FHaveMinute = true;
-        FMinute = minute;
-        // Within one minute only the seconds change. When the first and the
-        // last second of it differ in just two places, "00" against "59",
-        // those two places are the seconds and the rest of the text holds
-        // for the whole minute.
-        FMinuteText = RecordTimeToText(FFormat, start, FSettings);
-        const std::string last = RecordTimeToText(FFormat, start + 59, FSettings);
-        FSecondsAt = std::string::npos;
-        if (last.size() == FMinuteText.size()) {
-            std::size_t first = std::string::npos;
-            std::size_t differences = 0;
-            for (std::size_t i = 0; i < last.size(); ++i) {
-                if (last[i] != FMinuteText[i] && differences++ == 0)
-                    first = i;
+        const std::int64_t hour = FloorDiv(minute, 60);
+        const bool sameHour = FHaveMinute && hour == FHour;
+        FHaveMinute = false;
+        if (sameHour && FMinutesAt != std::string::npos) {
+            PutTwoDigits(FMinuteText, FMinutesAt, minute - hour * 60);
+        } else {
+            // Within one minute only the seconds change. When the first
+            // and the last second of it differ in just two places, "00"
+            // against "59", those two places are the seconds and the rest
+            // of the text holds for the whole minute.
+            FMinuteText = RecordTimeToText(FFormat, start, FSettings);
+            FMinuteTextSize = FMinuteText.size();
+            FSecondsAt = TwoDigitSlot(FMinuteText, RecordTimeToText(FFormat, start + 59, FSettings));
+            PadText(FMinuteText);
+            if (!sameHour) {
+                // The same for the minutes within an hour: then only those
+                // four digits change in the whole hour.
+                FHour = hour;
+                FMinutesAt = std::string::npos;
+                if (FSecondsAt != std::string::npos) {
+                    const std::int64_t hourStart = hour * 3600;
+                    const std::size_t at =
+                        TwoDigitSlot(RecordTimeToText(FFormat, hourStart, FSettings),
+                                     RecordTimeToText(FFormat, hourStart + 59 * 60, FSettings));
+                    if (at != std::string::npos && (at + 2 <= FSecondsAt || FSecondsAt + 2 <= at))
+                        FMinutesAt = at;
+                }
             }
-            if (differences == 2 && first + 1 < last.size()
-                && FMinuteText.compare(first, 2, "00") == 0 && last.compare(first, 2, "59") == 0)
-                FSecondsAt = first;
         }
+        FMinute = minute;
+        FHaveMinute = true;
     }
     if (FSecondsAt == std::string::npos) {
         FText = RecordTimeToText(FFormat, value, FSettings);
-        return FText;
+        const std::size_t size = FText.size();
+        PadText(FText);
+        return {FText.data(), size};
     }
-    const auto second = static_cast<int>(value - start);
-    FMinuteText[FSecondsAt] = static_cast<char>('0' + second / 10);
-    FMinuteText[FSecondsAt + 1] = static_cast<char>('0' + second % 10);
-    return FMinuteText;
+    PutTwoDigits(FMinuteText, FSecondsAt, value - start);
+    return {FMinuteText.data(), FMinuteTextSize};
+}
+
+std::string_view TRecordTimeTexts::FieldText(std::string_view field)
+{
+    const std::size_t size = field.size();
+    const char* const text = field.data();
+    const bool sameSize = FHaveField && size == FFieldSize;
+    if (sameSize && SameShortText(text, FField, size))
+        return Text(FFieldSeconds);
+    // The next second as a rule differs from the last in its last two
+    // digits only. The last field was a number; when it had no sign, the
+    // same first digits followed by two digits make a number too: the
+    // last one's value with those two digits changed, unless it grew past
+    // the limit.
+    if (sameSize && size >= 2 && IsDigit(FField[0]) && IsDigit(text[size - 2])
+        && IsDigit(text[size - 1]) && SameShortText(text, FField, size - 2)) {
+        const std::int64_t seconds = std::int64_t{FFieldSeconds} - TwoDigitValue(FField + size - 2)
+                                     + TwoDigitValue(text + size - 2);
+        if (seconds <= std::numeric_limits<std::int32_t>::max()) {
+            std::memcpy(FField + size - 2, text + size - 2, 2);
+            FFieldSeconds = static_cast<std::int32_t>(seconds);
+            return Text(FFieldSeconds);
+        }
+    }
+    // Forgotten first, so that a field that is no number leaves none kept.
+    FHaveField = false;
+    FFieldSeconds = StrToInt(field);
+    if (size <= FieldKept) {
+        std::memcpy(FField, text, size);
+        FFieldSize = size;
+        FHaveField = true;
+    }
+    return Text(FFieldSeconds);
 }
 
 bool WriteSensorRecordLine(std::string& out, std::string_view line, std::int32_t sensorID,
@@ -383,7 +576,11 @@ bool WriteSensorRecordLine(std::string& out, std::string_view line, std::int32_t
     if (fields.ID != sensorID)
         return false;
     ReadTimeAndRSSI(fields, rest, more);
-    AppendRawLine(out, fields, times);
+    const std::string_view time = times.FieldText(fields.Time);
+    const std::size_t start = out.size();
+    out.resize(start + time.size() + fields.RSSI.size() + RawLineExtraBytes + RawLineOverrun);
+    const char* const end = WriteRawLine(out.data() + start, time, fields.RSSI);
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return true;
 }
 

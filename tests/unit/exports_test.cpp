@@ -138,6 +138,126 @@ TEST(ExportsTest, TimeTextsAreRecordTimeToText)
     }
 }
 
+TEST(ExportsTest, TimeTextsKeptAcrossSecondsMinutesHoursAndDays)
+{
+    // Walks through the times where a text kept for a minute or an hour
+    // could show in place of the time's own, in formats where the minutes
+    // or seconds can and cannot be put in by hand.
+    const TFormatSettings settings = DefaultFormatSettings();
+    struct TWalk {
+        const char* What;
+        std::vector<std::int64_t> Seconds;
+    };
+    std::vector<TWalk> walks = {
+        {"seconds and minutes over an hour", {3598, 3599, 3600, 3601, 3659, 3660, 7199, 7200}},
+        {"a day ends", {86399, 86400, 86399, 172799, 172800, 86340, 86460}},
+        {"time 0 and before it", {0, -1, 0, -60, -61, -3600, -3601, 59, 60, -86400, -86401}},
+        {"clock set back in the hour and across it",
+         {7000, 6999, 6600, 6540, 3600, 3599, 7000, 7260, 7259}},
+        {"back to an hour left before", {36000, 39599, 39600, 36060, 36000, 36059}},
+        {"32-bit limits",
+         {2147483647, 2147483646, 2147483600, 2147482800, -2147483648, -2147483647, -2147483588,
+          2147483647}},
+    };
+    // Every second of the two hours around a midnight, then the same
+    // seconds in steps of 61 and 3599, so that each minute and hour is
+    // entered at some second other than its first.
+    TWalk dense{"around a midnight", {}};
+    for (const std::int64_t step : {1, 61, 3599})
+        for (std::int64_t t = 86400 - 3600; t < 86400 + 3600; t += step)
+            dense.Seconds.push_back(t);
+    walks.push_back(dense);
+
+    for (const std::string& format :
+         {TimeFormat, std::string("hh:nn:ss.zzz"), std::string("hh:n:ss"),
+          std::string("nn:ss nn"), std::string("ss hh:ss"), std::string("hh:mm dd/mm/yy"),
+          std::string("yyyy-mm-dd hh:nn:ss 'and a text longer than 32 bytes'")}) {
+        for (const TWalk& walk : walks) {
+            TRecordTimeTexts times(format, settings);
+            TRecordTimeTexts fields(format, settings);
+            // Both ways in turn: a field seen before, after another time.
+            TRecordTimeTexts mixed(format, settings);
+            std::int64_t before = walk.Seconds.front();
+            for (const std::int64_t t : walk.Seconds) {
+                const auto value = static_cast<std::int32_t>(t);
+                const std::string expected = RecordTimeToText(format, value, settings);
+                ASSERT_EQ(times.Text(value), expected) << format << ", " << walk.What << ": " << t;
+                ASSERT_EQ(fields.FieldText(std::to_string(t)), expected)
+                    << format << ", " << walk.What << ": " << t;
+                ASSERT_EQ(mixed.FieldText(std::to_string(before)),
+                          RecordTimeToText(format, static_cast<std::int32_t>(before), settings))
+                    << format << ", " << walk.What << ": " << before << " after " << t;
+                ASSERT_EQ(mixed.Text(value), expected) << format << ", " << walk.What << ": " << t;
+                before = t;
+            }
+        }
+    }
+}
+
+TEST(ExportsTest, TimeFieldTexts)
+{
+    // The same field written otherwise gives the same time; a field that
+    // is no number raises an error and leaves nothing kept behind.
+    const TFormatSettings settings = DefaultFormatSettings();
+    TRecordTimeTexts times(TimeFormat, settings);
+    struct TCase {
+        std::string Field;
+        std::string Text; // "" for an error
+    };
+    const std::vector<TCase> cases = {
+        {"60", "00:01:00 18/Feb/82"},
+        {"060", "00:01:00 18/Feb/82"},
+        {"+60", "00:01:00 18/Feb/82"},
+        {"61", "00:01:01 18/Feb/82"},
+        {"61x", ""},
+        {"61", "00:01:01 18/Feb/82"},
+        {"", ""},
+        {"0", "00:00:00 18/Feb/82"},
+        {"2147483648", ""},
+        {"2147483647", RecordTimeToText(TimeFormat, 2147483647, settings)},
+        {"-2147483648", RecordTimeToText(TimeFormat, -2147483648LL, settings)},
+        {"-2147483649", ""},
+        {"-2147483648", RecordTimeToText(TimeFormat, -2147483648LL, settings)},
+        {"-1", "23:59:59 17/Feb/82"},
+        // The next second's field differs in its last digits only.
+        {"1326787299", RecordTimeToText(TimeFormat, 1326787299, settings)},
+        {"1326787300", RecordTimeToText(TimeFormat, 1326787300, settings)},
+        {"1326787301", RecordTimeToText(TimeFormat, 1326787301, settings)},
+        {"1326787359", RecordTimeToText(TimeFormat, 1326787359, settings)},
+        {"1326787300", RecordTimeToText(TimeFormat, 1326787300, settings)},
+        {"13267873x1", ""},
+        {"13267873 1", ""},
+        {"1326787301", RecordTimeToText(TimeFormat, 1326787301, settings)},
+        {"2147483599", RecordTimeToText(TimeFormat, 2147483599, settings)},
+        {"2147483647", RecordTimeToText(TimeFormat, 2147483647, settings)},
+        {"2147483648", ""},
+        {"2147483699", ""},
+        {"2147483600", RecordTimeToText(TimeFormat, 2147483600, settings)},
+        {"-61", "23:58:59 17/Feb/82"},
+        {"-62", "23:58:58 17/Feb/82"},
+        {"+61", "00:01:01 18/Feb/82"},
+        {"+62", "00:01:02 18/Feb/82"},
+        {"-62", "23:58:58 17/Feb/82"},
+        {"61", "00:01:01 18/Feb/82"},
+        {"7", "00:00:07 18/Feb/82"},
+        {"8", "00:00:08 18/Feb/82"},
+        {"08", "00:00:08 18/Feb/82"},
+        {"19", "00:00:19 18/Feb/82"},
+        {"1x", ""},
+        {"20", "00:00:20 18/Feb/82"},
+        {"x0", ""},
+        {"0000000000000000061", "00:01:01 18/Feb/82"},
+        {"0000000000000000062", "00:01:02 18/Feb/82"},
+    };
+    for (const TCase& c : cases) {
+        if (c.Text.empty()) {
+            EXPECT_THROW(times.FieldText(c.Field), EConvertError) << c.Field;
+            continue;
+        }
+        EXPECT_EQ(times.FieldText(c.Field), c.Text) << c.Field;
+    }
+}
+
 TEST(ExportsTest, OneSensorsRawData)
 {
     TTempFolder folder;
