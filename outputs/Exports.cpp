@@ -4,6 +4,7 @@
 #include "support/Errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,10 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -51,6 +56,24 @@ TRecordFields ReadRecordID(std::string_view line, std::string_view& rest, bool& 
 
 void ReadTimeAndRSSI(TRecordFields& fields, std::string_view rest, bool more)
 {
+#if defined(__SSE2__)
+    // Both commas within the next 16 bytes, as in the lines the recorder
+    // writes: found at once.
+    if (more && rest.size() >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data()));
+        auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
+        if (commas != 0) {
+            const auto timeEnd = static_cast<std::size_t>(std::countr_zero(commas));
+            commas &= commas - 1;
+            if (commas != 0) {
+                const auto rssiEnd = static_cast<std::size_t>(std::countr_zero(commas));
+                fields.Time = rest.substr(0, timeEnd);
+                fields.RSSI = rest.substr(timeEnd + 1, rssiEnd - timeEnd - 1);
+                return;
+            }
+        }
+    }
+#endif
     if (more)
         fields.Time = NextField(rest, more);
     if (more)
@@ -61,6 +84,32 @@ void ReadTimeAndRSSI(TRecordFields& fields, std::string_view rest, bool more)
 constexpr std::size_t RawLineExtraBytes = 4;
 // What may be written past a raw-data line's end while it is written.
 constexpr std::size_t RawLineOverrun = TRecordTimeTexts::TextReadable;
+
+// Copies a text of a few bytes, as a field of a record line is, without a
+// library call: up to 16 bytes with two moves of a fixed size that may
+// overlap.
+void CopyShortText(char* to, std::string_view text)
+{
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    const auto copy = [to, from](std::size_t at, auto word) {
+        std::memcpy(&word, from + at, sizeof word);
+        std::memcpy(to + at, &word, sizeof word);
+    };
+    if (size > 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        copy(0, std::uint64_t{});
+        copy(size - 8, std::uint64_t{});
+    } else if (size >= 4) {
+        copy(0, std::uint32_t{});
+        copy(size - 4, std::uint32_t{});
+    } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
 
 // Writes a raw-data line at p: the time text, ",", the RSSI field, "," and
 // CR LF; returns its end. time is a text of TRecordTimeTexts::FieldText,
@@ -74,9 +123,8 @@ char* WriteRawLine(char* p, std::string_view time, std::string_view rssi)
         std::memcpy(p, time.data(), time.size());
     p += time.size();
     *p++ = ',';
-    // A few characters as a rule.
-    for (const char c : rssi)
-        *p++ = c;
+    CopyShortText(p, rssi);
+    p += rssi.size();
     std::memcpy(p, ",\r\n", 3);
     return p + 3;
 }

@@ -102,6 +102,26 @@ TEST(ExportsTest, WriteSensorRecordLine)
         EXPECT_EQ(out, "before\r\n" + c.Written) << c.Line;
     }
 
+    // Fields of every length up to past 16 bytes, in lines long enough to
+    // be read in blocks and in lines that end after them.
+    {
+        TRecordTimeTexts times(TimeFormat, DefaultFormatSettings());
+        std::string out;
+        std::string expected;
+        for (const std::string time : {"61", "0000000000061", "00000000000000061"}) {
+            for (std::size_t size = 0; size <= 20; ++size) {
+                std::string rssi;
+                for (std::size_t i = 0; i < size; ++i)
+                    rssi += static_cast<char>('a' + i);
+                for (const std::string tail : {"", ",", ",False,False,0,,0102030405FF"}) {
+                    ASSERT_TRUE(WriteSensorRecordLine(out, "7," + time + "," + rssi + tail, 7, times));
+                    expected += "00:01:01 18/Feb/82," + rssi + ",\r\n";
+                }
+            }
+        }
+        EXPECT_EQ(out, expected);
+    }
+
     TRecordTimeTexts times(TimeFormat, DefaultFormatSettings());
     std::string out;
     for (const std::string line : {"abc,0,90", "", " 7,0,90", "7,x,90", "7,,90", "99999999999,0,1"}) {
