@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     const std::int64_t lines = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
     const bool passPerSensor = argc <= 2 || std::atoi(argv[2]) != 0;
     if (lines <= 0) {
-        std::fprintf(stderr, "usage: export_bench [LINES]\n");
+        std::fprintf(stderr, "usage: export_bench [LINES [0]]\n");
         return 2;
     }
     char pattern[] = "/tmp/export-bench-XXXXXX";
@@ -123,6 +123,10 @@ int main(int argc, char** argv)
     std::printf("export_bench: %lld lines, %d sensors, %.1f MiB record file\n",
                 static_cast<long long>(lines), SurveySensors,
                 static_cast<double>(fs::file_size(recordFile)) / (1024.0 * 1024.0));
+    // Other work on the machine shows in the wall times first.
+    double load[3] = {};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("  load average                  %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::printf("                                    wall   processor  (best of %d)\n", Repeats);
     std::printf("  one sensor's raw export       %8.3f s  %8.3f s\n", single.Wall, single.Cpu);
     std::printf("  export all, one pass          %8.3f s  %8.3f s\n", every.Wall, every.Cpu);
