@@ -54,6 +54,24 @@ struct TKeptFirstLine {
     bool MoreLines;
 };
 
+// Asks for the pages of [from, from + bytes) at once, ready to be written:
+// one call costs far less than a fault per page. Only the whole pages inside
+// the range; without the call (an older system) the pages come one by one as
+// they are touched.
+void PopulateForWriting(void* from, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    static const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(from) + pageBytes - 1) & ~(pageBytes - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(pageBytes - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(from);
+    static_cast<void>(bytes);
+#endif
+}
+
 // Summaries added during a load, in blocks of memory that never move: a
 // file of millions of sensors must not hold them twice while a vector
 // grows. The blocks are mapped directly so that each goes back to the
@@ -108,6 +126,12 @@ public:
             char* const bytes = reinterpret_cast<char*>(FBlocks[b]);
             std::size_t released = 0;
             for (std::size_t k = 0; k < count; ++k) {
+                if (k % PerPopulate == 0) {
+                    const std::size_t room = records.capacity() - records.size();
+                    PopulateForWriting(records.data() + records.size(),
+                                       std::min({PerPopulate, count - k, room})
+                                           * sizeof(TSensorSummaryRecord));
+                }
                 records.push_back(std::move(FBlocks[b][k]));
                 FBlocks[b][k].~TSensorSummaryRecord();
                 const std::size_t moved = (k + 1) * sizeof(TSensorSummaryRecord);
@@ -154,15 +178,7 @@ private:
     static constexpr std::size_t PerPopulate = 1024;
     static void Populate(TSensorSummaryRecord* from)
     {
-#if defined(MADV_POPULATE_WRITE)
-        static const std::uintptr_t pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const auto start = reinterpret_cast<std::uintptr_t>(from) & ~(pageBytes - 1);
-        const auto end = reinterpret_cast<std::uintptr_t>(from + PerPopulate);
-        // Without it (an older system) the pages come one by one as touched.
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-        static_cast<void>(from);
-#endif
+        PopulateForWriting(from, PerPopulate * sizeof(TSensorSummaryRecord));
     }
 
     std::vector<TSensorSummaryRecord*> FBlocks;
@@ -320,6 +336,7 @@ private:
         if (!FSlots.empty())
             size = FSlots.size() + std::bit_floor(FSlots.size()) / 4;
         FSlots = TSlots(size);
+        PopulateForWriting(FSlots.data(), size * sizeof(std::uint32_t));
         // Entry numbers plus one stay below the size: they take the low bits
         // that the size needs, the tag the bits above.
         const unsigned entryBits = static_cast<unsigned>(std::bit_width(size));

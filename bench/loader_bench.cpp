@@ -145,7 +145,9 @@ long PeakResidentKiB()
 struct TMemory {
     long BaselineKiB = -1;
     long PeakKiB = -1;
+    // LoadRecordFile, then the first SensorSummaries() (the list handed over).
     double Seconds = 0;
+    double ListSeconds = 0;
     std::size_t Sensors = 0;
 };
 
@@ -166,8 +168,10 @@ TMemory MeasureLoadMemory(const std::string& path)
         const auto started = TClock::now();
         LoadRecordFile(path);
         memory.Seconds = Seconds(started);
-        memory.PeakKiB = PeakResidentKiB();
+        const auto listed = TClock::now();
         memory.Sensors = SensorSummaries().size();
+        memory.ListSeconds = Seconds(listed);
+        memory.PeakKiB = PeakResidentKiB();
         const ssize_t written = ::write(pipeFds[1], &memory, sizeof memory);
         ::_exit(written == sizeof memory ? 0 : 1);
     }
@@ -179,6 +183,19 @@ TMemory MeasureLoadMemory(const std::string& path)
     if (pid > 0)
         ::waitpid(pid, nullptr, 0);
     return memory;
+}
+
+// The system's load averages, as /proc/loadavg gives them: other work makes
+// every figure noisy.
+std::string LoadAverage()
+{
+    char text[64] = "?";
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fgets(text, sizeof text, file) != nullptr)
+            text[std::strcspn(text, "\n")] = '\0';
+        std::fclose(file);
+    }
+    return text;
 }
 
 void PrintRatio(const char* what, double seconds, double wc, const char* target)
@@ -240,7 +257,7 @@ void MeasureSurvey(const std::string& folder, std::int64_t lines)
     std::printf("  per line        %10.1f ns with two threads, %.1f ns with one\n",
                 twoThreads * 1e9 / static_cast<double>(lines),
                 oneThread * 1e9 / static_cast<double>(lines));
-    std::printf("  reload after 60 more lines %7.3f ms%s\n", reload * 1e3,
+    std::printf("  reload after 60 more lines %7.3f ms%s   (target: milliseconds)\n", reload * 1e3,
                 wentOn ? "" : "   (NOT read onwards)");
     std::printf("  peak memory     %10.1f MiB   (child's baseline before the load %.1f MiB; "
                 "growth %.1f MiB; target: at most 16 MiB)\n",
@@ -265,8 +282,11 @@ void MeasureDistinctSensors(const std::string& folder)
     const double growth = static_cast<double>(best.PeakKiB - best.BaselineKiB) * 1024.0;
     std::printf("  file            %10.1f MiB, %zu sensors\n",
                 MiB(static_cast<double>(fs::file_size(path))), best.Sensors);
-    std::printf("  LoadRecordFile  %10.3f s   (%.0f ns/line; best of 2, each in a fresh process)\n",
+    std::printf("  LoadRecordFile  %10.3f s   (%.0f ns/line; best of 2, each in a fresh process; "
+                "target: well under 1000)\n",
                 best.Seconds, best.Seconds * 1e9 / lines);
+    std::printf("  then SensorSummaries() %5.3f s   (the list handed over; with the load %.0f ns/line)\n",
+                best.ListSeconds, (best.Seconds + best.ListSeconds) * 1e9 / lines);
     std::printf("  peak memory     %10.1f MiB   (growth %.1f MiB: %.1f bytes a sensor; "
                 "target: at most 256)\n",
                 best.PeakKiB / 1024.0, growth / (1024.0 * 1024.0),
@@ -296,15 +316,7 @@ int main(int argc, char** argv)
     std::printf("loader_bench: record file loading against wc -l, best of %d each, page cache "
                 "warm\n",
                 Repeats);
-    std::printf("load average now: %s\n", [] {
-        static char text[64] = "?";
-        if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-            if (std::fgets(text, sizeof text, file) != nullptr)
-                text[std::strcspn(text, "\n")] = '\0';
-            std::fclose(file);
-        }
-        return text;
-    }());
+    std::printf("load average now: %s\n", LoadAverage().c_str());
     std::printf("GapSeconds %d, repeated signals ignored; files in %s\n", GapSeconds,
                 folder.c_str());
     for (const std::int64_t lines : sizes) {
@@ -314,5 +326,6 @@ int main(int argc, char** argv)
     if (DistinctSensors > 0)
         MeasureDistinctSensors(folder);
     fs::remove_all(folder);
+    std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
     return 0;
 }
