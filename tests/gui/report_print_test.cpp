@@ -386,7 +386,9 @@ private slots:
         TPrintJob job;
         job.Order = TPageOrder::ReadingOrder;
         PrintReport(surface, after, job);
-        const TDrawCall& first = surface.Pages().at(0).at(2);  // after the title line and stamp
+        // Pages() gives a new list: keep it while a call in it is looked at.
+        const auto pages = surface.Pages();
+        const TDrawCall& first = pages.at(0).at(2);  // after the title line and stamp
         QCOMPARE(first.What, TDrawCall::Box);
         QCOMPARE(QRect(QPoint(first.X, first.Y), QPoint(first.Right, first.Bottom)),
                  QRect(QPoint(240, 1148), QPoint(480, 1249)));
