@@ -1018,7 +1018,9 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
 
 // ------------------------------------------------------- module state ----
 
-TSummaryTable Loaded;
+// The table a load writes at every line starts a cache line pair of its own:
+// a second thread reading anything that shared one with it would stall both.
+alignas(128) TSummaryTable Loaded;
 TRecordFilePosition Position;
 TLoaderTuning Tuning;
 
@@ -1139,12 +1141,12 @@ private:
 // into a table of its own. It stops at a bad line, keeping the line's number
 // within the part and the message, and hands back the unfinished last line
 // of the file unread.
-class TLaterPartSink {
+class alignas(128) TLaterPartSink {
     struct TTooManySensors {};
 
 public:
     TLaterPartSink(const TLoadParameters& load, std::uint64_t from)
-        : Offset(from), FLoad(load)
+        : Offset(from), FLoad(load), FSensorLimit(Tuning.LaterPartSensors)
     {
     }
 
@@ -1156,7 +1158,7 @@ public:
         // Sensors by the hundred thousand: merging the parts would hold
         // their summaries twice, so the caller's thread reads this part
         // itself instead. Stopped at once, before the table grows further.
-        if (Table.Count() > Tuning.LaterPartSensors) [[unlikely]]
+        if (Table.Count() > FSensorLimit) [[unlikely]]
             throw TTooManySensors{};
         Offset = endOffset;
         EndsInCR = endsInCR;
@@ -1204,6 +1206,7 @@ public:
 
 private:
     const TLoadParameters FLoad;
+    const std::size_t FSensorLimit;
 };
 
 // One thread per processor this process may run on, two at most.
@@ -1244,7 +1247,11 @@ std::uint64_t LaterPartStart(int fd, std::uint64_t from, std::uint64_t to)
 TReadResult ReadInTwoParts(int fd, std::uint64_t from, std::uint64_t cut, std::uint64_t to,
                            bool skipLineFeed, const TLoadParameters& load, TLoadSink& sink)
 {
-    TLaterPartSink later(load, cut);
+    // On the heap, in cache lines of its own: the other thread writes its
+    // line count and offset at every line, and sharing a cache line with
+    // this thread's own counters would make both threads wait on it.
+    const auto laterPart = std::make_unique<TLaterPartSink>(load, cut);
+    TLaterPartSink& later = *laterPart;
     std::promise<void> finished;
     std::future<void> whenFinished = finished.get_future();
     std::thread worker([&] {
