@@ -2,6 +2,7 @@
 // file, painted by the chart window's own chart into a PNG or a one-page
 // landscape PDF, and the numbers behind it as CSV.
 
+#include "tools/cli/CommandOptions.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/PaintingSession.h"
 
@@ -65,42 +66,25 @@ int RunChart(const std::vector<std::string>& args)
     bool haveSensor = false;
     bool haveKind = false;
     TDistributionKind kind = dkRSSI;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        std::string problem;
-        const TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
-        if (taken == TOptionTaken::BadValue)
-            return PrintUsage(problem);
-        if (taken == TOptionTaken::Taken)
-            continue;
-        if (arg == "--sensor" && hasValue) {
-            const std::string& value = args[++i];
-            if (!TryStrToInt(value, sensorID))
-                return PrintUsage("--sensor wants a sensor ID, a whole number, not '" + value + "'");
-            haveSensor = true;
-        } else if (arg == "--kind" && hasValue) {
-            const std::string& value = args[++i];
-            if (value == "rssi")
-                kind = dkRSSI;
-            else if (value == "interval")
-                kind = dkTxInterval;
-            else
-                return PrintUsage("--kind wants rssi or interval, not '" + value + "'");
-            haveKind = true;
-        } else if ((arg == "--png" || arg == "--pdf" || arg == "--csv") && hasValue) {
-            std::string& target = arg == "--png" ? pngFile : arg == "--pdf" ? pdfFile : csvFile;
-            target = args[++i];
-            if (target.empty())
-                return PrintUsage(arg + " wants a file name");
-        } else if (!arg.empty() && arg.front() != '-' && fileName.empty()) {
-            fileName = arg;
-        } else {
-            return PrintUsage("chart: unexpected argument '" + arg + "'");
-        }
-    }
-    if (fileName.empty())
-        return PrintUsage("chart: no record file given");
+    TCommandOptions parser("chart");
+    parser.RecordFile(fileName);
+    parser.GapOptions(gapSettings);
+    parser.SensorOption(sensorID, haveSensor);
+    parser.Value("--kind", [&](const std::string& value) -> std::string {
+        if (value == "rssi")
+            kind = dkRSSI;
+        else if (value == "interval")
+            kind = dkTxInterval;
+        else
+            return "--kind wants rssi or interval, not '" + value + "'";
+        haveKind = true;
+        return {};
+    });
+    parser.Text("--png", "a file name", pngFile);
+    parser.Text("--pdf", "a file name", pdfFile);
+    parser.Text("--csv", "a file name", csvFile);
+    if (!parser.Parse(args))
+        return ExitUsage;
     if (!haveSensor)
         return PrintUsage("chart: --sensor ID is needed");
     if (!haveKind)

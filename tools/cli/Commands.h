@@ -30,20 +30,6 @@ struct TCliCommandRegistration {
 // Prints the usage of all commands to standard error; returns ExitUsage.
 int PrintUsage(const std::string& problem);
 
-// What TakeGapOption made of args[i].
-enum class TOptionTaken { NotThisOption, Taken, BadValue };
-
-// Takes "--gap SECONDS" or "--ignore-repeats on|off" at args[i] into
-// settings and moves i onto its value. BadValue leaves problem set to the
-// usage complaint.
-TOptionTaken TakeGapOption(const std::vector<std::string>& args, std::size_t& i,
-                           TGapSettings& settings, std::string& problem);
-
-// Takes "--sort COLUMN" (0 to 7) into column or "--descending" (ascending
-// := false) at args[i] and moves i onto its value. BadValue leaves problem
-// set to the usage complaint.
-TOptionTaken TakeSortOption(const std::vector<std::string>& args, std::size_t& i,
-                            std::int32_t& column, bool& ascending, std::string& problem);
 // The loader and the exports turn a missing or unreadable file into an
 // empty table or a late error; on the command line the user wants to hear
 // why at once. Tells standard error and returns false when fileName cannot

@@ -1,6 +1,7 @@
 // telmora-cli decode: receiver bytes on standard input to log lines on
 // standard output and, optionally, record lines appended to a file.
 
+#include "tools/cli/CommandOptions.h"
 #include "tools/cli/Commands.h"
 
 #include "acquisition/PacketDecoder.h"
@@ -17,21 +18,17 @@ int RunDecode(const std::vector<std::string>& args)
 {
     std::optional<TDateTime> fixedNow;
     std::string recordsFile;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--now" && i + 1 < args.size()) {
-            TDateTime value = 0;
-            if (!TryParseIsoDateTime(args[++i], value))
-                return PrintUsage("--now wants \"YYYY-MM-DD hh:nn:ss\", not \"" + args[i] + "\"");
-            fixedNow = value;
-        } else if (arg == "--records" && i + 1 < args.size()) {
-            recordsFile = args[++i];
-            if (recordsFile.empty())
-                return PrintUsage("--records wants a file name");
-        } else {
-            return PrintUsage("decode: unexpected argument '" + arg + "'");
-        }
-    }
+    TCommandOptions parser("decode");
+    parser.Value("--now", [&fixedNow](const std::string& value) -> std::string {
+        TDateTime now = 0;
+        if (!TryParseIsoDateTime(value, now))
+            return "--now wants \"YYYY-MM-DD hh:nn:ss\", not \"" + value + "\"";
+        fixedNow = now;
+        return {};
+    });
+    parser.Text("--records", "a file name", recordsFile);
+    if (!parser.Parse(args))
+        return ExitUsage;
 
     const TClock clock = [&] { return fixedNow ? *fixedNow : Now(); };
     const TLogSink log = [](const std::string& line) {

@@ -2,6 +2,7 @@
 // window's "Export raw data" and "Export all raw data", written by the same
 // routines.
 
+#include "tools/cli/CommandOptions.h"
 #include "tools/cli/Commands.h"
 
 #include "analysis/ReportTable.h"
@@ -33,26 +34,12 @@ int RunExportRaw(const std::vector<std::string>& args)
     std::string outFile;
     std::int32_t sensorID = 0;
     bool haveSensor = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--sensor" && hasValue) {
-            const std::string& value = args[++i];
-            if (!TryStrToInt(value, sensorID))
-                return PrintUsage("--sensor wants a sensor ID, not '" + value + "'");
-            haveSensor = true;
-        } else if (arg == "--out" && hasValue) {
-            outFile = args[++i];
-            if (outFile.empty())
-                return PrintUsage("--out wants a file name");
-        } else if (!arg.empty() && arg.front() != '-' && fileName.empty()) {
-            fileName = arg;
-        } else {
-            return PrintUsage("export-raw: unexpected argument '" + arg + "'");
-        }
-    }
-    if (fileName.empty())
-        return PrintUsage("export-raw: no record file given");
+    TCommandOptions parser("export-raw");
+    parser.RecordFile(fileName);
+    parser.SensorOption(sensorID, haveSensor);
+    parser.Text("--out", "a file name", outFile);
+    if (!parser.Parse(args))
+        return ExitUsage;
     if (!haveSensor)
         return PrintUsage("export-raw: no --sensor given");
     if (outFile.empty())
@@ -68,27 +55,12 @@ int RunExportAll(const std::vector<std::string>& args)
     std::string fileName;
     std::string folder;
     TGapSettings gapSettings;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        std::string problem;
-        const TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
-        if (taken == TOptionTaken::BadValue)
-            return PrintUsage(problem);
-        if (taken == TOptionTaken::Taken)
-            continue;
-        if (arg == "--dir" && hasValue) {
-            folder = args[++i];
-            if (folder.empty())
-                return PrintUsage("--dir wants a folder");
-        } else if (!arg.empty() && arg.front() != '-' && fileName.empty()) {
-            fileName = arg;
-        } else {
-            return PrintUsage("export-all: unexpected argument '" + arg + "'");
-        }
-    }
-    if (fileName.empty())
-        return PrintUsage("export-all: no record file given");
+    TCommandOptions parser("export-all");
+    parser.RecordFile(fileName);
+    parser.GapOptions(gapSettings);
+    parser.Text("--dir", "a folder", folder);
+    if (!parser.Parse(args))
+        return ExitUsage;
     if (folder.empty())
         folder = FolderOf(fileName);
     // The sensors are those of the report, as the window lists them after

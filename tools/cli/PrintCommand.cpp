@@ -1,6 +1,7 @@
 // telmora-cli print: a record file's printed report written as a PDF file,
 // drawn by the same routine as the report window's print.
 
+#include "tools/cli/CommandOptions.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/PaintingSession.h"
 
@@ -39,34 +40,19 @@ int RunPrint(const std::vector<std::string>& args)
     std::int32_t column = 0;
     bool ascending = true;
     std::int32_t copies = 1;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        std::string problem;
-        TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
-        if (taken == TOptionTaken::NotThisOption)
-            taken = TakeSortOption(args, i, column, ascending, problem);
-        if (taken == TOptionTaken::BadValue)
-            return PrintUsage(problem);
-        if (taken == TOptionTaken::Taken)
-            continue;
-        if (arg == "--copies" && hasValue) {
-            const std::string& value = args[++i];
-            if (!TryStrToInt(value, copies) || copies < 1 || copies > MaxCopies)
-                return PrintUsage("--copies wants a number from 1 to " + std::to_string(MaxCopies)
-                                  + ", not '" + value + "'");
-        } else if (arg == "--pdf" && hasValue) {
-            pdfFile = args[++i];
-            if (pdfFile.empty())
-                return PrintUsage("--pdf wants a file name");
-        } else if (!arg.empty() && arg.front() != '-' && fileName.empty()) {
-            fileName = arg;
-        } else {
-            return PrintUsage("print: unexpected argument '" + arg + "'");
-        }
-    }
-    if (fileName.empty())
-        return PrintUsage("print: no record file given");
+    TCommandOptions parser("print");
+    parser.RecordFile(fileName);
+    parser.GapOptions(gapSettings);
+    parser.SortOptions(column, ascending);
+    parser.Value("--copies", [&copies](const std::string& value) -> std::string {
+        if (TryStrToInt(value, copies) && copies >= 1 && copies <= MaxCopies)
+            return {};
+        return "--copies wants a number from 1 to " + std::to_string(MaxCopies) + ", not '"
+               + value + "'";
+    });
+    parser.Text("--pdf", "a file name", pdfFile);
+    if (!parser.Parse(args))
+        return ExitUsage;
     if (pdfFile.empty())
         return PrintUsage("print: no --pdf OUT given");
     if (!LoadReportFile(fileName, gapSettings))

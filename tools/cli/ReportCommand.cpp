@@ -3,6 +3,7 @@
 // --follow, printed again whenever the file changes, for a receiver that
 // records on a machine without a screen.
 
+#include "tools/cli/CommandOptions.h"
 #include "tools/cli/Commands.h"
 
 #include "analysis/FollowSettings.h"
@@ -147,50 +148,29 @@ int FollowReport(const TReportOptions& options)
 int RunReport(const std::vector<std::string>& args)
 {
     TReportOptions options;
-    std::string& fileName = options.FileName;
-    std::string& csvFile = options.CsvFile;
-    TGapSettings& gapSettings = options.GapSettings;
-    std::int32_t& column = options.Column;
-    bool& ascending = options.Ascending;
     bool everyGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        std::string problem;
-        TOptionTaken taken = TakeGapOption(args, i, gapSettings, problem);
-        if (taken == TOptionTaken::NotThisOption)
-            taken = TakeSortOption(args, i, column, ascending, problem);
-        if (taken == TOptionTaken::BadValue)
-            return PrintUsage(problem);
-        if (taken == TOptionTaken::Taken)
-            continue;
-        if (arg == "--follow") {
-            options.Follow = true;
-        } else if (arg == "--every" && hasValue) {
-            const std::string& value = args[++i];
-            double seconds = 0;
-            if (!TryStrToDecimal(value, seconds) || seconds < MinFollowEvery
-                || seconds > MaxFollowEvery)
-                return PrintUsage("--every wants seconds from 0.1 to 3600, not '" + value + "'");
-            options.EverySeconds = seconds;
-            everyGiven = true;
-        } else if (arg == "--csv" && hasValue) {
-            csvFile = args[++i];
-            if (csvFile.empty())
-                return PrintUsage("--csv wants a file name");
-        } else if (!arg.empty() && arg.front() != '-' && fileName.empty()) {
-            fileName = arg;
-        } else {
-            return PrintUsage("report: unexpected argument '" + arg + "'");
-        }
-    }
-    if (fileName.empty())
-        return PrintUsage("report: no record file given");
+    TCommandOptions parser("report");
+    parser.RecordFile(options.FileName);
+    parser.GapOptions(options.GapSettings);
+    parser.SortOptions(options.Column, options.Ascending);
+    parser.Flag("--follow", options.Follow);
+    parser.Value("--every", [&](const std::string& value) -> std::string {
+        double seconds = 0;
+        if (!TryStrToDecimal(value, seconds) || seconds < MinFollowEvery
+            || seconds > MaxFollowEvery)
+            return "--every wants seconds from 0.1 to 3600, not '" + value + "'";
+        options.EverySeconds = seconds;
+        everyGiven = true;
+        return {};
+    });
+    parser.Text("--csv", "a file name", options.CsvFile);
+    if (!parser.Parse(args))
+        return ExitUsage;
     if (everyGiven && !options.Follow)
         return PrintUsage("--every goes with --follow");
     if (options.Follow)
         return FollowReport(options);
-    if (!LoadReportFile(fileName, gapSettings))
+    if (!LoadReportFile(options.FileName, options.GapSettings))
         return ExitFailure;
     return PrintReport(options) ? ExitOk : ExitFailure;
 }

@@ -2,7 +2,6 @@
 
 #include "tools/cli/Commands.h"
 
-#include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
 #include "support/KestrixBasicLibrary.h"
 
@@ -22,50 +21,6 @@ bool CheckRecordFileReadable(const std::string& fileName)
     else
         std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(error));
     return false;
-}
-
-TOptionTaken TakeGapOption(const std::vector<std::string>& args, std::size_t& i,
-                           TGapSettings& settings, std::string& problem)
-{
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--gap" && hasValue) {
-        const std::string& value = args[++i];
-        if (!ParseGapSeconds(value, settings.GapSeconds)) {
-            problem = "--gap wants whole seconds from " + std::to_string(MinGapSeconds) + " to "
-                      + std::to_string(MaxGapSeconds) + ", not '" + value + "'";
-            return TOptionTaken::BadValue;
-        }
-        return TOptionTaken::Taken;
-    }
-    if (arg == "--ignore-repeats" && hasValue) {
-        const std::string& value = args[++i];
-        if (!ParseOnOff(value, settings.IgnoreRepeats)) {
-            problem = "--ignore-repeats wants on or off, not '" + value + "'";
-            return TOptionTaken::BadValue;
-        }
-        return TOptionTaken::Taken;
-    }
-    return TOptionTaken::NotThisOption;
-}
-
-TOptionTaken TakeSortOption(const std::vector<std::string>& args, std::size_t& i,
-                            std::int32_t& column, bool& ascending, std::string& problem)
-{
-    const std::string& arg = args[i];
-    if (arg == "--descending") {
-        ascending = false;
-        return TOptionTaken::Taken;
-    }
-    if (arg == "--sort" && i + 1 < args.size()) {
-        const std::string& value = args[++i];
-        if (!TryStrToInt(value, column) || column < 0 || column >= SortableReportColumns) {
-            problem = "--sort wants a column from 0 to 7, not '" + value + "'";
-            return TOptionTaken::BadValue;
-        }
-        return TOptionTaken::Taken;
-    }
-    return TOptionTaken::NotThisOption;
 }
 
 bool LoadReportFile(const std::string& fileName, const TGapSettings& settings, bool continuing)

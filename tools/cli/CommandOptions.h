@@ -1,0 +1,54 @@
+#pragma once
+
+// The options of one telmora-cli command, declared before the arguments are
+// read: each option knows its name, whether it takes a value and where the
+// value goes, so that every command reads its arguments by the same rules
+// and complains in the same words.
+
+#include "analysis/GapSettings.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TCommandOptions {
+public:
+    // command names the command in the complaints
+    // ("report: unexpected argument '-x'").
+    explicit TCommandOptions(std::string command);
+
+    // The record file: the first argument that is no option. Required.
+    void RecordFile(std::string& fileName);
+    // "--gap SECONDS" and "--ignore-repeats on|off".
+    void GapOptions(TGapSettings& settings);
+    // "--sort COLUMN" (0 to 7) and "--descending".
+    void SortOptions(std::int32_t& column, bool& ascending);
+    // "--sensor ID"; given is set when it is there.
+    void SensorOption(std::int32_t& sensorID, bool& given);
+    // "name VALUE", where VALUE must not be empty; wanted says what it
+    // names ("a file name").
+    void Text(std::string name, std::string wanted, std::string& value);
+    // "name" alone sets flag.
+    void Flag(std::string name, bool& flag);
+    // "name VALUE", where take keeps VALUE and returns "", or returns the
+    // complaint.
+    void Value(std::string name, std::function<std::string(const std::string& value)> take);
+
+    // Reads args. A bad or unknown argument, or a missing record file,
+    // prints the usage with the complaint: false then, and the command
+    // ends with ExitUsage.
+    bool Parse(const std::vector<std::string>& args) const;
+
+private:
+    struct TOption {
+        std::string Name;
+        bool TakesValue = false;
+        // Returns "" or the complaint; value is empty for a flag.
+        std::function<std::string(const std::string& value)> Take;
+    };
+
+    std::string FCommand;
+    std::vector<TOption> FOptions;
+    std::string* FRecordFile = nullptr;
+};
