@@ -19,8 +19,10 @@ void CreateApplicationWindows()
     frmTmGraph = new TfrmTmGraph(dlgAnalysis);
 }
 
-void DestroyApplicationWindows()
+void DestroyReportWindows()
 {
+    // The chart and gap windows are the report window's children: deleted
+    // first, so that no pointer to them is left dangling.
     delete frmTmGraph;
     frmTmGraph = nullptr;
     delete frmGaps;
@@ -29,6 +31,11 @@ void DestroyApplicationWindows()
     dlgAnalysis = nullptr;
     delete frmPrintProgress;
     frmPrintProgress = nullptr;
+}
+
+void DestroyApplicationWindows()
+{
+    DestroyReportWindows();
     delete AsyncSerialPort;
     AsyncSerialPort = nullptr;
     delete frmMain;

@@ -7,6 +7,11 @@
 // and frmTmGraph, in that order.
 void CreateApplicationWindows();
 
-// Destroys them again, the data module (and with it the open port) last
+// Destroys frmTmGraph, frmGaps, dlgAnalysis and frmPrintProgress (those
+// that exist), the report window's own windows before it, and sets them to
+// nullptr.
+void DestroyReportWindows();
+
+// Destroys them all again, the data module (and with it the open port) last
 // but one, the main window last.
 void DestroyApplicationWindows();

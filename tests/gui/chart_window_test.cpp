@@ -4,6 +4,7 @@
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/TmAnalysis.h"
+#include "app/Windows.h"
 #include "outputs/ChartLayer.h"
 #include "outputs/TmGraph.h"
 #include "support/ui/Application.h"
@@ -141,10 +142,7 @@ private slots:
         if (QMessageBox* box = ErrorReportBox())
             box->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(ErrorReportBox() == nullptr);
-        delete frmTmGraph;
-        frmTmGraph = nullptr;
-        delete dlgAnalysis;
-        dlgAnalysis = nullptr;
+        DestroyReportWindows();
         ClearSensorSummaries();
         SelectedSensorID = 0;
     }

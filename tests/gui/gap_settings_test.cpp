@@ -6,6 +6,7 @@
 #include "analysis/SensorSummaries.h"
 #include "analysis/TmAnalysis.h"
 #include "analysis/TmGaps.h"
+#include "app/Windows.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/SpinEdit.h"
@@ -126,10 +127,7 @@ private slots:
     void cleanup()
     {
         CloseErrorReport();
-        delete frmGaps;
-        frmGaps = nullptr;
-        delete dlgAnalysis;
-        dlgAnalysis = nullptr;
+        DestroyReportWindows();
         ClearSensorSummaries();
     }
 

@@ -6,6 +6,7 @@
 #include "analysis/SensorSummaries.h"
 #include "analysis/TmAnalysis.h"
 #include "analysis/TmGaps.h"
+#include "app/Windows.h"
 #include "outputs/PrnProg.h"
 #include "outputs/ReportPrint.h"
 #include "support/ui/Application.h"
@@ -147,12 +148,7 @@ private slots:
     {
         if (QMessageBox* box = ErrorReportBox())
             box->button(QMessageBox::Ok)->click();
-        delete frmGaps;
-        frmGaps = nullptr;
-        delete dlgAnalysis;
-        dlgAnalysis = nullptr;
-        delete frmPrintProgress;
-        frmPrintProgress = nullptr;
+        DestroyReportWindows();
         ClearSensorSummaries();
     }
 

@@ -7,6 +7,7 @@
 #include "analysis/SensorSummaries.h"
 #include "analysis/TmAnalysis.h"
 #include "analysis/TmGaps.h"
+#include "app/Windows.h"
 #include "outputs/PrnProg.h"
 #include "records/Coverage.h"
 #include "support/DateTimeUtils.h"
@@ -244,12 +245,7 @@ private slots:
         CloseErrorReport();
         if (HelpViewer() != nullptr)
             HelpViewer()->hide();
-        delete frmGaps;
-        frmGaps = nullptr;
-        delete dlgAnalysis;
-        dlgAnalysis = nullptr;
-        delete frmPrintProgress;
-        frmPrintProgress = nullptr;
+        DestroyReportWindows();
         ClearSensorSummaries();
     }
 
