@@ -1140,7 +1140,10 @@ private:
 // A part of the file after a line feed, summarised on a thread of its own
 // into a table of its own. It stops at a bad line, keeping the line's number
 // within the part and the message, and hands back the unfinished last line
-// of the file unread.
+// of the file unread. In cache lines of its own (size and place rounded to
+// 128 bytes): the other thread writes its line count and offset at every
+// line, and sharing a cache line with this thread's own counters would make
+// both threads wait on it.
 class alignas(128) TLaterPartSink {
     struct TTooManySensors {};
 
@@ -1247,11 +1250,7 @@ std::uint64_t LaterPartStart(int fd, std::uint64_t from, std::uint64_t to)
 TReadResult ReadInTwoParts(int fd, std::uint64_t from, std::uint64_t cut, std::uint64_t to,
                            bool skipLineFeed, const TLoadParameters& load, TLoadSink& sink)
 {
-    // On the heap, in cache lines of its own: the other thread writes its
-    // line count and offset at every line, and sharing a cache line with
-    // this thread's own counters would make both threads wait on it.
-    const auto laterPart = std::make_unique<TLaterPartSink>(load, cut);
-    TLaterPartSink& later = *laterPart;
+    TLaterPartSink later(load, cut);
     std::promise<void> finished;
     std::future<void> whenFinished = finished.get_future();
     std::thread worker([&] {
