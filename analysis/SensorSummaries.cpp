@@ -572,21 +572,74 @@ void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValue
     values.Serial = fields.Next();
 }
 
+// Bytes that must be readable from the start of a line handed to ReadLine,
+// whatever the line's length.
+constexpr std::size_t LineReadAhead = 64;
+
+// What the first 64 bytes from a line's start hold, found with one load of
+// them: the line breaks (CR or LF) among all 64, the commas and the digits
+// among the first 32. The line reader finds the line's end with it, and the
+// fast field reader its fields.
+struct TLineMasks {
+    std::uint64_t Breaks;
+    std::uint32_t Commas;
+    std::uint32_t Digits;
+};
+
+[[gnu::always_inline]] inline TLineMasks LineMasks(const char* p)
+{
+    TLineMasks masks{};
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i belowZero = _mm_set1_epi8('0' - 1);
+    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
+    auto load = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)); };
+    auto breakBits = [&](__m128i block) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)))));
+    };
+    auto commaBits = [&](__m128i block) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
+    };
+    auto digitBits = [&](__m128i block) {
+        // Signed compares: bytes of 128 and up are negative, so no digits.
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(block, belowZero), _mm_cmplt_epi8(block, aboveNine))));
+    };
+    const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
+    masks.Breaks = breakBits(b0) | breakBits(b1) << 16 | breakBits(b2) << 32 | breakBits(b3) << 48;
+    masks.Commas = commaBits(b0) | commaBits(b1) << 16;
+    masks.Digits = digitBits(b0) | digitBits(b1) << 16;
+#else
+    for (int i = 0; i < 64; ++i) {
+        if (p[i] == '\r' || p[i] == '\n')
+            masks.Breaks |= std::uint64_t{1} << i;
+        if (i < 32 && p[i] == ',')
+            masks.Commas |= std::uint32_t{1} << i;
+        if (i < 32 && p[i] >= '0' && p[i] <= '9')
+            masks.Digits |= std::uint32_t{1} << i;
+    }
+#endif
+    return masks;
+}
+
 #if defined(__SSE2__)
 
 // Decimal digits known to be digits, read a few bytes at a time
-// (little-endian: the first digit is the lowest byte). The bytes past the
-// field become zero digits and move to the front as leading zeros.
+// (little-endian: the first digit is the lowest byte). '0' is taken from
+// every byte, then the field is shifted to the top, which drops the bytes
+// past it and brings in zeros as leading zero digits. A byte past the field
+// may borrow from the bytes above it, but never from the digits below it,
+// and all of those bytes are shifted out.
 
 // 1 to 8 digits at text; reads 8 bytes.
 [[gnu::always_inline]] inline std::uint64_t EightDigitValue(const char* text, unsigned length)
 {
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, text, 8);
-    constexpr std::uint64_t Zeros = 0x3030303030303030u;
-    const std::uint64_t keep =
-        length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
-    std::uint64_t digits = (((bytes & keep) | (Zeros & ~keep)) - Zeros) << (8 * (8 - length));
+    std::uint64_t digits = (bytes - 0x3030303030303030u) << (8 * (8 - length));
     digits = (digits * 10) + (digits >> 8);
     digits = (((digits & 0x000000FF000000FFu) * (100 + (1000000ull << 32)))
               + (((digits >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))))
@@ -599,9 +652,7 @@ void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValue
 {
     std::uint32_t bytes = 0;
     std::memcpy(&bytes, text, 4);
-    constexpr std::uint32_t Zeros = 0x30303030u;
-    const std::uint32_t keep = length >= 4 ? ~std::uint32_t{0} : (std::uint32_t{1} << (8 * length)) - 1;
-    std::uint32_t digits = (((bytes & keep) | (Zeros & ~keep)) - Zeros) << (8 * (4 - length));
+    std::uint32_t digits = (bytes - 0x30303030u) << (8 * (4 - length));
     // Bytes 0 and 2 take the two-digit pairs, then the pairs are joined.
     digits = ((digits * 10) + (digits >> 8)) & 0x00FF00FFu;
     return ((digits * 100) + (digits >> 16)) & 0xFFFFu;
@@ -616,49 +667,36 @@ void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValue
         number = FourDigitValue(text, length);
     } else if (length <= 8) {
         number = EightDigitValue(text, length);
-    } else {
-        // 9 or 10 digits: a record time.
-        number = FourDigitValue(text, length - 8) * std::uint64_t{100'000'000}
-                 + EightDigitValue(text + length - 8, 8);
+    } else if (length == 10) [[likely]] {
+        // A record time since 2001.
+        number = FourDigitValue(text, 2) * std::uint64_t{100'000'000} + EightDigitValue(text + 2, 8);
         if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
             return false;
+    } else {
+        // 9 digits always fit.
+        number = FourDigitValue(text, 1) * std::uint64_t{100'000'000} + EightDigitValue(text + 1, 8);
     }
     value = static_cast<std::int32_t>(number);
     return true;
 }
 
-// Bytes that must be readable from the start of a line handed to
-// ReadWrittenLine, whatever the line's length.
-constexpr std::size_t LineReadAhead = 64;
-
 // A line as the writer writes it: fields 0 to 4 within the first 32 bytes,
 // fields 0 to 2 of 1 to 10 plain digits that fit 32 bits. Read without
 // splitting the line into fields; false for anything else, which then goes
 // through ReadLineStrictly with the same results and its error messages.
-// LineReadAhead bytes from line.data() must be readable; the bytes past the
-// line's end are looked at but never taken for a field.
-[[gnu::always_inline]] inline bool ReadWrittenLine(std::string_view line, TLineValues& values)
+// masks are those of the line's start; LineReadAhead bytes from line.data()
+// must be readable; the bytes past the line's end are looked at but never
+// taken for a field.
+[[gnu::always_inline]] inline bool ReadWrittenLine(std::string_view line, const TLineMasks& masks,
+                                                   TLineValues& values)
 {
     if (std::endian::native != std::endian::little)
         return false;
     // Every read below stays inside the first 40 bytes.
     static_assert(LineReadAhead >= 40);
     const char* const text = line.data();
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i belowZero = _mm_set1_epi8('0' - 1);
-    const __m128i aboveNine = _mm_set1_epi8('9' + 1);
-    auto digitMask = [&](__m128i block) {
-        // Signed compares: bytes of 128 and up are negative, so no digits.
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(block, belowZero), _mm_cmplt_epi8(block, aboveNine))));
-    };
-    auto commaMask = [&](__m128i block) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
-    };
-    std::uint32_t commas = commaMask(low) | commaMask(high) << 16;
-    const std::uint32_t digits = digitMask(low) | digitMask(high) << 16;
+    std::uint32_t commas = masks.Commas;
+    const std::uint32_t digits = masks.Digits;
     // Where fields 0 to 4 end; 32 when the first 32 bytes have fewer commas.
     auto nextComma = [&commas] {
         const auto at = static_cast<unsigned>(std::countr_zero(commas));
@@ -702,7 +740,7 @@ constexpr std::size_t LineReadAhead = 64;
 
 #else
 
-inline bool ReadWrittenLine(std::string_view, TLineValues&)
+inline bool ReadWrittenLine(std::string_view, const TLineMasks&, TLineValues&)
 {
     return false;
 }
@@ -716,11 +754,14 @@ struct TLoadParameters {
 };
 
 // Reads the fields of one line (LineReadAhead bytes readable from its
-// start); the span takes the line's time as soon as it is read.
-[[gnu::always_inline]] inline void ReadLine(std::string_view line, std::int64_t lineNumber, TLineValues& values,
-                     TDataSpan& span)
+// start), with the masks of its start when the caller has them; the span
+// takes the line's time as soon as it is read.
+[[gnu::always_inline]] inline void ReadLine(std::string_view line, const TLineMasks* masks,
+                                            std::int64_t lineNumber, TLineValues& values,
+                                            TDataSpan& span)
 {
-    if (ReadWrittenLine(line, values))
+    const TLineMasks ownMasks = masks == nullptr ? LineMasks(line.data()) : TLineMasks{};
+    if (ReadWrittenLine(line, masks == nullptr ? ownMasks : *masks, values))
         EnterDataSpan(span, values.Time);
     else
         ReadLineStrictly(line, lineNumber, values, span);
@@ -865,36 +906,12 @@ static_assert(BufferPadding >= LineReadAhead);
 constexpr std::uint64_t CheckBytes = 64 * 1024;
 constexpr std::uint64_t ProgressStep = std::uint64_t{4} << 20;
 
-// Bit i set when p[i] is a CR or a LF, for 64 bytes.
-[[gnu::always_inline]] inline std::uint64_t LineBreakMask(const char* p)
-{
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
-                << (16 * i);
-    }
-    return mask;
-#else
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) {
-        if (p[i] == '\r' || p[i] == '\n')
-            mask |= std::uint64_t{1} << i;
-    }
-    return mask;
-#endif
-}
-
 // The offset of the first CR or LF in data[from, end), or end. Reads whole
 // 64-byte windows: the buffer has BufferPadding bytes after end.
 [[gnu::always_inline]] inline std::size_t NextLineBreak(const char* data, std::size_t from, std::size_t end)
 {
     for (std::size_t window = from; window < end; window += 64) {
-        std::uint64_t breaks = LineBreakMask(data + window);
+        std::uint64_t breaks = LineMasks(data + window).Breaks;
         if (end - window < 64)
             breaks &= (std::uint64_t{1} << (end - window)) - 1;
         if (breaks != 0)
@@ -942,7 +959,8 @@ enum class TReadResult { Done, Failed, Cancelled };
 // was a CR, so a LF at from belongs to it. At the file's end (atFileEnd),
 // text after the last line break is the last line.
 //   sink.Line(text, offset after its line break (after the LF of a CR LF),
-//             the break was a CR whose LF may still follow)
+//             the break was a CR whose LF may still follow,
+//             the masks of the text's start or nullptr)
 //   sink.LineFeedSkipped(offset after it)
 //   sink.LastLine(text)
 //   sink.Progress(bytes read so far) -> false to stop
@@ -981,9 +999,18 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
         // The carried bytes hold no line break.
         std::size_t scanFrom = carried;
         for (;;) {
-            const std::size_t at = NextLineBreak(data, scanFrom, dataEnd);
+            // Most lines end within the 64 bytes looked at here, and the
+            // fields of a line starting there are read with the same masks.
+            const TLineMasks masks = LineMasks(data + scanFrom);
+            std::uint64_t breaks = masks.Breaks;
+            if (dataEnd - scanFrom < 64)
+                breaks &= (std::uint64_t{1} << (dataEnd - scanFrom)) - 1;
+            const std::size_t at = breaks != 0
+                                       ? scanFrom + static_cast<std::size_t>(std::countr_zero(breaks))
+                                       : NextLineBreak(data, scanFrom + 64, dataEnd);
             if (at == dataEnd)
                 break;
+            const TLineMasks* const lineMasks = scanFrom == lineStart ? &masks : nullptr;
             const bool isCR = data[at] == '\r';
             if (pendingLineFeed) {
                 pendingLineFeed = false;
@@ -998,11 +1025,11 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
                 // CR LF, as the writer ends every line: the line and its LF
                 // at once.
                 lineStart = at + 2;
-                sink.Line(text, dataOffset + lineStart, false);
+                sink.Line(text, dataOffset + lineStart, false, lineMasks);
             } else {
                 lineStart = at + 1;
                 pendingLineFeed = isCR;
-                sink.Line(text, dataOffset + lineStart, isCR);
+                sink.Line(text, dataOffset + lineStart, isCR, lineMasks);
             }
             scanFrom = lineStart;
         }
@@ -1085,10 +1112,11 @@ public:
     {
     }
 
-    [[gnu::always_inline]] void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR)
+    [[gnu::always_inline]] void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR,
+                                     const TLineMasks* masks)
     {
         TLineValues values;
-        ReadLine(text, ++Lines, values, Loaded.Span);
+        ReadLine(text, masks, ++Lines, values, Loaded.Span);
         AddLine<false>(Loaded, values, FLoad);
         Offset = endOffset;
         EndsInCR = endsInCR;
@@ -1106,7 +1134,7 @@ public:
         // The text may lie anywhere: read it from a copy with room after it.
         std::string copy(text.size() + LineReadAhead, '\0');
         text.copy(copy.data(), text.size());
-        ReadLine(std::string_view(copy.data(), text.size()), Lines + 1, values, Loaded.Span);
+        ReadLine(std::string_view(copy.data(), text.size()), nullptr, Lines + 1, values, Loaded.Span);
         undo.Index = Loaded.IndexOf(values.ID);
         undo.WasNew = undo.Index == NoEntry;
         if (!undo.WasNew)
@@ -1153,10 +1181,11 @@ public:
     {
     }
 
-    [[gnu::always_inline]] void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR)
+    [[gnu::always_inline]] void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR,
+                                     const TLineMasks* masks)
     {
         TLineValues values;
-        ReadLine(text, ++Lines, values, Table.Span);
+        ReadLine(text, masks, ++Lines, values, Table.Span);
         AddLine<true>(Table, values, FLoad);
         // Sensors by the hundred thousand: merging the parts would hold
         // their summaries twice, so the caller's thread reads this part
