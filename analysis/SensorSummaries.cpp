@@ -28,6 +28,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// The line reader has a second build for processors with AVX2 and BMI2,
+// chosen when the load starts.
+#define TELMORA_WIDE_SCAN 1
+#define TELMORA_WIDE_TARGET gnu::target("avx2,bmi,bmi2")
+#endif
 
 std::int32_t GapSeconds = 600;
 bool IgnoreRepeatedSignals = true;
@@ -625,6 +632,48 @@ struct TLineMasks {
     return masks;
 }
 
+// How the line reader looks at a line's start: with 16-byte registers, which
+// every x86-64 processor has, or with 32-byte ones.
+struct TPlainScan {
+    [[gnu::always_inline]] static TLineMasks Masks(const char* p) { return LineMasks(p); }
+};
+
+#if defined(TELMORA_WIDE_SCAN)
+struct TWideScan {
+    // Not forced inline: the compiler may put it only into code built for
+    // AVX2, which the reader built for it is.
+    [[TELMORA_WIDE_TARGET]] static TLineMasks Masks(const char* p)
+    {
+        const __m256i cr = _mm256_set1_epi8('\r');
+        const __m256i lf = _mm256_set1_epi8('\n');
+        const __m256i comma = _mm256_set1_epi8(',');
+        const __m256i belowZero = _mm256_set1_epi8('0' - 1);
+        const __m256i aboveNine = _mm256_set1_epi8('9' + 1);
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const auto lowBreaks = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf))));
+        const auto highBreaks = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf))));
+        TLineMasks masks;
+        masks.Breaks = lowBreaks | static_cast<std::uint64_t>(highBreaks) << 32;
+        masks.Commas = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, comma)));
+        // Signed compares: bytes of 128 and up are negative, so no digits.
+        masks.Digits = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpgt_epi8(low, belowZero), _mm256_cmpgt_epi8(aboveNine, low))));
+        return masks;
+    }
+};
+
+// The processor and the system let the reader use AVX2 and BMI2.
+bool WideScanAvailable()
+{
+    static const bool available =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return available;
+}
+#endif
+
 #if defined(__SSE2__)
 
 // Decimal digits known to be digits, read a few bytes at a time
@@ -964,9 +1013,10 @@ enum class TReadResult { Done, Failed, Cancelled };
 //   sink.LineFeedSkipped(offset after it)
 //   sink.LastLine(text)
 //   sink.Progress(bytes read so far) -> false to stop
-template <class TSink>
-TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileEnd,
-                      bool skipLineFeed, TSink& sink)
+// TScan looks at each line's start.
+template <class TScan, class TSink>
+[[gnu::always_inline]] inline TReadResult ReadLinesWith(int fd, std::uint64_t from, std::uint64_t to,
+                                                        bool atFileEnd, bool skipLineFeed, TSink& sink)
 {
     const std::size_t block = std::max<std::size_t>(LoaderTuning().BlockBytes, 64);
     std::size_t capacity = block + BufferPadding;
@@ -1001,7 +1051,7 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
         for (;;) {
             // Most lines end within the 64 bytes looked at here, and the
             // fields of a line starting there are read with the same masks.
-            const TLineMasks masks = LineMasks(data + scanFrom);
+            const TLineMasks masks = TScan::Masks(data + scanFrom);
             std::uint64_t breaks = masks.Breaks;
             if (dataEnd - scanFrom < 64)
                 breaks &= (std::uint64_t{1} << (dataEnd - scanFrom)) - 1;
@@ -1041,6 +1091,35 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
     if (carried > 0 && atFileEnd)
         sink.LastLine(std::string_view(buffer.data(), carried));
     return TReadResult::Done;
+}
+
+template <class TSink>
+TReadResult ReadLinesPlainly(int fd, std::uint64_t from, std::uint64_t to, bool atFileEnd,
+                             bool skipLineFeed, TSink& sink)
+{
+    return ReadLinesWith<TPlainScan>(fd, from, to, atFileEnd, skipLineFeed, sink);
+}
+
+#if defined(TELMORA_WIDE_SCAN)
+// The same reader built for AVX2 and BMI2: everything it inlines, the field
+// reading and the summing included, takes their shorter instructions.
+template <class TSink>
+[[TELMORA_WIDE_TARGET]] TReadResult ReadLinesWide(int fd, std::uint64_t from, std::uint64_t to,
+                                                  bool atFileEnd, bool skipLineFeed, TSink& sink)
+{
+    return ReadLinesWith<TWideScan>(fd, from, to, atFileEnd, skipLineFeed, sink);
+}
+#endif
+
+template <class TSink>
+TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileEnd,
+                      bool skipLineFeed, TSink& sink)
+{
+#if defined(TELMORA_WIDE_SCAN)
+    if (LoaderTuning().WideScan && WideScanAvailable())
+        return ReadLinesWide(fd, from, to, atFileEnd, skipLineFeed, sink);
+#endif
+    return ReadLinesPlainly(fd, from, to, atFileEnd, skipLineFeed, sink);
 }
 
 // ------------------------------------------------------- module state ----

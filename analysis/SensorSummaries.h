@@ -162,6 +162,9 @@ struct TLoaderTuning {
     // A later part that meets more sensors than this is read again on the
     // caller's thread: merging would hold that many summaries twice.
     std::size_t LaterPartSensors = 4096;
+    // Read with the AVX2 instructions where the processor has them; false
+    // reads with those every x86-64 processor has (same results).
+    bool WideScan = true;
 };
 void SetLoaderTuning(const TLoaderTuning& tuning);
 const TLoaderTuning& LoaderTuning();

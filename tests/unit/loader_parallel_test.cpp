@@ -112,9 +112,16 @@ TEST_F(LoaderPartsTest, TwoThreadsGiveExactlyWhatOneGivesWhereverTheCut)
                 GapSeconds = gap;
                 SCOPED_TRACE(std::string(ignoreRepeats ? "repeats ignored" : "repeats counted")
                              + ", gap " + std::to_string(gap));
+                // The reader every x86-64 processor can run is the
+                // reference; the one using AVX2, where there is AVX2, must
+                // give the same.
                 TLoaderTuning oneThread;
                 oneThread.Threads = 1;
+                oneThread.WideScan = false;
                 const TLoadedSummaries expected = Load(oneThread);
+                TLoaderTuning wide = oneThread;
+                wide.WideScan = true;
+                ASSERT_TRUE(SameSummaries(expected, Load(wide))) << "one thread, wide reader";
                 for (const std::size_t block : blocks) {
                     // Every place a cut can fall: right after each line feed.
                     for (std::size_t at = 1; at < c.bytes.size(); ++at) {

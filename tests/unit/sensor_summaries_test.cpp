@@ -22,20 +22,31 @@ std::string Line(int id, long long time, int rssi, const std::string& serial = "
     return RecordLine(id, time, rssi, serial);
 }
 
-// Every case runs twice: with lines as short as the examples, and with the
-// same lines lengthened by unused text at the end (as long as real record
-// lines are), which the loader reads by another, faster road.
-class SensorSummariesTest : public ::testing::TestWithParam<bool> {
+// Every case runs with lines as short as the examples, and with the same
+// lines lengthened by unused text at the end (as long as real record lines
+// are), which the loader reads by another, faster road; and each of those
+// with the reader that uses AVX2 where the processor has it and with the
+// one for every x86-64 processor.
+struct TLoaderCase {
+    bool LongLines;
+    bool WideScan;
+};
+
+class SensorSummariesTest : public ::testing::TestWithParam<TLoaderCase> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.IsValid());
+        TLoaderTuning tuning;
+        tuning.WideScan = GetParam().WideScan;
+        SetLoaderTuning(tuning);
         SetTickSource([this] { return ticks += FileRetryDelayMs; });
         SetMessagePump([] {});
         ResetDataSpan();
     }
     void TearDown() override
     {
+        SetLoaderTuning(TLoaderTuning{});
         SetTickSource({});
         SetMessagePump({});
         GapSeconds = 600;
@@ -50,7 +61,7 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         for (const std::string& line : lines) {
             out << line;
-            if (GetParam() && std::count(line.begin(), line.end(), ',') >= 6)
+            if (GetParam().LongLines && std::count(line.begin(), line.end(), ',') >= 6)
                 out << std::string(40, 'F');
             out << "\r\n";
         }
@@ -480,7 +491,10 @@ TEST_P(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
     EXPECT_EQ(RecordLinesRead(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(LineLength, SensorSummariesTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Long" : "Short";
+INSTANTIATE_TEST_SUITE_P(LineLengthAndReader, SensorSummariesTest,
+                         ::testing::Values(TLoaderCase{false, true}, TLoaderCase{true, true},
+                                           TLoaderCase{false, false}, TLoaderCase{true, false}),
+                         [](const ::testing::TestParamInfo<TLoaderCase>& info) {
+                             return std::string(info.param.LongLines ? "Long" : "Short")
+                                    + (info.param.WideScan ? "Wide" : "Plain");
                          });
