@@ -744,11 +744,13 @@ bool WideScanAvailable()
     // Every read below stays inside the first 40 bytes.
     static_assert(LineReadAhead >= 40);
     const char* const text = line.data();
-    std::uint32_t commas = masks.Commas;
+    // Where fields 0 to 4 end; 32 or more when the first 32 bytes have
+    // fewer commas: the five bits above them stand in for the missing ones,
+    // so the bits never run out (and no zero needs a test of its own).
+    std::uint64_t commas = masks.Commas | std::uint64_t{0x1F} << 32;
     const std::uint32_t digits = masks.Digits;
-    // Where fields 0 to 4 end; 32 when the first 32 bytes have fewer commas.
     auto nextComma = [&commas] {
-        const auto at = static_cast<unsigned>(std::countr_zero(commas));
+        const auto at = static_cast<unsigned>(__builtin_ctzll(commas));
         commas &= commas - 1;
         return at;
     };
@@ -803,14 +805,13 @@ struct TLoadParameters {
 };
 
 // Reads the fields of one line (LineReadAhead bytes readable from its
-// start), with the masks of its start when the caller has them; the span
-// takes the line's time as soon as it is read.
-[[gnu::always_inline]] inline void ReadLine(std::string_view line, const TLineMasks* masks,
+// start) with the masks of its start; the span takes the line's time as
+// soon as it is read.
+[[gnu::always_inline]] inline void ReadLine(std::string_view line, const TLineMasks& masks,
                                             std::int64_t lineNumber, TLineValues& values,
                                             TDataSpan& span)
 {
-    const TLineMasks ownMasks = masks == nullptr ? LineMasks(line.data()) : TLineMasks{};
-    if (ReadWrittenLine(line, masks == nullptr ? ownMasks : *masks, values))
+    if (ReadWrittenLine(line, masks, values))
         EnterDataSpan(span, values.Time);
     else
         ReadLineStrictly(line, lineNumber, values, span);
@@ -824,7 +825,8 @@ struct TLoadParameters {
         s.MinRSSI = rssi;
     if (rssi > s.MaxRSSI)
         s.MaxRSSI = rssi;
-    ++s.RSSIHistogram[static_cast<std::size_t>(rssi / 10)];
+    // rssi is held at 0 to 199.
+    ++s.RSSIHistogram[static_cast<std::uint32_t>(rssi) / 10];
 }
 
 // A line of a sensor that has had a line before: counts it and its interval
@@ -845,9 +847,8 @@ struct TLoadParameters {
     if (interval > s.MaxInterval)
         s.MaxInterval = static_cast<std::int32_t>(
             std::min<std::int64_t>(interval, std::numeric_limits<std::int32_t>::max()));
-    const std::int64_t bin = interval / 30;
-    if (bin < 20) {
-        ++s.IntervalHistogram[static_cast<std::size_t>(bin)];
+    if (interval < 600) {
+        ++s.IntervalHistogram[static_cast<std::uint32_t>(interval) / 30];
         s.IntervalTotal += interval;
     }
     if (interval < load.GapSeconds)
@@ -1007,10 +1008,10 @@ enum class TReadResult { Done, Failed, Cancelled };
 // through a function object per line). skipLineFeed: the byte before from
 // was a CR, so a LF at from belongs to it. At the file's end (atFileEnd),
 // text after the last line break is the last line.
-//   sink.Line(text, offset after its line break (after the LF of a CR LF),
-//             the break was a CR whose LF may still follow,
-//             the masks of the text's start or nullptr)
-//   sink.LineFeedSkipped(offset after it)
+//   sink.Line(text, the masks of the text's start)
+//   sink.Reached(offset after the last line break handed on (after the LF
+//                of a CR LF), that break was a CR whose LF may still follow),
+//                after each block read
 //   sink.LastLine(text)
 //   sink.Progress(bytes read so far) -> false to stop
 // TScan looks at each line's start.
@@ -1056,33 +1057,35 @@ template <class TScan, class TSink>
             if (dataEnd - scanFrom < 64)
                 breaks &= (std::uint64_t{1} << (dataEnd - scanFrom)) - 1;
             const std::size_t at = breaks != 0
-                                       ? scanFrom + static_cast<std::size_t>(std::countr_zero(breaks))
+                                       ? scanFrom + static_cast<std::size_t>(__builtin_ctzll(breaks))
                                        : NextLineBreak(data, scanFrom + 64, dataEnd);
             if (at == dataEnd)
                 break;
-            const TLineMasks* const lineMasks = scanFrom == lineStart ? &masks : nullptr;
             const bool isCR = data[at] == '\r';
             if (pendingLineFeed) {
                 pendingLineFeed = false;
                 if (at == lineStart && !isCR) {
                     lineStart = scanFrom = at + 1;
-                    sink.LineFeedSkipped(dataOffset + lineStart);
                     continue;
                 }
             }
             const std::string_view text(data + lineStart, at - lineStart);
+            // Only a line carried over from the block before starts before
+            // the bytes looked at.
+            const TLineMasks lineMasks =
+                scanFrom == lineStart ? masks : TScan::Masks(data + lineStart);
             if (isCR && at + 1 < dataEnd && data[at + 1] == '\n') {
                 // CR LF, as the writer ends every line: the line and its LF
                 // at once.
                 lineStart = at + 2;
-                sink.Line(text, dataOffset + lineStart, false, lineMasks);
             } else {
                 lineStart = at + 1;
                 pendingLineFeed = isCR;
-                sink.Line(text, dataOffset + lineStart, isCR, lineMasks);
             }
+            sink.Line(text, lineMasks);
             scanFrom = lineStart;
         }
+        sink.Reached(dataOffset + lineStart, pendingLineFeed);
         carried = dataEnd - lineStart;
         std::memmove(buffer.data(), data + lineStart, carried);
         if (!sink.Progress(offset - from))
@@ -1191,19 +1194,16 @@ public:
     {
     }
 
-    [[gnu::always_inline]] void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR,
-                                     const TLineMasks* masks)
+    [[gnu::always_inline]] void Line(std::string_view text, const TLineMasks& masks)
     {
         TLineValues values;
         ReadLine(text, masks, ++Lines, values, Loaded.Span);
         AddLine<false>(Loaded, values, FLoad);
-        Offset = endOffset;
-        EndsInCR = endsInCR;
     }
-    void LineFeedSkipped(std::uint64_t endOffset)
+    void Reached(std::uint64_t offset, bool endsInCR)
     {
-        Offset = endOffset;
-        EndsInCR = false;
+        Offset = offset;
+        EndsInCR = endsInCR;
     }
     void LastLine(std::string_view text)
     {
@@ -1213,7 +1213,8 @@ public:
         // The text may lie anywhere: read it from a copy with room after it.
         std::string copy(text.size() + LineReadAhead, '\0');
         text.copy(copy.data(), text.size());
-        ReadLine(std::string_view(copy.data(), text.size()), nullptr, Lines + 1, values, Loaded.Span);
+        ReadLine(std::string_view(copy.data(), text.size()), LineMasks(copy.data()), Lines + 1, values,
+                 Loaded.Span);
         undo.Index = Loaded.IndexOf(values.ID);
         undo.WasNew = undo.Index == NoEntry;
         if (!undo.WasNew)
@@ -1260,8 +1261,7 @@ public:
     {
     }
 
-    [[gnu::always_inline]] void Line(std::string_view text, std::uint64_t endOffset, bool endsInCR,
-                                     const TLineMasks* masks)
+    [[gnu::always_inline]] void Line(std::string_view text, const TLineMasks& masks)
     {
         TLineValues values;
         ReadLine(text, masks, ++Lines, values, Table.Span);
@@ -1271,13 +1271,11 @@ public:
         // itself instead. Stopped at once, before the table grows further.
         if (Table.Count() > FSensorLimit) [[unlikely]]
             throw TTooManySensors{};
-        Offset = endOffset;
-        EndsInCR = endsInCR;
     }
-    void LineFeedSkipped(std::uint64_t endOffset)
+    void Reached(std::uint64_t offset, bool endsInCR)
     {
-        Offset = endOffset;
-        EndsInCR = false;
+        Offset = offset;
+        EndsInCR = endsInCR;
     }
     void LastLine(std::string_view text) { UnfinishedLine = std::string(text); }
     bool Progress(std::uint64_t done)
