@@ -547,12 +547,20 @@ private:
 };
 
 // The fields of a line that the loader uses.
+// Each reader sets every field.
 struct TLineValues {
-    std::int32_t ID = 0;
-    std::int32_t Time = 0;
-    std::int32_t RSSI = 0;
+    std::int32_t ID;
+    std::int32_t Time;
+    std::int32_t RSSI;
     std::string_view Serial;
+    // Serial is a serial number, not "0" (no number).
+    bool SetsSerial;
 };
+
+inline bool SetsSerialNumber(std::string_view serial)
+{
+    return !(serial.size() == 1 && serial.front() == '0');
+}
 
 void EnterDataSpan(TDataSpan& span, std::int32_t time)
 {
@@ -577,6 +585,7 @@ void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValue
     fields.Next(); // low battery
     fields.Next(); // digital alarm
     values.Serial = fields.Next();
+    values.SetsSerial = SetsSerialNumber(values.Serial);
 }
 
 // Bytes that must be readable from the start of a line handed to ReadLine,
@@ -768,10 +777,10 @@ bool WideScanAvailable()
     // Unsigned: an empty field gives a huge length.
     if (length0 - 1 > 9 || length1 - 1 > 9 || length2 - 1 > 9)
         return false;
-    // Every byte of fields 0 to 2 is a digit.
-    const std::uint32_t numbers =
-        ((std::uint32_t{1} << end2) - 1) & ~(std::uint32_t{1} << end0) & ~(std::uint32_t{1} << end1);
-    if ((digits & numbers) != numbers)
+    // Every byte of fields 0 to 2 is a digit: before end2, the only bytes
+    // that are not are the commas at end0 and end1.
+    const std::uint32_t fields = (std::uint32_t{1} << end2) - 1;
+    if (((digits | masks.Commas) & fields) != fields)
         return false;
     if (!DigitFieldValue(text, length0, values.ID)
         || !DigitFieldValue(text + end0 + 1, length1, values.Time)
@@ -780,11 +789,16 @@ bool WideScanAvailable()
 
     const char* const serial = text + end4 + 1;
     const char* const end = text + line.size();
-    if (end4 + 2 < line.size() && serial[0] == '0' && serial[1] == ',') {
+    std::uint16_t serialStart = 0;
+    std::memcpy(&serialStart, serial, 2);
+    // "0," within the line: no serial number, as the writer mostly writes.
+    if (end4 + 2 < line.size() && serialStart == ('0' | ',' << 8)) {
         values.Serial = std::string_view(serial, 1);
+        values.SetsSerial = false;
     } else {
         const char* const serialEnd = NextComma(serial, end);
         values.Serial = std::string_view(serial, static_cast<std::size_t>(serialEnd - serial));
+        values.SetsSerial = SetsSerialNumber(values.Serial);
     }
     return true;
 }
@@ -857,11 +871,6 @@ struct TLoadParameters {
         ++s.GapCount;
 }
 
-inline bool SetsSerialNumber(std::string_view serial)
-{
-    return !(serial.size() == 1 && serial.front() == '0');
-}
-
 // Negative values never come from the writer; they are held at 0 so that
 // no histogram is indexed outside its bins.
 inline std::int32_t HeldRSSI(std::int32_t rssi)
@@ -885,7 +894,7 @@ template <bool LaterPart>
     const std::int32_t previousTime = s.LastTime;
     s.PreviousTime = previousTime;
     s.LastTime = time;
-    const bool setsSerial = SetsSerialNumber(values.Serial);
+    const bool setsSerial = values.SetsSerial;
     if (setsSerial)
         s.SerialNumber.assign(values.Serial);
     if constexpr (LaterPart) {
