@@ -1128,7 +1128,7 @@ TReadResult ReadLines(int fd, std::uint64_t from, std::uint64_t to, bool atFileE
                       bool skipLineFeed, TSink& sink)
 {
 #if defined(TELMORA_WIDE_SCAN)
-    if (LoaderTuning().WideScan && WideScanAvailable())
+    if (LoaderReadsWide())
         return ReadLinesWide(fd, from, to, atFileEnd, skipLineFeed, sink);
 #endif
     return ReadLinesPlainly(fd, from, to, atFileEnd, skipLineFeed, sink);
@@ -1618,6 +1618,15 @@ bool ReloadRecordFile(const std::string& fileName, const TLoadProgress& progress
 void SetLoaderTuning(const TLoaderTuning& tuning)
 {
     Tuning = tuning;
+}
+
+bool LoaderReadsWide()
+{
+#if defined(TELMORA_WIDE_SCAN)
+    return LoaderTuning().WideScan && WideScanAvailable();
+#else
+    return false;
+#endif
 }
 
 const TLoaderTuning& LoaderTuning()

@@ -168,3 +168,5 @@ struct TLoaderTuning {
 };
 void SetLoaderTuning(const TLoaderTuning& tuning);
 const TLoaderTuning& LoaderTuning();
+// Loads read with AVX2: the tuning allows it and the processor has it.
+bool LoaderReadsWide();

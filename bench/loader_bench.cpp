@@ -1,6 +1,7 @@
 // Loading and summarising record files, measured against `wc -l` on the
 // same file in the same run (all best of Repeats with the page cache warm):
-// LoadRecordFile with one thread and with two, telmora-cli report as a
+// LoadRecordFile with one thread and with two (and, where the processor has
+// AVX2, the same with the reader for processors without it), telmora-cli report as a
 // whole program with both processors and with one (its affinity set to a
 // single processor), a reload after 60 lines more, and the load's peak
 // memory in a fresh child process. Then many distinct sensor IDs: time per
@@ -113,10 +114,11 @@ double Best(TMeasure measure)
     return best;
 }
 
-double TimeLoad(const std::string& path, unsigned threads)
+double TimeLoad(const std::string& path, unsigned threads, bool wide = true)
 {
     TLoaderTuning tuning;
     tuning.Threads = threads;
+    tuning.WideScan = wide;
     SetLoaderTuning(tuning);
     ResetDataSpan();
     const auto started = TClock::now();
@@ -217,6 +219,10 @@ void MeasureSurvey(const std::string& folder, std::int64_t lines)
     const double wc = Best([&] { return TimeProgram({"wc", "-l", path}); });
     const double oneThread = Best([&] { return TimeLoad(path, 1); });
     const double twoThreads = Best([&] { return TimeLoad(path, 2); });
+    const bool wide = LoaderReadsWide();
+    // What a processor without AVX2 gets.
+    const double onePlain = wide ? Best([&] { return TimeLoad(path, 1, false); }) : oneThread;
+    const double twoPlain = wide ? Best([&] { return TimeLoad(path, 2, false); }) : twoThreads;
     const double cli = Best([&] { return TimeProgram({TELMORA_CLI, "report", path}); });
     const double cliOne = Best([&] { return TimeProgram({TELMORA_CLI, "report", path}, true); });
     const double wcAgain = Best([&] { return TimeProgram({"wc", "-l", path}); });
@@ -250,8 +256,14 @@ void MeasureSurvey(const std::string& folder, std::int64_t lines)
                 "the smaller)\n",
                 wc, wcAgain);
     const double wcBest = std::min(wc, wcAgain);
+    std::printf("  reader          %s\n", wide ? "AVX2 (this processor has it)"
+                                              : "for every x86-64 processor (no AVX2 here)");
     PrintRatio("LoadRecordFile, one thread", oneThread, wcBest, "");
     PrintRatio("LoadRecordFile, two threads", twoThreads, wcBest, "");
+    if (wide) {
+        PrintRatio("  without AVX2, one thread", onePlain, wcBest, "");
+        PrintRatio("  without AVX2, two threads", twoPlain, wcBest, "");
+    }
     PrintRatio("telmora-cli report", cli, wcBest, "   (target: at most 1.6)");
     PrintRatio("telmora-cli report, one processor", cliOne, wcBest, "   (target: at most 2.3)");
     std::printf("  per line        %10.1f ns with two threads, %.1f ns with one\n",
