@@ -79,6 +79,21 @@ void PopulateForWriting(void* from, std::size_t bytes)
 #endif
 }
 
+// Asks for large pages for [from, from + bytes), all of which will be used:
+// a table probed at random places then misses the processor's page cache
+// (TLB) far less often. Where the system gives none, nothing changes.
+void AskForLargePages(void* from, std::size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr std::size_t LargePageBytes = std::size_t{2} << 20;
+    if (bytes >= LargePageBytes)
+        ::madvise(from, bytes, MADV_HUGEPAGE);
+#else
+    static_cast<void>(from);
+    static_cast<void>(bytes);
+#endif
+}
+
 // Summaries added during a load, in blocks of memory that never move: a
 // file of millions of sensors must not hold them twice while a vector
 // grows. The blocks are mapped directly so that each goes back to the
@@ -343,6 +358,7 @@ private:
         if (!FSlots.empty())
             size = FSlots.size() + std::bit_floor(FSlots.size()) / 4;
         FSlots = TSlots(size);
+        AskForLargePages(FSlots.data(), size * sizeof(std::uint32_t));
         PopulateForWriting(FSlots.data(), size * sizeof(std::uint32_t));
         // Entry numbers plus one stay below the size: they take the low bits
         // that the size needs, the tag the bits above.
