@@ -657,6 +657,14 @@ struct TLineMasks {
     return masks;
 }
 
+// The first eight digits of the latest 10-digit record time read, and their
+// value: the lines of a file mostly share them (they change every 100 s),
+// so a time is then read from its last two digits. Bytes 0 matches no digits.
+struct TTimeDigits {
+    std::uint64_t Bytes = 0;
+    std::uint64_t Value = 0;
+};
+
 // How the line reader looks at a line's start: with 16-byte registers, which
 // every x86-64 processor has, or with 32-byte ones.
 struct TPlainScan {
@@ -754,6 +762,26 @@ bool WideScanAvailable()
     return true;
 }
 
+// A record time of 1 to 10 digits at text, as DigitFieldValue reads it, the
+// first eight of ten digits taken from timeDigits when they are the same.
+[[gnu::always_inline]] inline bool TimeFieldValue(const char* text, unsigned length,
+                                                  TTimeDigits& timeDigits, std::int32_t& value)
+{
+    if (length != 10) [[unlikely]]
+        return DigitFieldValue(text, length, value);
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text, 8);
+    if (bytes != timeDigits.Bytes) [[unlikely]] {
+        timeDigits.Bytes = bytes;
+        timeDigits.Value = EightDigitValue(text, 8);
+    }
+    const std::uint64_t number = timeDigits.Value * 100 + FourDigitValue(text + 8, 2);
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    value = static_cast<std::int32_t>(number);
+    return true;
+}
+
 // A line as the writer writes it: fields 0 to 4 within the first 32 bytes,
 // fields 0 to 2 of 1 to 10 plain digits that fit 32 bits. Read without
 // splitting the line into fields; false for anything else, which then goes
@@ -762,7 +790,7 @@ bool WideScanAvailable()
 // must be readable; the bytes past the line's end are looked at but never
 // taken for a field.
 [[gnu::always_inline]] inline bool ReadWrittenLine(std::string_view line, const TLineMasks& masks,
-                                                   TLineValues& values)
+                                                   TTimeDigits& timeDigits, TLineValues& values)
 {
     if (std::endian::native != std::endian::little)
         return false;
@@ -799,7 +827,7 @@ bool WideScanAvailable()
     if (((digits | masks.Commas) & fields) != fields)
         return false;
     if (!DigitFieldValue(text, length0, values.ID)
-        || !DigitFieldValue(text + end0 + 1, length1, values.Time)
+        || !TimeFieldValue(text + end0 + 1, length1, timeDigits, values.Time)
         || !DigitFieldValue(text + end1 + 1, length2, values.RSSI))
         return false;
 
@@ -821,7 +849,7 @@ bool WideScanAvailable()
 
 #else
 
-inline bool ReadWrittenLine(std::string_view, const TLineMasks&, TLineValues&)
+inline bool ReadWrittenLine(std::string_view, const TLineMasks&, TTimeDigits&, TLineValues&)
 {
     return false;
 }
@@ -835,13 +863,13 @@ struct TLoadParameters {
 };
 
 // Reads the fields of one line (LineReadAhead bytes readable from its
-// start) with the masks of its start; the span takes the line's time as
-// soon as it is read.
+// start) with the masks of its start and the reader's latest time digits;
+// the span takes the line's time as soon as it is read.
 [[gnu::always_inline]] inline void ReadLine(std::string_view line, const TLineMasks& masks,
-                                            std::int64_t lineNumber, TLineValues& values,
-                                            TDataSpan& span)
+                                            TTimeDigits& timeDigits, std::int64_t lineNumber,
+                                            TLineValues& values, TDataSpan& span)
 {
-    if (ReadWrittenLine(line, masks, values))
+    if (ReadWrittenLine(line, masks, timeDigits, values))
         EnterDataSpan(span, values.Time);
     else
         ReadLineStrictly(line, lineNumber, values, span);
@@ -1222,7 +1250,7 @@ public:
     [[gnu::always_inline]] void Line(std::string_view text, const TLineMasks& masks)
     {
         TLineValues values;
-        ReadLine(text, masks, ++Lines, values, Loaded.Span);
+        ReadLine(text, masks, FTimeDigits, ++Lines, values, Loaded.Span);
         AddLine<false>(Loaded, values, FLoad);
     }
     void Reached(std::uint64_t offset, bool endsInCR)
@@ -1238,8 +1266,8 @@ public:
         // The text may lie anywhere: read it from a copy with room after it.
         std::string copy(text.size() + LineReadAhead, '\0');
         text.copy(copy.data(), text.size());
-        ReadLine(std::string_view(copy.data(), text.size()), LineMasks(copy.data()), Lines + 1, values,
-                 Loaded.Span);
+        ReadLine(std::string_view(copy.data(), text.size()), LineMasks(copy.data()), FTimeDigits,
+                 Lines + 1, values, Loaded.Span);
         undo.Index = Loaded.IndexOf(values.ID);
         undo.WasNew = undo.Index == NoEntry;
         if (!undo.WasNew)
@@ -1267,6 +1295,7 @@ public:
 
 private:
     const TLoadParameters FLoad;
+    TTimeDigits FTimeDigits;
     TProgressPacer& FPacer;
 };
 
@@ -1289,7 +1318,7 @@ public:
     [[gnu::always_inline]] void Line(std::string_view text, const TLineMasks& masks)
     {
         TLineValues values;
-        ReadLine(text, masks, ++Lines, values, Table.Span);
+        ReadLine(text, masks, FTimeDigits, ++Lines, values, Table.Span);
         AddLine<true>(Table, values, FLoad);
         // Sensors by the hundred thousand: merging the parts would hold
         // their summaries twice, so the caller's thread reads this part
@@ -1340,6 +1369,7 @@ public:
 
 private:
     const TLoadParameters FLoad;
+    TTimeDigits FTimeDigits;
     const std::size_t FSensorLimit;
 };
 

@@ -236,6 +236,21 @@ TEST_P(SensorSummariesTest, DataSpanIsFirstAndLastLineInFileOrder)
     EXPECT_EQ(RecordLinesRead(), 2);
 }
 
+// Lines in a row mostly share the first digits of their times; every
+// digit of each time still counts.
+TEST_P(SensorSummariesTest, TimesDifferingInAnyDigitAreReadWhole)
+{
+    const std::vector<std::int32_t> times = {1326809229, 1326809230, 1326809330, 1326819330,
+                                             1326909330, 1336909330, 1426909330, 1326809229,
+                                             999999999,  1326809229, 2147483647, 2147483640};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < times.size(); ++i)
+        lines.push_back(Line(static_cast<int>(i + 1), times[i], 50));
+    Load(lines);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(FindSensorSummary(static_cast<std::int32_t>(i + 1)).LastTime, times[i]) << i;
+}
+
 TEST_P(SensorSummariesTest, NumbersAreStrictWholeNumbers)
 {
     // Leading zeros and a plus sign are whole numbers; the extremes of the
@@ -468,7 +483,12 @@ TEST_P(SensorSummariesTest, FindAndStoreKeepOneEntryPerID)
 TEST_P(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
 {
     // Large enough for a progress report part-way; at that moment another
-    // program replaces the file, so the read fails and starts again.
+    // program replaces the file, so the read fails and starts again. One
+    // thread: with two, the other may have read the rest before the first
+    // report, which then comes only at the end.
+    TLoaderTuning tuning = LoaderTuning();
+    tuning.Threads = 1;
+    SetLoaderTuning(tuning);
     std::vector<std::string> lines;
     for (int i = 0; i < 160000; ++i)
         lines.push_back(Line(1, 100 + 60 * i, 50));
