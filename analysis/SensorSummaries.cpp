@@ -927,8 +927,9 @@ inline std::int32_t HeldRSSI(std::int32_t rssi)
 // In a later part of a file (laterPart) a sensor's first line there may
 // follow a line of the part before, not known yet: it is kept back, with
 // the sensor's LastTime set and nothing counted, for MergeLaterPart.
+// Returns whether the line was the sensor's first in the table.
 template <bool LaterPart>
-[[gnu::always_inline]] inline void AddLine(TSummaryTable& table, const TLineValues& values, const TLoadParameters& load)
+[[gnu::always_inline]] inline bool AddLine(TSummaryTable& table, const TLineValues& values, const TLoadParameters& load)
 {
     const std::int32_t time = values.Time;
     const std::int32_t rssi = HeldRSSI(values.RSSI);
@@ -944,7 +945,7 @@ template <bool LaterPart>
     if constexpr (LaterPart) {
         if (isNew) {
             table.Kept.push_back({time, rssi, setsSerial, false});
-            return;
+            return true;
         }
         TKeptFirstLine& kept = table.Kept[index];
         kept.MoreLines = true;
@@ -954,6 +955,7 @@ template <bool LaterPart>
         CountTransmission(s, rssi);
     else
         AddFollowingLine(s, time, rssi, previousTime, load);
+    return isNew;
 }
 
 // Adds the summaries of the part of a file that follows the lines summarised
@@ -1319,11 +1321,10 @@ public:
     {
         TLineValues values;
         ReadLine(text, masks, FTimeDigits, ++Lines, values, Table.Span);
-        AddLine<true>(Table, values, FLoad);
         // Sensors by the hundred thousand: merging the parts would hold
         // their summaries twice, so the caller's thread reads this part
         // itself instead. Stopped at once, before the table grows further.
-        if (Table.Count() > FSensorLimit) [[unlikely]]
+        if (AddLine<true>(Table, values, FLoad) && Table.Count() > FSensorLimit) [[unlikely]]
             throw TTooManySensors{};
     }
     void Reached(std::uint64_t offset, bool endsInCR)
