@@ -673,8 +673,8 @@ struct TPlainScan {
 
 #if defined(TELMORA_WIDE_SCAN)
 struct TWideScan {
-    // Not forced inline: the compiler may put it only into code built for
-    // AVX2, which the reader built for it is.
+    // Not forced inline: code built for AVX2 can only be inlined into code
+    // built for it too. It is inlined into ReadLinesWide, which is.
     [[TELMORA_WIDE_TARGET]] static TLineMasks Masks(const char* p)
     {
         const __m256i cr = _mm256_set1_epi8('\r');
