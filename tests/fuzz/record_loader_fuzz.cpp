@@ -1,8 +1,9 @@
-// Any bytes as a record file. The loader never crashes, stops only with
-// the conversion error naming a line of the file, and gives summaries that
-// hold together; with repeats counted, each sensor's count, RSSI figures,
-// serial number and latest time, and the data span, agree with the same
-// lines read one by one with the strict field helpers.
+// Any bytes as a record file, read by either line reader. The loader never
+// crashes, stops only with the conversion error naming a line of the file,
+// and gives summaries that hold together; with repeats counted, each
+// sensor's count, RSSI figures, serial number and latest time, and the data
+// span, agree with the same lines read one by one with the strict field
+// helpers.
 
 #include "analysis/SensorSummaries.h"
 #include "support/KestrixBasicLibrary.h"
@@ -56,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = input.Byte();
     GapSeconds = 1 + input.Value<std::uint16_t>() % 30000;
     IgnoreRepeatedSignals = (mode & 1) != 0;
+    // Both line readers: the one using AVX2 (where the processor has it)
+    // and the one for every x86-64 processor.
+    TLoaderTuning tuning;
+    tuning.WideScan = (mode & 2) != 0;
+    SetLoaderTuning(tuning);
     file.Write(input.Rest());
 
     ResetDataSpan();
