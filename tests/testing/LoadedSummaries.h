@@ -1,9 +1,12 @@
 #pragma once
 
 // Record lines for loader tests, and the loader's whole result taken as one
-// value, so that two ways of loading can be compared field by field.
+// value, so that two ways of loading can be compared field by field; and
+// the reset of everything a loader test may change.
 
+#include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
+#include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -107,4 +110,17 @@ inline ::testing::AssertionResult SameSummaries(const TLoadedSummaries& expected
 #undef TELMORA_SAME_FIELD
     }
     return ::testing::AssertionSuccess();
+}
+
+// Puts back everything a loader test may change: the loader's tuning, the
+// tick source and message pump of the file retries, the gap settings, the
+// summaries and the data span.
+inline void ResetLoaderState()
+{
+    SetLoaderTuning(TLoaderTuning{});
+    SetTickSource({});
+    SetMessagePump({});
+    ApplyGapSettings(TGapSettings{});
+    ClearSensorSummaries();
+    ResetDataSpan();
 }

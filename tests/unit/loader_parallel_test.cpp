@@ -44,16 +44,7 @@ protected:
         SetTickSource([this] { return ticks += FileRetryDelayMs; });
         SetMessagePump([] {});
     }
-    void TearDown() override
-    {
-        SetLoaderTuning(TLoaderTuning{});
-        SetTickSource({});
-        SetMessagePump({});
-        GapSeconds = 600;
-        IgnoreRepeatedSignals = true;
-        ClearSensorSummaries();
-        ResetDataSpan();
-    }
+    void TearDown() override { ResetLoaderState(); }
 
     TLoadedSummaries Load(const TLoaderTuning& tuning) const
     {

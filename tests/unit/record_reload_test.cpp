@@ -41,16 +41,7 @@ protected:
         ClearSensorSummaries();
         ResetDataSpan();
     }
-    void TearDown() override
-    {
-        SetLoaderTuning(TLoaderTuning{});
-        SetTickSource({});
-        SetMessagePump({});
-        GapSeconds = 600;
-        IgnoreRepeatedSignals = true;
-        ClearSensorSummaries();
-        ResetDataSpan();
-    }
+    void TearDown() override { ResetLoaderState(); }
 
     void Write(const std::string& bytes, const std::string& name = "records.crf") const
     {

@@ -44,16 +44,7 @@ protected:
         SetMessagePump([] {});
         ResetDataSpan();
     }
-    void TearDown() override
-    {
-        SetLoaderTuning(TLoaderTuning{});
-        SetTickSource({});
-        SetMessagePump({});
-        GapSeconds = 600;
-        IgnoreRepeatedSignals = true;
-        ClearSensorSummaries();
-        ResetDataSpan();
-    }
+    void TearDown() override { ResetLoaderState(); }
 
     std::string WriteRecords(const std::vector<std::string>& lines)
     {
