@@ -1,12 +1,12 @@
 #include "acquisition/PacketDecoder.h"
 
+#include "records/SummaryLimits.h"
 #include "support/KestrixBasicLibrary.h"
 
 namespace {
 
 constexpr std::size_t PacketLength = 14;
 constexpr std::uint8_t StatusPacket = 99;
-constexpr int RssiCap = 199;
 constexpr const char* NoLineFeedText =
     " bytes received without a line feed (is the receiver on this port, at 9600 baud?)";
 
@@ -58,7 +58,7 @@ std::uint8_t BcdToByte(std::uint8_t value)
 TDecodedLine DecodeReceivedLine(std::string_view line)
 {
     const std::uint8_t id = NibblePairToByte(line, 1);
-    const int rssi = MinInt(NibblePairToByte(line, 3), RssiCap);
+    const int rssi = MinInt(NibblePairToByte(line, 3), MaxRecordRSSI);
     const std::uint8_t flags = NibblePairToByte(line, 5);
     const std::uint8_t packetType = NibblePairToByte(line, 7);
     const std::uint8_t data1 = NibblePairToByte(line, 9);

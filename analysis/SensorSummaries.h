@@ -4,6 +4,7 @@
 // the state of the loaded report shared by the report window, its exports,
 // charts and printout and telmora-cli.
 
+#include "records/SummaryLimits.h"
 #include "support/Errors.h"
 
 #include <array>
@@ -23,22 +24,25 @@ struct TSensorSummaryRecord {
     std::int32_t IntervalCount = 0;
     // Longest interval, gaps included, in seconds.
     std::int32_t MaxInterval = 0;
-    std::int32_t MinRSSI = 255;
+    std::int32_t MinRSSI = NoRSSIYet;
     std::int32_t MaxRSSI = 0;
     // 64-bit: a long survey of one sensor overflows 32 bits, and the
     // averages shown are taken from these totals.
     std::int64_t RSSITotal = 0;
-    // Sum of the intervals shorter than 600 s (the interval histogram's range).
+    // Sum of the intervals shorter than IntervalRangeSeconds (the interval
+    // histogram's range).
     std::int64_t IntervalTotal = 0;
     // Record times of the sensor's latest line and of the line before it.
     std::int32_t LastTime = -1;
     std::int32_t PreviousTime = -1;
     // Bin k: counted RSSI values 10k..10k+9 (bin 19 takes 190 and up).
-    std::array<std::int32_t, 20> RSSIHistogram{};
+    std::array<std::int32_t, SummaryHistogramBins> RSSIHistogram{};
     // Bin k: intervals of 30k..30k+29 s.
-    std::array<std::int32_t, 20> IntervalHistogram{};
+    std::array<std::int32_t, SummaryHistogramBins> IntervalHistogram{};
     // Empty until a line carries one.
     std::string SerialNumber;
+
+    bool operator==(const TSensorSummaryRecord&) const = default;
 };
 
 // A record line could not be read as numbers. what() is exactly the number

@@ -20,11 +20,13 @@ std::string DistributionBinLabel(TDistributionKind kind, int bin)
         return {};
     if (kind == dkRSSI) {
         // The loader counts every RSSI above 199 as 199: the last bin is open.
+        const std::int32_t low = bin * RSSIBinWidth;
         if (bin == DistributionBins - 1)
-            return std::to_string(bin * 10) + "+";
-        return std::to_string(bin * 10) + "-" + std::to_string(bin * 10 + 9);
+            return std::to_string(low) + "+";
+        return std::to_string(low) + "-" + std::to_string(low + RSSIBinWidth - 1);
     }
-    return std::to_string(bin * 30) + "-" + std::to_string(bin * 30 + 29) + " s";
+    const std::int32_t low = bin * IntervalBinSeconds;
+    return std::to_string(low) + "-" + std::to_string(low + IntervalBinSeconds - 1) + " s";
 }
 
 std::optional<TDistributionPercentages> DistributionPercentages(const TDistributionCounts& counts)

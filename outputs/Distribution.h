@@ -6,6 +6,7 @@
 // page, and the numbers behind a chart as CSV lines. No window needed; the
 // chart window and telmora-cli both take their figures from here.
 
+#include "records/SummaryLimits.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <array>
@@ -19,7 +20,7 @@ enum TDistributionKind : std::uint8_t {
     dkTxInterval = 1,
 };
 
-constexpr int DistributionBins = 20;
+constexpr int DistributionBins = SummaryHistogramBins;
 // The counts of the 20 bins, in bin order (a summary's RSSIHistogram or
 // IntervalHistogram).
 using TDistributionCounts = std::array<std::int32_t, DistributionBins>;

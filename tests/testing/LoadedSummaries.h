@@ -6,11 +6,13 @@
 
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
+#include "analysis/loader/RecordLoader.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,18 @@ struct TLoadedSummaries {
     std::string ErrorMessage;
 };
 
-// The module's state now, with the outcome of the load that made it.
+// What loader holds now, with the outcome of the load that made it.
+inline TLoadedSummaries TakeLoadedSummaries(TRecordLoader& loader, bool finished,
+                                            std::int64_t errorLine = 0,
+                                            const std::string& errorMessage = {})
+{
+    return {loader.Summaries(), loader.FirstRecordTime(), loader.LastRecordTime(),
+            loader.LinesRead(), finished,                errorLine,
+            errorMessage};
+}
+
+// The program's loader now (the free functions' state), with the outcome of
+// the load that made it.
 inline TLoadedSummaries TakeLoadedSummaries(bool finished, std::int64_t errorLine = 0,
                                             const std::string& errorMessage = {})
 {
@@ -50,7 +63,20 @@ inline TLoadedSummaries TakeLoadedSummaries(bool finished, std::int64_t errorLin
             finished,          errorLine,         errorMessage};
 }
 
-// Runs a load routine and takes what it leaves, its line error included.
+// Runs a load routine of loader and takes what it leaves, its line error
+// included.
+template <class TLoad>
+TLoadedSummaries LoadAndTake(TRecordLoader& loader, TLoad load)
+{
+    try {
+        const bool finished = load();
+        return TakeLoadedSummaries(loader, finished);
+    } catch (const ERecordLineError& error) {
+        return TakeLoadedSummaries(loader, false, error.LineNumber(), error.what());
+    }
+}
+
+// The same for a load through the free functions.
 template <class TLoad>
 TLoadedSummaries LoadAndTake(TLoad load)
 {
@@ -62,7 +88,20 @@ TLoadedSummaries LoadAndTake(TLoad load)
     }
 }
 
-// Success, or the first field in which the two differ.
+// Every field of a summary, for a failure message.
+inline void PrintTo(const TSensorSummaryRecord& s, std::ostream* out)
+{
+    *out << "{SensorID " << s.SensorID << ", Transmissions " << s.Transmissions << ", GapCount "
+         << s.GapCount << ", IntervalCount " << s.IntervalCount << ", MaxInterval "
+         << s.MaxInterval << ", MinRSSI " << s.MinRSSI << ", MaxRSSI " << s.MaxRSSI
+         << ", RSSITotal " << s.RSSITotal << ", IntervalTotal " << s.IntervalTotal
+         << ", LastTime " << s.LastTime << ", PreviousTime " << s.PreviousTime
+         << ", RSSIHistogram " << ::testing::PrintToString(s.RSSIHistogram)
+         << ", IntervalHistogram " << ::testing::PrintToString(s.IntervalHistogram)
+         << ", SerialNumber " << ::testing::PrintToString(s.SerialNumber) << "}";
+}
+
+// Success, or the first thing in which the two differ.
 inline ::testing::AssertionResult SameSummaries(const TLoadedSummaries& expected,
                                                 const TLoadedSummaries& actual)
 {
@@ -86,28 +125,9 @@ inline ::testing::AssertionResult SameSummaries(const TLoadedSummaries& expected
     if (expected.Summaries.size() != actual.Summaries.size())
         return differ("number of summaries", expected.Summaries.size(), actual.Summaries.size());
     for (std::size_t i = 0; i < expected.Summaries.size(); ++i) {
-        const TSensorSummaryRecord& a = expected.Summaries[i];
-        const TSensorSummaryRecord& b = actual.Summaries[i];
-        const std::string at =
-            "summary " + std::to_string(i) + " (ID " + std::to_string(a.SensorID) + ") ";
-#define TELMORA_SAME_FIELD(field)                                                                  \
-    if (a.field != b.field)                                                                        \
-        return differ(at + #field, a.field, b.field);
-        TELMORA_SAME_FIELD(SensorID)
-        TELMORA_SAME_FIELD(Transmissions)
-        TELMORA_SAME_FIELD(GapCount)
-        TELMORA_SAME_FIELD(IntervalCount)
-        TELMORA_SAME_FIELD(MaxInterval)
-        TELMORA_SAME_FIELD(MinRSSI)
-        TELMORA_SAME_FIELD(MaxRSSI)
-        TELMORA_SAME_FIELD(RSSITotal)
-        TELMORA_SAME_FIELD(IntervalTotal)
-        TELMORA_SAME_FIELD(LastTime)
-        TELMORA_SAME_FIELD(PreviousTime)
-        TELMORA_SAME_FIELD(RSSIHistogram)
-        TELMORA_SAME_FIELD(IntervalHistogram)
-        TELMORA_SAME_FIELD(SerialNumber)
-#undef TELMORA_SAME_FIELD
+        if (expected.Summaries[i] != actual.Summaries[i])
+            return differ("summary " + std::to_string(i), expected.Summaries[i],
+                          actual.Summaries[i]);
     }
     return ::testing::AssertionSuccess();
 }

@@ -46,12 +46,15 @@ protected:
     }
     void TearDown() override { ResetLoaderState(); }
 
-    TLoadedSummaries Load(const TLoaderTuning& tuning) const
+    TLoadedSummaries Load(const TLoaderTuning& tuning)
     {
-        SetLoaderTuning(tuning);
-        ResetDataSpan();
-        return LoadAndTake([&] { return LoadRecordFile(path); });
+        loader.SetTuning(tuning);
+        loader.ResetDataSpan();
+        return LoadAndTake(loader, [&] { return loader.Load(path, settings); });
     }
+
+    TGapSettings settings;
+    TRecordLoader loader;
 
     TTempFolder temp{"telmora-parts"};
     const std::string path = temp.Path() + "/records.crf";
@@ -99,8 +102,8 @@ TEST_F(LoaderPartsTest, TwoThreadsGiveExactlyWhatOneGivesWhereverTheCut)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
         for (const bool ignoreRepeats : {true, false}) {
             for (const std::int32_t gap : {600, 100}) {
-                IgnoreRepeatedSignals = ignoreRepeats;
-                GapSeconds = gap;
+                settings.IgnoreRepeats = ignoreRepeats;
+                settings.GapSeconds = gap;
                 SCOPED_TRACE(std::string(ignoreRepeats ? "repeats ignored" : "repeats counted")
                              + ", gap " + std::to_string(gap));
                 // The reader every x86-64 processor can run is the

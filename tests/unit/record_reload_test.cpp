@@ -37,9 +37,9 @@ protected:
         SetMessagePump([] {});
         TLoaderTuning tuning;
         tuning.BlockBytes = GetParam();
-        SetLoaderTuning(tuning);
-        ClearSensorSummaries();
-        ResetDataSpan();
+        loader.SetTuning(tuning);
+        loader.ClearSummaries();
+        loader.ResetDataSpan();
     }
     void TearDown() override { ResetLoaderState(); }
 
@@ -47,10 +47,10 @@ protected:
     {
         std::ofstream(folder + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
     }
-    TLoadedSummaries Reload(TProgressSeen* seen = nullptr) const
+    TLoadedSummaries Reload(TProgressSeen* seen = nullptr)
     {
-        return LoadAndTake([&] {
-            return ReloadRecordFile(path, [seen](std::uint64_t, std::uint64_t total) {
+        return LoadAndTake(loader, [&] {
+            return loader.Reload(path, settings, [seen](std::uint64_t, std::uint64_t total) {
                 if (seen != nullptr) {
                     seen->Called = true;
                     seen->Total = total;
@@ -60,12 +60,14 @@ protected:
         });
     }
     // What a load from the start gives, as the report window loads.
-    TLoadedSummaries FullLoad() const
+    TLoadedSummaries FullLoad()
     {
-        ResetDataSpan();
-        return LoadAndTake([&] { return LoadRecordFile(path); });
+        loader.ResetDataSpan();
+        return LoadAndTake(loader, [&] { return loader.Load(path, settings); });
     }
 
+    TGapSettings settings;
+    TRecordLoader loader;
     TTempFolder temp{"telmora-reload"};
     const std::string folder = temp.Path();
     const std::string path = folder + "/records.crf";
@@ -118,16 +120,16 @@ TEST_P(RecordReloadTest, GrownFileIsReadOnwardsOtherwiseFromTheStart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GapSeconds = 600;
-        IgnoreRepeatedSignals = true;
+        settings.GapSeconds = 600;
+        settings.IgnoreRepeats = true;
         Write(c.before);
-        ClearSensorSummaries();
+        loader.ClearSummaries();
         const TLoadedSummaries first = Reload();
-        ResetDataSpan(); // the reload must not depend on this
+        loader.ResetDataSpan(); // the reload must not depend on this
         const TLoadedSummaries fullFirst = FullLoad();
         EXPECT_TRUE(SameSummaries(fullFirst, first)) << "first load";
         // Back to the state the first reload left.
-        ClearSensorSummaries();
+        loader.ClearSummaries();
         Reload();
 
         if (c.replaceFile) {
@@ -143,8 +145,8 @@ TEST_P(RecordReloadTest, GrownFileIsReadOnwardsOtherwiseFromTheStart)
                     << c.after.substr(c.before.size());
         }
         ASSERT_EQ(ReadFileBytes(path), c.after);
-        GapSeconds = c.gapAfter;
-        IgnoreRepeatedSignals = c.ignoreRepeatsAfter;
+        settings.GapSeconds = c.gapAfter;
+        settings.IgnoreRepeats = c.ignoreRepeatsAfter;
 
         TProgressSeen seen;
         const TLoadedSummaries reloaded = Reload(&seen);
@@ -165,7 +167,7 @@ TEST_P(RecordReloadTest, GrownFileIsReadOnwardsOtherwiseFromTheStart)
 TEST_P(RecordReloadTest, BadLineAmongNewLinesIsReportedAtItsLineInTheFile)
 {
     Write(Start);
-    ASSERT_TRUE(ReloadRecordFile(path));
+    ASSERT_TRUE(loader.Reload(path, settings));
     std::ofstream(path, std::ios::binary | std::ios::app)
         << RecordLine(3, 2000, 10) << "\r\n5,2100,x\r\n" << More;
     const TLoadedSummaries reloaded = Reload();
@@ -173,7 +175,7 @@ TEST_P(RecordReloadTest, BadLineAmongNewLinesIsReportedAtItsLineInTheFile)
     EXPECT_EQ(reloaded.ErrorMessage, "'x' is not a valid integer value");
     EXPECT_EQ(reloaded.LinesRead, 6);
     EXPECT_EQ(reloaded.Last, 2100);
-    EXPECT_FALSE(LoadedRecordFilePosition().Valid);
+    EXPECT_FALSE(loader.Position().Valid);
 }
 
 TEST_P(RecordReloadTest, CancelledLoadKeepsNothingAndTheNextLoadIsWhole)
@@ -200,12 +202,12 @@ TEST_P(RecordReloadTest, CancelledLoadKeepsNothingAndTheNextLoadIsWhole)
         TLoaderTuning tuning;
         tuning.BlockBytes = std::max<std::size_t>(GetParam(), 4096);
         tuning.Threads = c.threads;
-        SetLoaderTuning(tuning);
-        ClearSensorSummaries();
-        ResetDataSpan();
+        loader.SetTuning(tuning);
+        loader.ClearSummaries();
+        loader.ResetDataSpan();
         int calls = 0;
         bool sawMidway = false;
-        EXPECT_FALSE(LoadRecordFile(path, [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_FALSE(loader.Load(path, settings, [&](std::uint64_t done, std::uint64_t total) {
             ++calls;
             sawMidway = sawMidway || done < total;
             return c.midway ? done == total : done < total;
@@ -214,44 +216,44 @@ TEST_P(RecordReloadTest, CancelledLoadKeepsNothingAndTheNextLoadIsWhole)
             EXPECT_TRUE(sawMidway);
             EXPECT_EQ(calls, c.midway ? 1 : static_cast<int>(big.size() >> 22) + 1);
         }
-        EXPECT_TRUE(SensorSummaries().empty());
-        EXPECT_EQ(FirstRecordTime(), -1);
-        EXPECT_EQ(LastRecordTime(), -1);
-        EXPECT_EQ(RecordLinesRead(), 0);
-        EXPECT_FALSE(LoadedRecordFilePosition().Valid);
+        EXPECT_TRUE(loader.Summaries().empty());
+        EXPECT_EQ(loader.FirstRecordTime(), -1);
+        EXPECT_EQ(loader.LastRecordTime(), -1);
+        EXPECT_EQ(loader.LinesRead(), 0);
+        EXPECT_FALSE(loader.Position().Valid);
         EXPECT_TRUE(SameSummaries(full, Reload()));
     }
 
     // A reload cancelled while reading the new lines keeps nothing either.
     Write(Start);
-    ASSERT_TRUE(ReloadRecordFile(path));
+    ASSERT_TRUE(loader.Reload(path, settings));
     std::ofstream(path, std::ios::binary | std::ios::app) << big;
-    EXPECT_FALSE(ReloadRecordFile(path, [](std::uint64_t, std::uint64_t) { return false; }));
-    EXPECT_TRUE(SensorSummaries().empty());
-    EXPECT_EQ(RecordLinesRead(), 0);
+    EXPECT_FALSE(loader.Reload(path, settings, [](std::uint64_t, std::uint64_t) { return false; }));
+    EXPECT_TRUE(loader.Summaries().empty());
+    EXPECT_EQ(loader.LinesRead(), 0);
     EXPECT_TRUE(SameSummaries(FullLoad(), Reload()));
 }
 
 TEST_P(RecordReloadTest, ChangedSummariesOrSpanForceALoadFromTheStart)
 {
     Write(Start);
-    ASSERT_TRUE(ReloadRecordFile(path));
-    ASSERT_TRUE(LoadedRecordFilePosition().Valid);
+    ASSERT_TRUE(loader.Reload(path, settings));
+    ASSERT_TRUE(loader.Position().Valid);
     std::ofstream(path, std::ios::binary | std::ios::app) << More;
 
-    TSensorSummaryRecord changed = FindSensorSummary(1);
+    TSensorSummaryRecord changed = loader.Find(1);
     changed.Transmissions = 1000;
-    StoreSensorSummary(1, changed);
-    EXPECT_FALSE(LoadedRecordFilePosition().Valid);
+    loader.Store(1, changed);
+    EXPECT_FALSE(loader.Position().Valid);
     TProgressSeen seen;
     EXPECT_TRUE(SameSummaries(FullLoad(), Reload(&seen)));
     EXPECT_EQ(seen.Total, Start.size() + More.size());
 
     // A load that extended an older span cannot be gone on from.
-    ResetDataSpan();
-    ASSERT_TRUE(LoadRecordFile(path));
-    ASSERT_TRUE(LoadRecordFile(path));
-    EXPECT_FALSE(LoadedRecordFilePosition().Valid);
+    loader.ResetDataSpan();
+    ASSERT_TRUE(loader.Load(path, settings));
+    ASSERT_TRUE(loader.Load(path, settings));
+    EXPECT_FALSE(loader.Position().Valid);
     EXPECT_TRUE(SameSummaries(FullLoad(), Reload()));
 }
 
@@ -274,7 +276,7 @@ TEST_P(RecordReloadTest, ManySensorsTakenBackAndFoundAgain)
             first.push_back(RecordLine(ids[i], 1000 + i, 40));
         const std::string unfinished = std::to_string(ids[sensors]) + ",5000,4";
         Write(Lines(first) + unfinished);
-        ClearSensorSummaries();
+        loader.ClearSummaries();
         ASSERT_TRUE(SameSummaries(FullLoad(), Reload()));
 
         std::vector<std::string> again;
@@ -287,7 +289,7 @@ TEST_P(RecordReloadTest, ManySensorsTakenBackAndFoundAgain)
         EXPECT_TRUE(SameSummaries(FullLoad(), reloaded));
         ASSERT_EQ(reloaded.Summaries.size(), static_cast<std::size_t>(sensors) + 2);
         for (int i = 0; i < sensors; ++i) {
-            const TSensorSummaryRecord s = FindSensorSummary(ids[i]);
+            const TSensorSummaryRecord s = loader.Find(ids[i]);
             ASSERT_EQ(s.SensorID, ids[i]);
             ASSERT_EQ(s.Transmissions, 2) << ids[i];
         }

@@ -39,10 +39,9 @@ protected:
         ASSERT_TRUE(temp.IsValid());
         TLoaderTuning tuning;
         tuning.WideScan = GetParam().WideScan;
-        SetLoaderTuning(tuning);
+        loader.SetTuning(tuning);
         SetTickSource([this] { return ticks += FileRetryDelayMs; });
         SetMessagePump([] {});
-        ResetDataSpan();
     }
     void TearDown() override { ResetLoaderState(); }
 
@@ -62,17 +61,20 @@ protected:
     void Load(const std::vector<std::string>& lines)
     {
         const std::string path = WriteRecords(lines);
-        ResetDataSpan();
-        ASSERT_TRUE(LoadRecordFile(path));
+        loader.ResetDataSpan();
+        ASSERT_TRUE(loader.Load(path, settings));
     }
-    static std::vector<std::int32_t> IDs()
+    std::vector<std::int32_t> IDs()
     {
         std::vector<std::int32_t> ids;
-        for (const TSensorSummaryRecord& s : SensorSummaries())
+        for (const TSensorSummaryRecord& s : loader.Summaries())
             ids.push_back(s.SensorID);
         return ids;
     }
 
+    // The gap settings of every load.
+    TGapSettings settings;
+    TRecordLoader loader;
     TTempFolder temp{"telmora-summaries"};
     const std::string folder = temp.Path();
     std::uint32_t ticks = 0;
@@ -86,12 +88,12 @@ TEST_P(SensorSummariesTest, EmptyOrMissingFileGivesNoSummariesAndNoSpan)
     std::ofstream(empty, std::ios::binary).flush();
     for (const std::string& path : {empty, folder + "/missing.crf", folder + "/no/such.crf"}) {
         Load({Line(1, 100, 50)}); // a previous load must not linger
-        ResetDataSpan();
-        EXPECT_TRUE(LoadRecordFile(path)) << path;
-        EXPECT_TRUE(SensorSummaries().empty()) << path;
-        EXPECT_EQ(FirstRecordTime(), -1);
-        EXPECT_EQ(LastRecordTime(), -1);
-        EXPECT_EQ(RecordLinesRead(), 0);
+        loader.ResetDataSpan();
+        EXPECT_TRUE(loader.Load(path, settings)) << path;
+        EXPECT_TRUE(loader.Summaries().empty()) << path;
+        EXPECT_EQ(loader.FirstRecordTime(), -1);
+        EXPECT_EQ(loader.LastRecordTime(), -1);
+        EXPECT_EQ(loader.LinesRead(), 0);
     }
 }
 
@@ -108,10 +110,10 @@ TEST_P(SensorSummariesTest, RepeatedSignalsStillMoveTheIntervalStart)
         {false, 3, 2, 60, 1, 1, 59, 240, 70},
     };
     for (const Case& c : cases) {
-        IgnoreRepeatedSignals = c.ignoreRepeats;
+        settings.IgnoreRepeats = c.ignoreRepeats;
         Load({Line(5, 100, 90), Line(5, 101, 80), Line(5, 160, 70)});
-        ASSERT_EQ(SensorSummaries().size(), 1u);
-        const TSensorSummaryRecord s = FindSensorSummary(5);
+        ASSERT_EQ(loader.Summaries().size(), 1u);
+        const TSensorSummaryRecord s = loader.Find(5);
         SCOPED_TRACE(c.ignoreRepeats ? "repeats ignored" : "repeats counted");
         EXPECT_EQ(s.Transmissions, c.transmissions);
         EXPECT_EQ(s.IntervalCount, c.intervalCount);
@@ -125,8 +127,8 @@ TEST_P(SensorSummariesTest, RepeatedSignalsStillMoveTheIntervalStart)
         EXPECT_EQ(s.MaxRSSI, 90);
         EXPECT_EQ(s.LastTime, 160);
         EXPECT_EQ(s.PreviousTime, 101);
-        EXPECT_EQ(FirstRecordTime(), 100);
-        EXPECT_EQ(LastRecordTime(), 160);
+        EXPECT_EQ(loader.FirstRecordTime(), 100);
+        EXPECT_EQ(loader.LastRecordTime(), 160);
     }
 }
 
@@ -146,10 +148,10 @@ TEST_P(SensorSummariesTest, GapThresholdAndIntervalRange)
     for (const Case& c : cases) {
         SCOPED_TRACE("interval " + std::to_string(c.interval) + ", gap "
                      + std::to_string(c.gapSeconds));
-        GapSeconds = c.gapSeconds;
-        IgnoreRepeatedSignals = c.interval > 2;
+        settings.GapSeconds = c.gapSeconds;
+        settings.IgnoreRepeats = c.interval > 2;
         Load({Line(8, 1000, 50), Line(8, 1000 + c.interval, 50)});
-        const TSensorSummaryRecord s = FindSensorSummary(8);
+        const TSensorSummaryRecord s = loader.Find(8);
         EXPECT_EQ(s.GapCount, c.gapCount);
         EXPECT_EQ(s.IntervalCount, c.intervalCount);
         EXPECT_EQ(s.IntervalTotal, c.intervalTotal);
@@ -164,13 +166,13 @@ TEST_P(SensorSummariesTest, GapThresholdAndIntervalRange)
 TEST_P(SensorSummariesTest, RSSIIsHeldBetween0And199)
 {
     Load({Line(1, 100, 250), Line(1, 200, 120), Line(2, 100, -5), Line(2, 200, 30)});
-    const TSensorSummaryRecord high = FindSensorSummary(1);
+    const TSensorSummaryRecord high = loader.Find(1);
     EXPECT_EQ(high.MaxRSSI, 199);
     EXPECT_EQ(high.MinRSSI, 120);
     EXPECT_EQ(high.RSSITotal, 199 + 120);
     EXPECT_EQ(high.RSSIHistogram[19], 1);
     EXPECT_EQ(high.RSSIHistogram[12], 1);
-    const TSensorSummaryRecord low = FindSensorSummary(2);
+    const TSensorSummaryRecord low = loader.Find(2);
     EXPECT_EQ(low.MinRSSI, 0);
     EXPECT_EQ(low.MaxRSSI, 30);
     EXPECT_EQ(low.RSSITotal, 30);
@@ -197,12 +199,12 @@ TEST_P(SensorSummariesTest, SerialNumberIsReplacedByAnythingButZero)
         for (const std::string& serial : c.serials)
             lines.push_back(Line(3, time += 60, 50, serial));
         Load(lines);
-        EXPECT_EQ(FindSensorSummary(3).SerialNumber, c.expected)
+        EXPECT_EQ(loader.Find(3).SerialNumber, c.expected)
             << testing::PrintToString(c.serials);
     }
     // A line that ends before field 5 has an empty serial number.
     Load({Line(3, 100, 50, "777"), "3,200,50"});
-    EXPECT_EQ(FindSensorSummary(3).SerialNumber, "");
+    EXPECT_EQ(loader.Find(3).SerialNumber, "");
 }
 
 TEST_P(SensorSummariesTest, SensorsKeepTheOrderOfTheirFirstLine)
@@ -210,21 +212,21 @@ TEST_P(SensorSummariesTest, SensorsKeepTheOrderOfTheirFirstLine)
     Load({Line(9, 100, 50), Line(70000, 110, 50), Line(9, 120, 50), Line(4, 130, 50),
           Line(-3, 140, 50), Line(70000, 150, 50), Line(4, 160, 50)});
     EXPECT_EQ(IDs(), (std::vector<std::int32_t>{9, 70000, 4, -3}));
-    EXPECT_EQ(FindSensorSummary(70000).Transmissions, 2);
-    EXPECT_EQ(FindSensorSummary(-3).Transmissions, 1);
+    EXPECT_EQ(loader.Find(70000).Transmissions, 2);
+    EXPECT_EQ(loader.Find(-3).Transmissions, 1);
 }
 
 TEST_P(SensorSummariesTest, DataSpanIsFirstAndLastLineInFileOrder)
 {
     Load({Line(1, 500, 50), Line(2, 100, 50), Line(1, 300, 50)});
-    EXPECT_EQ(FirstRecordTime(), 500);
-    EXPECT_EQ(LastRecordTime(), 300);
-    EXPECT_EQ(RecordLinesRead(), 3);
+    EXPECT_EQ(loader.FirstRecordTime(), 500);
+    EXPECT_EQ(loader.LastRecordTime(), 300);
+    EXPECT_EQ(loader.LinesRead(), 3);
     // -1 is a real time, one second before the epoch, not "no line yet".
     Load({Line(1, -1, 50), Line(1, 50, 50)});
-    EXPECT_EQ(FirstRecordTime(), -1);
-    EXPECT_EQ(LastRecordTime(), 50);
-    EXPECT_EQ(RecordLinesRead(), 2);
+    EXPECT_EQ(loader.FirstRecordTime(), -1);
+    EXPECT_EQ(loader.LastRecordTime(), 50);
+    EXPECT_EQ(loader.LinesRead(), 2);
 }
 
 // Lines in a row mostly share the first digits of their times; every
@@ -239,7 +241,7 @@ TEST_P(SensorSummariesTest, TimesDifferingInAnyDigitAreReadWhole)
         lines.push_back(Line(static_cast<int>(i + 1), times[i], 50));
     Load(lines);
     for (std::size_t i = 0; i < times.size(); ++i)
-        EXPECT_EQ(FindSensorSummary(static_cast<std::int32_t>(i + 1)).LastTime, times[i]) << i;
+        EXPECT_EQ(loader.Find(static_cast<std::int32_t>(i + 1)).LastTime, times[i]) << i;
 }
 
 TEST_P(SensorSummariesTest, NumbersAreStrictWholeNumbers)
@@ -249,12 +251,12 @@ TEST_P(SensorSummariesTest, NumbersAreStrictWholeNumbers)
     Load({"007,0100,+050,False,False,0,,x", Line(7, 2147483647, 60),
           Line(8, -2147483647 - 1, 70)});
     ASSERT_EQ(IDs(), (std::vector<std::int32_t>{7, 8}));
-    const TSensorSummaryRecord s = FindSensorSummary(7);
+    const TSensorSummaryRecord s = loader.Find(7);
     EXPECT_EQ(s.RSSITotal, 110);
     EXPECT_EQ(s.MaxInterval, 2147483647 - 100);
     EXPECT_EQ(s.GapCount, 1);
-    EXPECT_EQ(FirstRecordTime(), 100);
-    EXPECT_EQ(LastRecordTime(), -2147483647 - 1);
+    EXPECT_EQ(loader.FirstRecordTime(), 100);
+    EXPECT_EQ(loader.LastRecordTime(), -2147483647 - 1);
 }
 
 TEST_P(SensorSummariesTest, FieldsOfEveryLengthAreRead)
@@ -274,13 +276,13 @@ TEST_P(SensorSummariesTest, FieldsOfEveryLengthAreRead)
               c.id + ",1326809300,0"});
         ASSERT_EQ(IDs(), (std::vector<std::int32_t>{c.expected})) << c.id;
         // The RSSI at the very end of the last line is read as well.
-        EXPECT_EQ(FindSensorSummary(c.expected).RSSITotal, 57) << c.id;
-        EXPECT_EQ(LastRecordTime(), 1326809300);
+        EXPECT_EQ(loader.Find(c.expected).RSSITotal, 57) << c.id;
+        EXPECT_EQ(loader.LastRecordTime(), 1326809300);
     }
     const std::vector<std::string> badIDs = {":", "/", "1:", "9/", "12a4", "\xfa" "1"};
     for (const std::string& bad : badIDs) {
         const std::string path = WriteRecords({bad + ",100,50,False,False,0,,x"});
-        EXPECT_THROW(LoadRecordFile(path), ERecordLineError) << bad;
+        EXPECT_THROW(loader.Load(path, settings), ERecordLineError) << bad;
     }
 }
 
@@ -329,9 +331,9 @@ TEST_P(SensorSummariesTest, LookalikesOfWrittenLinesReadAsStrictly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const std::string path = WriteRecords({c.line});
-        ResetDataSpan();
+        loader.ResetDataSpan();
         try {
-            EXPECT_TRUE(LoadRecordFile(path));
+            EXPECT_TRUE(loader.Load(path, settings));
             EXPECT_EQ(c.message, "") << "no error raised";
         } catch (const ERecordLineError& error) {
             EXPECT_EQ(error.what(), c.message);
@@ -339,20 +341,20 @@ TEST_P(SensorSummariesTest, LookalikesOfWrittenLinesReadAsStrictly)
             continue;
         }
         ASSERT_EQ(IDs(), (std::vector<std::int32_t>{c.id}));
-        const TSensorSummaryRecord s = FindSensorSummary(c.id);
+        const TSensorSummaryRecord s = loader.Find(c.id);
         EXPECT_EQ(s.Transmissions, 1);
         EXPECT_EQ(s.RSSITotal, c.rssiTotal);
         EXPECT_EQ(s.LastTime, c.time);
-        EXPECT_EQ(FirstRecordTime(), c.time);
+        EXPECT_EQ(loader.FirstRecordTime(), c.time);
     }
 
     // A short line's fields never run on into the next line.
     Load({"12,1326809229,50,True", "13,1326809230,60,False,False,777,,x",
           "14,1326809231,70,True,True", "15,1326809232,80,False,False,888,,x"});
-    EXPECT_EQ(FindSensorSummary(12).SerialNumber, "");
-    EXPECT_EQ(FindSensorSummary(13).SerialNumber, "777");
-    EXPECT_EQ(FindSensorSummary(14).SerialNumber, "");
-    EXPECT_EQ(FindSensorSummary(14).RSSITotal, 70);
+    EXPECT_EQ(loader.Find(12).SerialNumber, "");
+    EXPECT_EQ(loader.Find(13).SerialNumber, "777");
+    EXPECT_EQ(loader.Find(14).SerialNumber, "");
+    EXPECT_EQ(loader.Find(14).RSSITotal, 70);
 }
 
 TEST_P(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
@@ -387,9 +389,9 @@ TEST_P(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
         SCOPED_TRACE(c.badLine);
         const std::string path =
             WriteRecords({Line(1, 100, 50), Line(2, 200, 60), c.badLine, Line(3, 400, 70)});
-        ResetDataSpan();
+        loader.ResetDataSpan();
         try {
-            LoadRecordFile(path);
+            loader.Load(path, settings);
             ADD_FAILURE() << "no error raised";
         } catch (const ERecordLineError& error) {
             EXPECT_EQ(error.what(), c.message);
@@ -398,9 +400,9 @@ TEST_P(SensorSummariesTest, BadNumberStopsTheLoadAtItsLine)
             EXPECT_NE(dynamic_cast<const EConvertError*>(&error), nullptr);
         }
         EXPECT_EQ(IDs(), (std::vector<std::int32_t>{1, 2}));
-        EXPECT_EQ(FirstRecordTime(), 100);
-        EXPECT_EQ(LastRecordTime(), c.lastTime);
-        EXPECT_EQ(RecordLinesRead(), c.linesRead);
+        EXPECT_EQ(loader.FirstRecordTime(), 100);
+        EXPECT_EQ(loader.LastRecordTime(), c.lastTime);
+        EXPECT_EQ(loader.LinesRead(), c.linesRead);
     }
 }
 
@@ -413,9 +415,9 @@ TEST_P(SensorSummariesTest, ClockSetBackGivesNoInterval)
     // 1000, then the clock goes back to 900 (no interval; with repeats ignored
     // not counted either, as anything under 3 s), then 960: 60 s from 900.
     for (const Case& c : {Case{true, 2}, Case{false, 3}}) {
-        IgnoreRepeatedSignals = c.ignoreRepeats;
+        settings.IgnoreRepeats = c.ignoreRepeats;
         Load({Line(6, 1000, 50), Line(6, 900, 50), Line(6, 960, 50)});
-        const TSensorSummaryRecord s = FindSensorSummary(6);
+        const TSensorSummaryRecord s = loader.Find(6);
         SCOPED_TRACE(c.ignoreRepeats ? "repeats ignored" : "repeats counted");
         EXPECT_EQ(s.Transmissions, c.transmissions);
         EXPECT_EQ(s.IntervalCount, 1);
@@ -434,41 +436,41 @@ TEST_P(SensorSummariesTest, FirstLineCountsWhateverItsTime)
     // line is never a repeat, and its later lines form intervals.
     Load({Line(1, 0, 50), Line(1, 1, 50), Line(2, -100, 60), Line(2, -40, 60),
           Line(3, 2147483647, 70)});
-    EXPECT_EQ(FindSensorSummary(1).Transmissions, 1);
-    EXPECT_EQ(FindSensorSummary(1).IntervalCount, 0);
-    const TSensorSummaryRecord before = FindSensorSummary(2);
+    EXPECT_EQ(loader.Find(1).Transmissions, 1);
+    EXPECT_EQ(loader.Find(1).IntervalCount, 0);
+    const TSensorSummaryRecord before = loader.Find(2);
     EXPECT_EQ(before.Transmissions, 2);
     EXPECT_EQ(before.IntervalCount, 1);
     EXPECT_EQ(before.IntervalTotal, 60);
-    EXPECT_EQ(FindSensorSummary(3).Transmissions, 1);
+    EXPECT_EQ(loader.Find(3).Transmissions, 1);
 }
 
 TEST_P(SensorSummariesTest, FindAndStoreKeepOneEntryPerID)
 {
-    const TSensorSummaryRecord fresh = FindSensorSummary(42);
+    const TSensorSummaryRecord fresh = loader.Find(42);
     EXPECT_EQ(fresh.SensorID, 42);
     EXPECT_EQ(fresh.Transmissions, 0);
     EXPECT_EQ(fresh.MinRSSI, 255);
     EXPECT_EQ(fresh.LastTime, -1);
     EXPECT_EQ(fresh.PreviousTime, -1);
-    EXPECT_TRUE(SensorSummaries().empty()) << "finding must not add";
+    EXPECT_TRUE(loader.Summaries().empty()) << "finding must not add";
 
     TSensorSummaryRecord s = fresh;
     s.Transmissions = 3;
-    StoreSensorSummary(42, s);
+    loader.Store(42, s);
     s.SensorID = 99; // the key wins over a stray ID inside the record
     s.Transmissions = 5;
-    StoreSensorSummary(1000, s);
+    loader.Store(1000, s);
     s.Transmissions = 7;
-    StoreSensorSummary(42, s);
+    loader.Store(42, s);
     EXPECT_EQ(IDs(), (std::vector<std::int32_t>{42, 1000}));
-    EXPECT_EQ(FindSensorSummary(42).Transmissions, 7);
-    EXPECT_EQ(FindSensorSummary(1000).Transmissions, 5);
-    EXPECT_EQ(FindSensorSummary(99).Transmissions, 0);
+    EXPECT_EQ(loader.Find(42).Transmissions, 7);
+    EXPECT_EQ(loader.Find(1000).Transmissions, 5);
+    EXPECT_EQ(loader.Find(99).Transmissions, 0);
 
-    ClearSensorSummaries();
-    EXPECT_TRUE(SensorSummaries().empty());
-    EXPECT_EQ(FindSensorSummary(42).Transmissions, 0);
+    loader.ClearSummaries();
+    EXPECT_TRUE(loader.Summaries().empty());
+    EXPECT_EQ(loader.Find(42).Transmissions, 0);
 }
 
 TEST_P(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
@@ -477,16 +479,16 @@ TEST_P(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
     // program replaces the file, so the read fails and starts again. One
     // thread: with two, the other may have read the rest before the first
     // report, which then comes only at the end.
-    TLoaderTuning tuning = LoaderTuning();
+    TLoaderTuning tuning = loader.Tuning();
     tuning.Threads = 1;
-    SetLoaderTuning(tuning);
+    loader.SetTuning(tuning);
     std::vector<std::string> lines;
     for (int i = 0; i < 160000; ++i)
         lines.push_back(Line(1, 100 + 60 * i, 50));
     const std::string path = WriteRecords(lines);
-    ResetDataSpan();
+    loader.ResetDataSpan();
     bool replaced = false;
-    ASSERT_TRUE(LoadRecordFile(path, [&](std::uint64_t done, std::uint64_t total) {
+    ASSERT_TRUE(loader.Load(path, settings, [&](std::uint64_t done, std::uint64_t total) {
         if (!replaced && done < total) {
             replaced = true;
             std::ofstream(path, std::ios::binary | std::ios::trunc)
@@ -496,10 +498,32 @@ TEST_P(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
     }));
     ASSERT_TRUE(replaced);
     EXPECT_EQ(IDs(), (std::vector<std::int32_t>{2}));
-    EXPECT_EQ(FindSensorSummary(2).Transmissions, 2);
-    EXPECT_EQ(FirstRecordTime(), 50);
-    EXPECT_EQ(LastRecordTime(), 110);
-    EXPECT_EQ(RecordLinesRead(), 2);
+    EXPECT_EQ(loader.Find(2).Transmissions, 2);
+    EXPECT_EQ(loader.FirstRecordTime(), 50);
+    EXPECT_EQ(loader.LastRecordTime(), 110);
+    EXPECT_EQ(loader.LinesRead(), 2);
+}
+
+// The free functions the program calls reach a loader of the program's own,
+// which loads with GapSeconds and IgnoreRepeatedSignals.
+TEST_P(SensorSummariesTest, FreeFunctionsLoadWithTheProgramsSettings)
+{
+    const std::string path =
+        WriteRecords({Line(5, 100, 90), Line(5, 101, 80), Line(5, 260, 70), Line(6, 300, 10)});
+    SetLoaderTuning(loader.Tuning());
+    GapSeconds = 100;
+    IgnoreRepeatedSignals = false;
+    ResetDataSpan();
+    const TLoadedSummaries program = LoadAndTake([&] { return LoadRecordFile(path); });
+    settings = TGapSettings{100, false};
+    EXPECT_TRUE(SameSummaries(LoadAndTake(loader, [&] { return loader.Load(path, settings); }),
+                              program));
+    EXPECT_EQ(FindSensorSummary(5).Transmissions, 3);
+    EXPECT_EQ(FindSensorSummary(5).GapCount, 1);
+    EXPECT_EQ(FindSensorSummary(5).IntervalCount, 1);
+    // The test's own loader is another.
+    loader.ClearSummaries();
+    EXPECT_EQ(SensorSummaries().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineLengthAndReader, SensorSummariesTest,
