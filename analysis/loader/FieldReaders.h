@@ -6,7 +6,7 @@
 // of its first bytes (ReadWrittenLine), anything else field by field with
 // the strict number parser (ReadLineStrictly), whose messages a bad line
 // raises. Plain functions on bytes, so that each can be tested by itself;
-// inline, so that the line reader's wide build takes them in.
+// the straight road inline, so that the line scan's wide build takes it in.
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/loader/SummaryTable.h"
@@ -99,19 +99,8 @@ inline bool SetsSerialNumber(std::string_view serial)
 // Any line, field by field with the strict number parser. The span takes
 // the line's time as soon as it is read, so it stays even when the RSSI
 // then turns out to be bad.
-inline void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValues& values,
-                             TDataSpan& span)
-{
-    TStrictFieldReader fields(line, lineNumber);
-    values.ID = fields.NextNumber();
-    values.Time = fields.NextNumber();
-    EnterDataSpan(span, values.Time);
-    values.RSSI = fields.NextNumber();
-    fields.Next(); // low battery
-    fields.Next(); // digital alarm
-    values.Serial = fields.Next();
-    values.SetsSerial = SetsSerialNumber(values.Serial);
-}
+void ReadLineStrictly(std::string_view line, std::int64_t lineNumber, TLineValues& values,
+                      TDataSpan& span);
 
 // Bytes that must be readable from the start of a line handed to ReadLine,
 // whatever the line's length.
