@@ -19,7 +19,8 @@ std::string DistributionBinLabel(TDistributionKind kind, int bin)
     if (bin < 0 || bin >= DistributionBins)
         return {};
     if (kind == dkRSSI) {
-        // The loader counts every RSSI above 199 as 199: the last bin is open.
+        // The loader counts every RSSI above MaxRecordRSSI as MaxRecordRSSI:
+        // the last bin is open.
         const std::int32_t low = bin * RSSIBinWidth;
         if (bin == DistributionBins - 1)
             return std::to_string(low) + "+";

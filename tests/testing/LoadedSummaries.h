@@ -1,8 +1,8 @@
 #pragma once
 
-// Record lines for loader tests, and the loader's whole result taken as one
-// value, so that two ways of loading can be compared field by field; and
-// the reset of everything a loader test may change.
+// Record lines for loader tests, and a loader's whole result taken as one
+// value, so that two ways of loading can be compared; and the reset of
+// everything of the program's own a loader test may change.
 
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
