@@ -3,6 +3,9 @@
 #include "records/SummaryLimits.h"
 #include "support/KestrixBasicLibrary.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr std::size_t PacketLength = 14;
@@ -175,21 +178,33 @@ void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, con
     }
 }
 
-std::size_t DropCompleteLines(TReceiveBuffer& receiveBuffer)
+std::string DiscardReceivedText(TReceiveBuffer& receiveBuffer)
 {
     std::string& text = receiveBuffer.Text;
-    const std::size_t last = text.rfind(LineDelimiter);
-    if (last == std::string::npos)
-        return 0;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i <= last; ++i)
-        count += text[i] == LineDelimiter ? 1 : 0;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
     if (receiveBuffer.DroppingLine) {
-        // The first of them only ended the line that was being dropped.
-        --count;
-        receiveBuffer.DroppingLine = false;
-        receiveBuffer.DroppedBytes = 0;
+        const std::size_t delimiter = text.find(LineDelimiter);
+        const std::size_t rest = delimiter == std::string::npos ? text.size() : delimiter;
+        parts.push_back("the rest of an overlong line ("
+                        + std::to_string(receiveBuffer.DroppedBytes + rest) + " bytes in all)");
+        start = delimiter == std::string::npos ? text.size() : delimiter + 1;
     }
-    text.erase(0, last + 1);
-    return count;
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                            text.end(), LineDelimiter));
+    if (lines > 0)
+        parts.push_back(std::to_string(lines) + (lines == 1 ? " line" : " lines"));
+    const std::size_t last = text.rfind(LineDelimiter);
+    const std::size_t partialStart =
+        std::max(start, last == std::string::npos ? std::size_t{0} : last + 1);
+    if (const std::size_t partial = text.size() - partialStart; partial > 0)
+        parts.push_back("an incomplete line of " + std::to_string(partial)
+                        + (partial == 1 ? " byte" : " bytes"));
+    text.clear();
+    receiveBuffer.DroppingLine = false;
+    receiveBuffer.DroppedBytes = 0;
+    if (parts.empty())
+        return {};
+    return "Dropped " + JoinStrings(parts, " and ") + " received before this test";
 }

@@ -72,7 +72,10 @@ void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, con
                          const TRecordWriter& writeRecord,
                          const TFormatSettings& formatSettings = LocaleFormatSettings());
 
-// Removes every complete line from the buffer without decoding it (lines
-// left from an earlier acquisition); an incomplete last line stays.
-// Returns the number of lines removed.
-std::size_t DropCompleteLines(TReceiveBuffer& receiveBuffer);
+// Empties the buffer for a new acquisition without decoding anything:
+// complete lines, an incomplete last line and a line being dropped all
+// belong to the acquisition before, and a partial line must not be joined
+// to the new one's first bytes. Returns the log text that says what was
+// dropped ("Dropped 2 lines and an incomplete line of 4 bytes received
+// before this test"), or "" when the buffer held nothing.
+std::string DiscardReceivedText(TReceiveBuffer& receiveBuffer);

@@ -27,8 +27,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 TReceiveBuffer ReceiveBuffer;
 TfrmMain* frmMain = nullptr;
@@ -229,18 +227,27 @@ void TfrmMain::StartAcquisition()
     // here, before the chosen file, the log or the status are touched.
     AsyncSerialPort->OpenPort(speComPort->Value(), ComPortBaud);
 
-    std::error_code ignored;
-    std::filesystem::remove(fileName, ignored);
+    // A new test never goes on in an old file: one that can be neither
+    // deleted nor emptied ends the start as a closed port does.
+    std::string replaced;
+    try {
+        replaced = ReplaceCoverageFile(fileName);
+    } catch (...) {
+        AsyncSerialPort->ApdComPort.SetOpen(false);
+        throw;
+    }
 
     SetCoverageFileName(fileName);
     SetRecording(true);
     FRecorder.Start();
     memProgress->clear();
-    // Lines left from before this test never go into its file; a partial
-    // line may still be completed by the receiver's next bytes.
-    if (const std::size_t stale = DropCompleteLines(ReceiveBuffer); stale > 0)
-        AddLogMessage("Dropped " + std::to_string(stale)
-                      + (stale == 1 ? " line" : " lines") + " received before this test");
+    if (!replaced.empty())
+        AddLogMessage(replaced);
+    // Nothing received before this test goes into its file: the port's
+    // flush has thrown away the rest of a partial line, so its start must
+    // not be joined to the new test's first bytes.
+    if (const std::string dropped = DiscardReceivedText(ReceiveBuffer); !dropped.empty())
+        AddLogMessage(dropped);
     SetStatusText(RecordingStatus + FromLocal(fileName));
     AsyncSerialPort->ApdComPort.SetRTS(true);
     tmrProcessTick->start();
@@ -404,6 +411,20 @@ bool TfrmMain::ConfirmQuitWhileRecording()
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::string TfrmMain::QuitWithoutAsking()
+{
+    std::string lost;
+    if (IsRecording()) {
+        lost = FRecorder.Finish();
+        SetRecording(false);
+        tmrProcessTick->stop();
+        btnStartStop->setText(StartCaption);
+        SetStatusText("");
+    }
+    emit Closed();
+    return lost;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -76,6 +76,12 @@ public:
     // and coming back; called once the data module exists.
     void WatchSerialPort(class TAsyncSerialPort* dataModule);
 
+    // Ends the program as closing the window does, but with nobody there to
+    // answer (the session ends, the program is told to stop): a test in
+    // progress stops after one last attempt to write the records that
+    // wait. Returns what could not be written ("" when nothing was lost).
+    std::string QuitWithoutAsking();
+
 signals:
     // The window was closed, which ends the program.
     void Closed();

@@ -1,6 +1,7 @@
 // Telmora: program start.
 
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
 #include "app/TmMain.h"
 #include "app/Windows.h"
 #include "support/ui/Application.h"
@@ -50,6 +51,15 @@ int main(int argc, char** argv)
     CreateApplicationWindows();
     SetApplicationTitle(DefaultApplicationTitle);
     QObject::connect(frmMain, &TfrmMain::Closed, &application, &QCoreApplication::quit);
+    // Told to stop (logout, kill, Ctrl+C in the terminal): quit as the
+    // close button does, without questions, and say on standard error what
+    // could not be written, since no window is left to say it.
+    const TQuitSignals quitSignals([](int) {
+        const std::string lost = frmMain->QuitWithoutAsking();
+        if (!lost.empty())
+            std::fprintf(stderr, "telmora: %s\n", lost.c_str());
+        QCoreApplication::exit(0);
+    });
     frmMain->show();
     if (!args.RecordFileName.empty()) {
         const std::string fileName = ToLocal(QFileInfo(FromLocal(args.RecordFileName)).absoluteFilePath());

@@ -4,6 +4,7 @@
 #include "support/FileDescriptor.h"
 #include "support/KestrixBasicLibrary.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -46,9 +47,111 @@ int OpenForAppend(const std::string& fileName, bool& created)
     return fd;
 }
 
+// How far back from the end of a file the start of a torn last line is
+// looked for. A record line is well under 100 bytes; a file whose last
+// 4 KiB hold no line break ends in something that is not a record line.
+constexpr std::size_t TornLineSearch = 4096;
+
+// Whether a last line without its line break still carries the fields
+// that loaders read (0, 1 and 2 as whole numbers), none of them cut short:
+// a field counts only when something follows it (a comma, or the CR that
+// the writer puts after the whole line).
+bool TornLineIsRecord(std::string_view fragment)
+{
+    const bool endsInCr = !fragment.empty() && fragment.back() == '\r';
+    if (endsInCr)
+        fragment.remove_suffix(1);
+    std::size_t start = 0;
+    for (int field = 0; field < 3; ++field) {
+        const std::size_t comma = fragment.find(',', start);
+        if (comma == std::string_view::npos && !(field == 2 && endsInCr))
+            return false;
+        const std::string_view text = fragment.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        std::int32_t value = 0;
+        if (!TryStrToInt(text, value))
+            return false;
+        start = comma == std::string_view::npos ? fragment.size() : comma + 1;
+    }
+    return true;
+}
+
+// The bytes that follow a torn last line's text before new records go in
+// behind it (see WriteCoverageLines): "" when the file ends with a line
+// feed; the rest of a line break for a line that loaders can read; or, for
+// a fragment that holds no record, the length to cut the file to (cutAt).
+struct TTornLineRepair {
+    std::string Separator;
+    bool Cut = false;
+    off_t CutAt = 0;
+    std::string Fragment;
+};
+
+TTornLineRepair PlanTornLineRepair(int fd, off_t size)
+{
+    TTornLineRepair repair;
+    if (size <= 0)
+        return repair;
+    const std::size_t span = static_cast<std::size_t>(
+        std::min<off_t>(size, static_cast<off_t>(TornLineSearch)));
+    std::string tail(span, '\0');
+    const off_t from = size - static_cast<off_t>(span);
+    std::size_t got = 0;
+    while (got < span) {
+        const ssize_t n = ::pread(fd, tail.data() + got, span - got, from + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < span) {
+        // A file that may only be written is appended to as it stands.
+        return repair;
+    }
+    if (tail.back() == '\n')
+        return repair;
+    const std::size_t lineFeed = tail.rfind('\n');
+    if (lineFeed == std::string::npos && from > 0) {
+        // Not a record line at all: it is left, behind a line break.
+        repair.Separator = tail.back() == '\r' ? "\n" : "\r\n";
+        return repair;
+    }
+    const std::size_t fragmentStart = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+    const std::string_view fragment = std::string_view(tail).substr(fragmentStart);
+    if (TornLineIsRecord(fragment)) {
+        // A CR already ends the line for loaders: only its LF is missing.
+        repair.Separator = tail.back() == '\r' ? "\n" : "\r\n";
+        return repair;
+    }
+    repair.Cut = true;
+    repair.CutAt = from + static_cast<off_t>(fragmentStart);
+    repair.Fragment = std::string(fragment);
+    return repair;
+}
+
+// What the log is told about a fragment cut off.
+std::string CutFragmentNote(const std::string& fileName, const std::string& fragment)
+{
+    std::string shown;
+    for (char c : fragment.substr(0, 80)) {
+        if (c == '\r')
+            shown += "\\r";
+        else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+            shown += '?';
+        else
+            shown += c;
+    }
+    if (fragment.size() > 80)
+        shown += "...";
+    return "The last line of " + fileName + " was incomplete and held no record: its "
+           + std::to_string(fragment.size()) + (fragment.size() == 1 ? " byte" : " bytes")
+           + " (\"" + shown + "\") were cut off before the new records";
+}
+
 // Appends text to fileName in one piece. On failure the file keeps its
-// previous length (or is removed again when this call created it).
-void AppendInOnePiece(const std::string& fileName, std::string_view text)
+// previous content (or is removed again when this call created it).
+std::string AppendInOnePiece(const std::string& fileName, std::string_view text)
 {
     bool created = false;
     TFileDescriptor file(OpenForAppend(fileName, created));
@@ -59,20 +162,24 @@ void AppendInOnePiece(const std::string& fileName, std::string_view text)
     const bool regular = ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode);
     const off_t originalSize = regular ? info.st_size : 0;
 
-    // A torn last line (from a crash, or another program) gets its line
-    // break first: the new record must stand on a line of its own.
+    // A torn last line (from a crash, or another program) must not make the
+    // file unreadable for later loads, nor have a record glued to it.
+    const TTornLineRepair repair =
+        regular ? PlanTornLineRepair(file.Get(), originalSize) : TTornLineRepair{};
     std::string separated;
-    char last = '\n';
-    if (regular && originalSize > 0 && ::pread(file.Get(), &last, 1, originalSize - 1) == 1
-        && last != '\n') {
-        separated = "\r\n";
+    if (!repair.Separator.empty()) {
+        separated = repair.Separator;
         separated += text;
         text = separated;
     }
+    if (repair.Cut && ::ftruncate(file.Get(), repair.CutAt) != 0)
+        RaiseIoError("Unable to write record to", fileName, errno);
 
     if (!WriteAll(file.Get(), text)) {
         const int failure = errno;
-        if (regular && ::ftruncate(file.Get(), originalSize) != 0) {
+        // Back to what was there, the cut fragment included.
+        if (regular && ::ftruncate(file.Get(), repair.Cut ? repair.CutAt : originalSize) == 0
+            && repair.Cut && !WriteAll(file.Get(), repair.Fragment)) {
             // Nothing more can be done; the error below is what matters.
         }
         file.Close();
@@ -82,6 +189,7 @@ void AppendInOnePiece(const std::string& fileName, std::string_view text)
     }
     if (!file.Close())
         RaiseIoError("Unable to write record to", fileName, errno);
+    return repair.Cut ? CutFragmentNote(fileName, repair.Fragment) : std::string();
 }
 
 } // namespace
@@ -144,11 +252,43 @@ void WriteCoverageRecord(const TCoverageRecord& record)
     AppendInOnePiece(CoverageFile, CoverageRecordLine(record) + "\r\n");
 }
 
-void WriteCoverageLines(std::string_view lines)
+std::string WriteCoverageLines(std::string_view lines)
 {
     if (!RecordingActive || lines.empty())
-        return;
-    AppendInOnePiece(CoverageFile, lines);
+        return {};
+    return AppendInOnePiece(CoverageFile, lines);
+}
+
+std::string ReplaceCoverageFile(const std::string& fileName)
+{
+    if (::unlink(fileName.c_str()) == 0 || errno == ENOENT)
+        return {};
+    const int deleteError = errno;
+    // The folder forbids deleting; the file itself may still be emptied.
+    TFileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info{};
+    int emptyError = errno;
+    if (file.IsOpen()) {
+        emptyError = 0;
+        if (::fstat(file.Get(), &info) != 0)
+            emptyError = errno;
+        else if (!S_ISREG(info.st_mode))
+            emptyError = EINVAL;
+        else if (::ftruncate(file.Get(), 0) != 0)
+            emptyError = errno;
+        else if (!file.Close())
+            emptyError = errno;
+    }
+    if (emptyError != 0) {
+        const std::string cause = emptyError == EINVAL
+                                      ? std::string("it is not a regular file")
+                                      : "emptying it failed too: " + SystemErrorText(emptyError);
+        throw EInOutError("Unable to replace record file " + fileName + ": deleting it failed ("
+                              + SystemErrorText(deleteError) + ") and " + cause,
+                          deleteError);
+    }
+    return "Could not delete " + fileName + " (" + SystemErrorText(deleteError)
+           + "): it was emptied instead, so the new test starts on an empty file";
 }
 
 bool RecordTimeInRange(TDateTime value)

@@ -46,10 +46,21 @@ std::string CoverageRecordLine(const TCoverageRecord& record);
 void WriteCoverageRecord(const TCoverageRecord& record);
 
 // The same for any number of record lines, each ended by CR LF, in one
-// write. A file that does not end with a line break (a line torn by a
-// crash or another program) first gets one, so that a new record is never
-// glued to the end of an old line.
-void WriteCoverageLines(std::string_view lines);
+// write. A file whose last line lacks its line break (torn by a crash or
+// another program) is first made whole, so that a new record is never
+// glued to an old line and every later load can read past it: a last line
+// that still carries fields 0 to 2 whole gets the rest of its line break
+// (only LF after a CR); any other fragment holds no record and is cut off.
+// Returns "" or, when a fragment was cut off, a note for the log naming
+// its bytes. On failure the file is left as it was.
+std::string WriteCoverageLines(std::string_view lines);
+
+// Makes fileName ready for a new recording, so that a new test never goes
+// on from an old one: an existing file is deleted, or, when its folder
+// forbids that but the file may be written, emptied in place (the returned
+// note for the log says so; "" otherwise). Raises EInOutError, naming the
+// file and both causes, when the file can be neither deleted nor emptied.
+std::string ReplaceCoverageFile(const std::string& fileName);
 
 // Record seconds for a date and time: (value - epoch) in seconds, rounded to
 // the nearest (halfway to even). Times outside the signed 32-bit range are

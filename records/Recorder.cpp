@@ -78,7 +78,8 @@ bool TRecorder::Write()
     for (const std::string& line : FWaiting)
         text += line;
     try {
-        WriteCoverageLines(text);
+        if (const std::string note = WriteCoverageLines(text); !note.empty())
+            Log(note);
     } catch (const EInOutError& error) {
         // A nearly full disk or a file size limit may still take some of
         // them: as many whole lines as fit go in, oldest first.
@@ -116,7 +117,8 @@ void TRecorder::WriteWhatFits()
 {
     try {
         while (!FWaiting.empty()) {
-            WriteCoverageLines(FWaiting.front());
+            if (const std::string note = WriteCoverageLines(FWaiting.front()); !note.empty())
+                Log(note);
             ++FWrittenWhileFailing;
             FWaitingBytes -= FWaiting.front().size();
             FWaiting.pop_front();

@@ -69,9 +69,12 @@ fi
 
 # The installed programs run from the installed tree.
 "$prefix/bin/telmora-cli" --help >/dev/null 2>&1 || fail "installed telmora-cli --help failed"
-# The painting commands live in a private program that telmora-cli hands over to.
-"$prefix/bin/telmora-cli" --help 2>&1 | grep -q "telmora-cli chart" \
-    || fail "installed telmora-cli does not reach its painting commands"
+# telmora-cli lists every command itself, on standard output, also those it
+# hands over to its private painting program.
+"$prefix/bin/telmora-cli" --help 2>/dev/null | grep -q "telmora-cli chart" \
+    || fail "installed telmora-cli --help does not list its painting commands"
+[ -x "$prefix/libexec/telmora/telmora-cli-painting" ] \
+    || fail "libexec/telmora/telmora-cli-painting is not installed"
 "$prefix/bin/telmora-sim" --help >/dev/null 2>&1 || fail "installed telmora-sim --help failed"
 version=$("$prefix/bin/telmora" --version 2>&1)
 [ "$version" = "Kestrix Telmora 2.1" ] || fail "installed telmora --version said: $version"

@@ -108,9 +108,11 @@ TEST_F(ToolDecodeTest, AFileSizeLimitNeverTearsARecord)
 
 TEST_F(ToolDecodeTest, ATornLineIsNotJoinedToTheNextRecord)
 {
+    // A fragment that holds no record is cut off: left in front of the new
+    // record it would stop every later load.
     std::ofstream(temp / "r.crf", std::ios::binary) << "1,2,3,False,False,0,,000000FFFFFF\r\n37,132";
     ASSERT_EQ(Decode("52:50000214365\\n", "--now \"2024-03-05 14:07:09\" --records r.crf"), 0);
-    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), "1,2,3,False,False,0,,000000FFFFFF\r\n37,132\r\n"
+    EXPECT_EQ(ReadFileBytes(temp / "r.crf"), "1,2,3,False,False,0,,000000FFFFFF\r\n"
                                              "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
 }
 

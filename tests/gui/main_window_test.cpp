@@ -5,6 +5,7 @@
 #include "analysis/FollowSettings.h"
 #include "analysis/TmAnalysis.h"
 #include "app/ProgramFolder.h"
+#include "app/QuitSignals.h"
 #include "app/TmMain.h"
 #include "app/Windows.h"
 #include "records/Coverage.h"
@@ -34,7 +35,66 @@
 
 #include <memory>
 
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testsupport;
+
+namespace {
+
+// A file that this user may neither delete nor write: for root, whom
+// permissions do not stop, by the file system's immutable flag; for anyone
+// else by taking write permission from the file and its folder.
+class TUnreplaceable {
+public:
+    explicit TUnreplaceable(std::string file)
+        : FFile(std::move(file)), FFolder(FFile.substr(0, FFile.rfind('/')))
+    {
+        if (::geteuid() == 0)
+            FWorks = FImmutable = SetImmutable(true);
+        else
+            FWorks = ::chmod(FFile.c_str(), 0444) == 0 && ::chmod(FFolder.c_str(), 0555) == 0;
+    }
+    ~TUnreplaceable()
+    {
+        if (FImmutable) {
+            SetImmutable(false);
+        } else {
+            ::chmod(FFolder.c_str(), 0755);
+            ::chmod(FFile.c_str(), 0644);
+        }
+    }
+    TUnreplaceable(const TUnreplaceable&) = delete;
+    TUnreplaceable& operator=(const TUnreplaceable&) = delete;
+    bool Works() const { return FWorks; }
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int fd = ::open(FFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    std::string FFile;
+    std::string FFolder;
+    bool FImmutable = false;
+    bool FWorks = false;
+};
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -410,21 +470,112 @@ private slots:
         QVERIFY(boxes[1].contains("is lost"));
     }
 
-    void linesFromBeforeAStartAreDropped()
+    void nothingReceivedBeforeAStartGoesIntoItsFile()
     {
+        // Two lines and the start of a third, whose rest the port's flush
+        // at the start throws away: joined to the next test's first line
+        // it would make a record nobody sent.
         ReceiveBuffer.Text = "52:50000214365\r\n706>10361:3254\r\n52:5";
         TPseudoTerminal receiver;
         StartInto("fresh.crf", receiver);
-        QCOMPARE(LogLinesWith("Dropped 2 lines received before this test"), 1);
-        QCOMPARE(ReceiveBuffer.Text, std::string("52:5"));
-        // The partial line is completed by the receiver's next bytes.
-        QVERIFY(receiver.Send("0000214365\r\n"));
+        QCOMPARE(LogLinesWith("Dropped 2 lines and an incomplete line of 4 bytes received "
+                              "before this test"),
+                 1);
+        QVERIFY(ReceiveBuffer.Text.empty());
+        QVERIFY(receiver.Send("706>10361:3254\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/fresh.crf")), 5000);
-        QFile records(Path("Reports/fresh.crf"));
+        {
+            QFile records(Path("Reports/fresh.crf"));
+            QVERIFY(records.open(QIODevice::ReadOnly));
+            const QByteArray content = records.readAll();
+            QCOMPARE(content.count('\n'), 1);
+            QVERIFY2(content.startsWith("7,") && content.contains(",199,False,False,12345,,"),
+                     content.constData());
+        }
+        frmMain->btnStartStop->click();
+
+        // A test stopped while an overlong line was being dropped: the next
+        // test's first transmission is recorded, not taken for its rest.
+        ReceiveBuffer = {"", true, 70000};
+        StartInto("second.crf", receiver);
+        QCOMPARE(LogLinesWith("Dropped the rest of an overlong line (70000 bytes in all)"), 1);
+        QVERIFY(!ReceiveBuffer.DroppingLine);
+        QVERIFY(receiver.Send("52:50000214365\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("Reports/second.crf")), 5000);
+        QFile records(Path("Reports/second.crf"));
         QVERIFY(records.open(QIODevice::ReadOnly));
-        const QByteArray content = records.readAll();
-        QCOMPARE(content.count('\n'), 1);
-        QVERIFY(content.startsWith("37,"));
+        QVERIFY(records.readAll().startsWith("37,"));
+        QCOMPARE(LogLinesWith("Discarded"), 0);
+    }
+
+    void aFileThatCannotBeReplacedRefusesTheStart()
+    {
+        TPseudoTerminal receiver;
+        StartInto("kept.crf", receiver);
+        const QString file = Path("Reports/kept.crf");
+        QVERIFY(receiver.Send("52:50000214365\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
+        frmMain->btnStartStop->click();
+        const QString log = frmMain->memProgress->toPlainText();
+        const QString status = frmMain->StatusText();
+        const QByteArray kept = [&] {
+            QFile records(file);
+            return records.open(QIODevice::ReadOnly) ? records.readAll() : QByteArray();
+        }();
+        QCOMPARE(kept.count('\n'), 1);
+
+        // The file may be neither deleted nor written.
+        const TUnreplaceable guard(Local(file));
+        if (!guard.Works())
+            QSKIP("cannot make a file that this user may not replace");
+        StartInto("kept.crf", receiver);
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        const QStringList boxes = CloseErrorReports();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains("Unable to replace record file " + file), qPrintable(boxes[0]));
+        QVERIFY(!IsRecording());
+        QVERIFY(!AsyncSerialPort->ApdComPort.Open());
+        QCOMPARE(frmMain->memProgress->toPlainText(), log);
+        QCOMPARE(frmMain->StatusText(), status);
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
+        QFile records(file);
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QCOMPARE(records.readAll(), kept);
+    }
+
+    void quitSignalsStopTheTestAndSayWhatIsLost()
+    {
+        TPseudoTerminal receiver;
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            QDir().mkpath(Path("Reports/field"));
+            StartInto("field/day1.crf", receiver);
+            // Writing fails (the folder is gone), so one line waits.
+            QVERIFY(QDir(Path("Reports/field")).removeRecursively());
+            QVERIFY(receiver.Send("52:50000214365\r\n"));
+            QTRY_VERIFY_WITH_TIMEOUT(frmMain->StatusText().contains("1 line waiting"), 5000);
+            QCOMPARE(CloseErrorReports().size(), 1);
+
+            QSignalSpy closed(frmMain, &TfrmMain::Closed);
+            int received = 0;
+            std::string lost;
+            {
+                const TQuitSignals quit([&](int number) {
+                    received = number;
+                    lost = frmMain->QuitWithoutAsking();
+                });
+                QVERIFY(::raise(signal) == 0);
+                QTRY_COMPARE(received, signal);
+            }
+            QCOMPARE(closed.count(), 1);
+            QVERIFY(!IsRecording());
+            QVERIFY2(lost.find("1 line received during the test could not be written to "
+                               + Local(Path("Reports/field/day1.crf")) + " and is lost")
+                         != std::string::npos,
+                     lost.c_str());
+            // Nobody is there to answer a box.
+            QTest::qWait(50);
+            QCOMPARE(CloseErrorReports().size(), 0);
+        }
     }
 
     void receiverLostAfterAStopIsToldTruly()

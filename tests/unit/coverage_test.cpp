@@ -1,4 +1,6 @@
 #include "testing/TempFolder.h"
+#include "testing/Unprivileged.h"
+#include "analysis/SensorSummaries.h"
 #include "records/Coverage.h"
 #include "support/Errors.h"
 
@@ -208,14 +210,118 @@ TEST_F(RecordFileTest, FailedFirstWriteLeavesNoFile)
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(RecordFileTest, ATornLastLineGetsItsLineBreakFirst)
+TEST_F(RecordFileTest, ATornLastLineIsMadeWholeOrCutOff)
 {
-    // A line cut short by a crash must not swallow the next record.
-    std::ofstream(file, std::ios::binary) << "1,2,3,False,False,0,,000000FFFFFF\r\n37,13268";
+    const std::string before = "1,2,3,False,False,0,,000000FFFFFF\r\n";
+    const std::string record = "37,1326809229,90,False,False,0,,123456FFFFFF\r\n";
+    struct Case {
+        const char* torn;     // what follows the last whole line
+        const char* kept;     // what stays of it, "" when it is cut off
+    };
+    const Case cases[] = {
+        // Fields 0 to 2 whole: a record the loader reads, made whole.
+        {"37,1326809229,90,False,False,0,,123456FFFFFF", "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"},
+        {"37,1326809229,90,Fa", "37,1326809229,90,Fa\r\n"},
+        // Only its LF is missing: a second CR would make a blank line.
+        {"37,1326809229,90,False,False,0,,123456FFFFFF\r", "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"},
+        // Fewer than three fields, or the third perhaps cut short: no record.
+        {"37,13268", ""},
+        {"3", ""},
+        {"37,1326809229,", ""},
+        {"37,1326809229,9", ""},
+        {"\r", ""},
+        {"x,y,z,", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.torn);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << before << c.torn;
+        StartRecording(file);
+        const std::string note = WriteCoverageLines(record);
+        EXPECT_EQ(ReadFileBytes(file), before + c.kept + record);
+        if (*c.kept == '\0') {
+            EXPECT_NE(note.find(std::to_string(std::string(c.torn).size())
+                                + (std::string(c.torn).size() == 1 ? " byte" : " bytes")),
+                      std::string::npos)
+                << note;
+            EXPECT_NE(note.find("cut off"), std::string::npos) << note;
+        } else {
+            EXPECT_EQ(note, "");
+        }
+        // Every later load reads to the new record.
+        ResetDataSpan();
+        EXPECT_NO_THROW(LoadRecordFile(file.string()));
+        EXPECT_EQ(LastRecordTime(), 1326809229);
+        SetRecording(false);
+    }
+    ClearSensorSummaries();
+
+    // A file that is nothing but a fragment is emptied before the record.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "37,13";
     StartRecording(file);
     WriteCoverageRecord(DataRecord());
-    WriteCoverageLines("8,1326809229,90,False,False,0,,123456FFFFFF\r\n");
-    EXPECT_EQ(ReadFileBytes(file), "1,2,3,False,False,0,,000000FFFFFF\r\n37,13268\r\n"
-                                   "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
-                                   "8,1326809229,90,False,False,0,,123456FFFFFF\r\n");
+    EXPECT_EQ(ReadFileBytes(file), record);
+}
+
+TEST_F(RecordFileTest, AFailedWriteKeepsTheFragmentItWouldHaveCut)
+{
+    const std::string content = "1,2,3,False,False,0,,000000FFFFFF\r\n37,13268";
+    std::ofstream(file, std::ios::binary) << content;
+    StartRecording(file);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = content.size() + 10;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    EXPECT_THROW(WriteCoverageRecord(DataRecord()), EInOutError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadFileBytes(file), content);
+}
+
+TEST_F(RecordFileTest, ReplacingDeletesOrEmptiesOrRefuses)
+{
+    const std::string old = "1,2,3,False,False,0,,000000FFFFFF\r\n";
+    // Missing and deletable files need nothing else.
+    EXPECT_EQ(ReplaceCoverageFile(file.string()), "");
+    std::ofstream(file, std::ios::binary) << old;
+    EXPECT_EQ(ReplaceCoverageFile(file.string()), "");
+    EXPECT_FALSE(fs::exists(file));
+
+    // A folder that forbids deleting: a writable file is emptied in place,
+    // a read-only one is refused and stays as it was. Tried as a user whom
+    // the permissions bind (root may delete anything).
+    const fs::path writable = folder / "writable.crf";
+    const fs::path readOnly = folder / "read-only.crf";
+    std::ofstream(writable, std::ios::binary) << old;
+    std::ofstream(readOnly, std::ios::binary) << old;
+    fs::permissions(writable, fs::perms::owner_read | fs::perms::owner_write
+                                  | fs::perms::group_read | fs::perms::group_write
+                                  | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                                | fs::perms::group_exec | fs::perms::others_read
+                                | fs::perms::others_exec);
+    EXPECT_EQ(RunUnprivileged([&] {
+                  const std::string note = ReplaceCoverageFile(writable.string());
+                  return note.find("emptied") != std::string::npos ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(fs::exists(writable));
+    EXPECT_EQ(fs::file_size(writable), 0u);
+    EXPECT_EQ(RunUnprivileged([&] {
+                  try {
+                      ReplaceCoverageFile(readOnly.string());
+                  } catch (const EInOutError& error) {
+                      const std::string text = error.what();
+                      return text.find(readOnly.string()) != std::string::npos
+                                     && text.find("Permission denied") != std::string::npos
+                                 ? 0
+                                 : 2;
+                  }
+                  return 1;
+              }),
+              0);
+    EXPECT_EQ(ReadFileBytes(readOnly), old);
+    fs::permissions(folder, fs::perms::owner_all);
 }

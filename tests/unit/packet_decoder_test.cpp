@@ -262,17 +262,41 @@ TEST(ProcessReceivedData, AnOverlongLineIsDroppedUpToItsLineFeed)
         << whole.log[0];
 }
 
-TEST(ProcessReceivedData, CompleteLinesFromBeforeCanBeDropped)
+TEST(ProcessReceivedData, NothingReceivedBeforeAStartSurvivesIt)
 {
-    TReceiveBuffer buffer{"52:50000214365\r\n\r\n706>10361:3254\r\n52:5"};
-    EXPECT_EQ(DropCompleteLines(buffer), 3u);
-    EXPECT_EQ(buffer.Text, "52:5");
-    EXPECT_EQ(DropCompleteLines(buffer), 0u);
-    EXPECT_EQ(buffer.Text, "52:5");
+    struct Case {
+        TReceiveBuffer buffer;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{""}, ""},
+        {{"52:50000214365\r\n\r\n706>10361:3254\r\n52:5"},
+         "Dropped 3 lines and an incomplete line of 4 bytes received before this test"},
+        {{"52:5"}, "Dropped an incomplete line of 4 bytes received before this test"},
+        {{"52:50000214365\n"}, "Dropped 1 line received before this test"},
+        // A test stopped while an overlong line was being dropped: its
+        // dropping ends here, with or without the rest of it received.
+        {{"", true, 70000},
+         "Dropped the rest of an overlong line (70000 bytes in all) received before this test"},
+        {{"tail\n52:50000214365\n52", true, 70000},
+         "Dropped the rest of an overlong line (70004 bytes in all) and 1 line and an "
+         "incomplete line of 2 bytes received before this test"},
+    };
+    for (const Case& c : cases) {
+        TReceiveBuffer buffer = c.buffer;
+        SCOPED_TRACE(buffer.Text);
+        EXPECT_EQ(DiscardReceivedText(buffer), c.said);
+        EXPECT_EQ(buffer.Text, "");
+        EXPECT_FALSE(buffer.DroppingLine);
+        EXPECT_EQ(buffer.DroppedBytes, 0u);
 
-    // The line feed that ends a line being dropped ends no line of its own.
-    TReceiveBuffer dropping{"tail\n52:50000214365\n", true, 70000};
-    EXPECT_EQ(DropCompleteLines(dropping), 1u);
-    EXPECT_FALSE(dropping.DroppingLine);
-    EXPECT_EQ(dropping.Text, "");
+        // The next test's first line is decoded, and decoded alone.
+        DecoderRun next;
+        next.state = buffer;
+        std::string first = "52:50000214365\r\n";
+        next.Run(first);
+        ASSERT_EQ(next.records.size(), 1u);
+        EXPECT_EQ(next.records[0].ID, 37);
+        EXPECT_EQ(next.records[0].RSSI, 90);
+    }
 }

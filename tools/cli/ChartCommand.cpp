@@ -4,6 +4,7 @@
 
 #include "tools/cli/CommandOptions.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/PaintingCommands.h"
 #include "tools/cli/PaintingSession.h"
 
 #include "analysis/SensorSummaries.h"
@@ -70,7 +71,7 @@ int RunChart(const std::vector<std::string>& args)
     parser.RecordFile(fileName);
     parser.GapOptions(gapSettings);
     parser.SensorOption(sensorID, haveSensor);
-    parser.Value("--kind", [&](const std::string& value) -> std::string {
+    parser.Value("--kind", "rssi or interval", [&](const std::string& value) -> std::string {
         if (value == "rssi")
             kind = dkRSSI;
         else if (value == "interval")
@@ -84,12 +85,13 @@ int RunChart(const std::vector<std::string>& args)
     parser.Text("--pdf", "a file name", pdfFile);
     parser.Text("--csv", "a file name", csvFile);
     if (!parser.Parse(args))
-        return ExitUsage;
+        return parser.ParseStatus();
     if (!haveSensor)
         return PrintUsage("chart: --sensor ID is needed");
     if (!haveKind)
         return PrintUsage("chart: --kind rssi or --kind interval is needed");
-    if (!LoadReportFile(fileName, gapSettings))
+    TRecordInput input;
+    if (!input.Open(fileName) || !LoadReportFile(input, gapSettings))
         return ExitFailure;
 
     const auto& summaries = SensorSummaries();
@@ -128,15 +130,8 @@ int RunChart(const std::vector<std::string>& args)
 }
 
 const TCliCommandRegistration Registration({
-    "chart",
-    "  telmora-cli chart FILE --sensor ID --kind rssi|interval [--png OUT] [--pdf OUT]\n"
-    "                    [--csv OUT] [--gap SECONDS] [--ignore-repeats on|off]\n"
-    "      Load the record file FILE and chart sensor ID's distribution of signal\n"
-    "      strengths (rssi) or of intervals between its transmissions (interval),\n"
-    "      as the report window's chart does: --png writes a 1000 x 625 image,\n"
-    "      --pdf one landscape page, --csv the heading and one line per bin\n"
-    "      (label,count,percentage). Without any of them the CSV lines go to\n"
-    "      standard output. --gap and --ignore-repeats as for report.",
+    ChartCommandName,
+    ChartCommandUsage,
     RunChart,
 });
 

@@ -1,6 +1,7 @@
 #include "tools/cli/CommandOptions.h"
 
 #include "analysis/ReportTable.h"
+#include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "tools/cli/Commands.h"
 
@@ -18,27 +19,33 @@ void TCommandOptions::RecordFile(std::string& fileName)
 
 void TCommandOptions::GapOptions(TGapSettings& settings)
 {
-    Value("--gap", [&settings](const std::string& value) -> std::string {
-        if (ParseGapSeconds(value, settings.GapSeconds))
-            return {};
-        return "--gap wants whole seconds from " + std::to_string(MinGapSeconds) + " to "
-               + std::to_string(MaxGapSeconds) + ", not '" + value + "'";
+    FGapSettings = &settings;
+    Text("--settings", "a file name", FSettingsFile);
+    Value("--gap", "whole seconds", [this](const std::string& value) -> std::string {
+        std::int32_t seconds = 0;
+        if (!ParseGapSeconds(value, seconds))
+            return "--gap wants whole seconds from " + std::to_string(MinGapSeconds) + " to "
+                   + std::to_string(MaxGapSeconds) + ", not '" + value + "'";
+        FGapSeconds = seconds;
+        return {};
     });
-    Value("--ignore-repeats", [&settings](const std::string& value) -> std::string {
-        if (ParseOnOff(value, settings.IgnoreRepeats))
-            return {};
-        return "--ignore-repeats wants on or off, not '" + value + "'";
+    Value("--ignore-repeats", "on or off", [this](const std::string& value) -> std::string {
+        bool ignore = false;
+        if (!ParseOnOff(value, ignore))
+            return "--ignore-repeats wants on or off, not '" + value + "'";
+        FIgnoreRepeats = ignore;
+        return {};
     });
 }
 
 void TCommandOptions::SortOptions(std::int32_t& column, bool& ascending)
 {
-    Value("--sort", [&column](const std::string& value) -> std::string {
+    Value("--sort", "a column number", [&column](const std::string& value) -> std::string {
         if (TryStrToInt(value, column) && column >= 0 && column < SortableReportColumns)
             return {};
         return "--sort wants a column from 0 to 7, not '" + value + "'";
     });
-    FOptions.push_back({"--descending", false, [&ascending](const std::string&) -> std::string {
+    FOptions.push_back({"--descending", false, "", [&ascending](const std::string&) -> std::string {
                             ascending = false;
                             return {};
                         }});
@@ -46,7 +53,7 @@ void TCommandOptions::SortOptions(std::int32_t& column, bool& ascending)
 
 void TCommandOptions::SensorOption(std::int32_t& sensorID, bool& given)
 {
-    Value("--sensor", [&sensorID, &given](const std::string& value) -> std::string {
+    Value("--sensor", "a sensor ID", [&sensorID, &given](const std::string& value) -> std::string {
         if (!TryStrToInt(value, sensorID))
             return "--sensor wants a sensor ID, a whole number, not '" + value + "'";
         given = true;
@@ -56,46 +63,66 @@ void TCommandOptions::SensorOption(std::int32_t& sensorID, bool& given)
 
 void TCommandOptions::Text(std::string name, std::string wanted, std::string& value)
 {
-    Value(name, [name, wanted, &value](const std::string& text) -> std::string {
+    Value(name, wanted, [name, wanted, &value](const std::string& text) -> std::string {
         value = text;
-        return text.empty() ? name + " wants " + wanted : std::string();
+        return text.empty() ? name + " needs " + wanted : std::string();
     });
 }
 
 void TCommandOptions::Flag(std::string name, bool& flag)
 {
-    FOptions.push_back({std::move(name), false, [&flag](const std::string&) -> std::string {
+    FOptions.push_back({std::move(name), false, "", [&flag](const std::string&) -> std::string {
                             flag = true;
                             return {};
                         }});
 }
 
-void TCommandOptions::Value(std::string name,
+void TCommandOptions::Value(std::string name, std::string wanted,
                             std::function<std::string(const std::string& value)> take)
 {
-    FOptions.push_back({std::move(name), true, std::move(take)});
+    FOptions.push_back({std::move(name), true, std::move(wanted), std::move(take)});
 }
 
-bool TCommandOptions::Parse(const std::vector<std::string>& args) const
+int TCommandOptions::ParseStatus() const
 {
+    return FHelpShown ? ExitOk : ExitUsage;
+}
+
+bool TCommandOptions::Parse(const std::vector<std::string>& args)
+{
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const TOption* option = nullptr;
-        for (const TOption& candidate : FOptions) {
-            // An option whose value is missing is an unexpected argument.
-            if (candidate.Name == arg && (!candidate.TakesValue || i + 1 < args.size())) {
-                option = &candidate;
-                break;
+        if (!optionsEnded) {
+            if (arg == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            if (arg == "--help" || arg == "-h") {
+                PrintHelp();
+                FHelpShown = true;
+                return false;
+            }
+            for (const TOption& candidate : FOptions) {
+                if (candidate.Name == arg) {
+                    option = &candidate;
+                    break;
+                }
             }
         }
         if (option != nullptr) {
+            if (option->TakesValue && i + 1 >= args.size()) {
+                PrintUsage(option->Name + " needs " + option->Wanted);
+                return false;
+            }
             const std::string problem = option->Take(option->TakesValue ? args[++i] : std::string());
             if (!problem.empty()) {
                 PrintUsage(problem);
                 return false;
             }
-        } else if (FRecordFile != nullptr && !arg.empty() && arg.front() != '-'
-                   && FRecordFile->empty()) {
+        } else if (FRecordFile != nullptr && FRecordFile->empty() && !arg.empty()
+                   && (optionsEnded || arg == "-" || arg.front() != '-')) {
             *FRecordFile = arg;
         } else {
             PrintUsage(FCommand + ": unexpected argument '" + arg + "'");
@@ -105,6 +132,21 @@ bool TCommandOptions::Parse(const std::vector<std::string>& args) const
     if (FRecordFile != nullptr && FRecordFile->empty()) {
         PrintUsage(FCommand + ": no record file given");
         return false;
+    }
+    if (FGapSettings != nullptr) {
+        if (!FSettingsFile.empty()) {
+            // A mistyped name must not quietly give the defaults.
+            if (const int error = FileReadError(FSettingsFile); error != 0) {
+                PrintUsage("--settings: cannot read " + FSettingsFile + ": "
+                           + SystemErrorText(error));
+                return false;
+            }
+            *FGapSettings = ReadGapSettings(FSettingsFile);
+        }
+        if (FGapSeconds)
+            FGapSettings->GapSeconds = *FGapSeconds;
+        if (FIgnoreRepeats)
+            FGapSettings->IgnoreRepeats = *FIgnoreRepeats;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,32 +19,41 @@ public:
     // ("report: unexpected argument '-x'").
     explicit TCommandOptions(std::string command);
 
-    // The record file: the first argument that is no option. Required.
+    // The record file: the first argument that is no option ("-" for
+    // standard input; after "--" any argument). Required.
     void RecordFile(std::string& fileName);
-    // "--gap SECONDS" and "--ignore-repeats on|off".
+    // "--settings TM.INI", "--gap SECONDS" and "--ignore-repeats on|off":
+    // the settings file's values (ReadGapSettings: the window's keys and
+    // defaults), or the defaults without one, then the options given.
     void GapOptions(TGapSettings& settings);
     // "--sort COLUMN" (0 to 7) and "--descending".
     void SortOptions(std::int32_t& column, bool& ascending);
     // "--sensor ID"; given is set when it is there.
     void SensorOption(std::int32_t& sensorID, bool& given);
     // "name VALUE", where VALUE must not be empty; wanted says what it
-    // names ("a file name").
+    // names ("a file name": "--csv needs a file name" when it is missing).
     void Text(std::string name, std::string wanted, std::string& value);
     // "name" alone sets flag.
     void Flag(std::string name, bool& flag);
     // "name VALUE", where take keeps VALUE and returns "", or returns the
-    // complaint.
-    void Value(std::string name, std::function<std::string(const std::string& value)> take);
+    // complaint; wanted says what VALUE is, for when it is missing.
+    void Value(std::string name, std::string wanted,
+               std::function<std::string(const std::string& value)> take);
 
     // Reads args. A bad or unknown argument, or a missing record file,
-    // prints the usage with the complaint: false then, and the command
-    // ends with ExitUsage.
-    bool Parse(const std::vector<std::string>& args) const;
+    // prints the usage with the complaint to standard error: false then,
+    // and the command ends with ExitUsage. "--help" prints the usage to
+    // standard output: false, with HelpShown() true (ExitOk).
+    bool Parse(const std::vector<std::string>& args);
+    bool HelpShown() const { return FHelpShown; }
+    // What the command ends with when Parse gave false.
+    int ParseStatus() const;
 
 private:
     struct TOption {
         std::string Name;
         bool TakesValue = false;
+        std::string Wanted;
         // Returns "" or the complaint; value is empty for a flag.
         std::function<std::string(const std::string& value)> Take;
     };
@@ -51,4 +61,9 @@ private:
     std::string FCommand;
     std::vector<TOption> FOptions;
     std::string* FRecordFile = nullptr;
+    TGapSettings* FGapSettings = nullptr;
+    std::string FSettingsFile;
+    std::optional<std::int32_t> FGapSeconds;
+    std::optional<bool> FIgnoreRepeats;
+    bool FHelpShown = false;
 };

@@ -19,7 +19,7 @@ int RunDecode(const std::vector<std::string>& args)
     std::optional<TDateTime> fixedNow;
     std::string recordsFile;
     TCommandOptions parser("decode");
-    parser.Value("--now", [&fixedNow](const std::string& value) -> std::string {
+    parser.Value("--now", "a date and time", [&fixedNow](const std::string& value) -> std::string {
         TDateTime now = 0;
         if (!TryParseIsoDateTime(value, now))
             return "--now wants \"YYYY-MM-DD hh:nn:ss\", not \"" + value + "\"";
@@ -28,7 +28,7 @@ int RunDecode(const std::vector<std::string>& args)
     });
     parser.Text("--records", "a file name", recordsFile);
     if (!parser.Parse(args))
-        return ExitUsage;
+        return parser.ParseStatus();
 
     const TClock clock = [&] { return fixedNow ? *fixedNow : Now(); };
     const TLogSink log = [](const std::string& line) {

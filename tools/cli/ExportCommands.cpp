@@ -10,7 +10,10 @@
 #include "outputs/Exports.h"
 #include "support/KestrixBasicLibrary.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -19,13 +22,35 @@ void PrintFinished(const TRawExportTarget& target)
     std::printf("%s\n", target.FileName.c_str());
 }
 
-void WriteFiles(const std::string& recordFile, const std::vector<TRawExportTarget>& targets)
+void WriteFiles(const TRecordInput& input, const std::vector<TRawExportTarget>& targets)
 {
     const TFormatSettings settings = LocaleFormatSettings();
     TRawExportEvents events;
     events.OnFinished = PrintFinished;
-    ExportRawData(recordFile, targets, BuildReportTimeFormat(settings), settings, events);
+    try {
+        ExportRawData(input.Path(), targets, BuildReportTimeFormat(settings), settings, events);
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        throw std::runtime_error(input.Shown(error.what()));
+    }
     std::fflush(stdout);
+}
+
+// Whether the record file has a line of the sensor. A file whose load
+// stops at a bad line is left to the export, which says where it stops.
+bool SensorHasLines(const TRecordInput& input, std::int32_t sensorID)
+{
+    try {
+        ResetDataSpan();
+        LoadRecordFile(input.Path());
+    } catch (const ERecordLineError&) {
+        return true;
+    }
+    const auto& summaries = SensorSummaries();
+    const bool found = std::any_of(summaries.begin(), summaries.end(),
+                                   [&](const TSensorSummaryRecord& s) { return s.SensorID == sensorID; });
+    ClearSensorSummaries();
+    return found;
 }
 
 int RunExportRaw(const std::vector<std::string>& args)
@@ -39,14 +64,21 @@ int RunExportRaw(const std::vector<std::string>& args)
     parser.SensorOption(sensorID, haveSensor);
     parser.Text("--out", "a file name", outFile);
     if (!parser.Parse(args))
-        return ExitUsage;
+        return parser.ParseStatus();
     if (!haveSensor)
         return PrintUsage("export-raw: no --sensor given");
     if (outFile.empty())
         return PrintUsage("export-raw: no --out file given");
-    if (!CheckRecordFileReadable(fileName))
+    TRecordInput input;
+    if (!input.Open(fileName))
         return ExitFailure;
-    WriteFiles(fileName, {{outFile, sensorID}});
+    // As chart says it: an export of no lines is no result.
+    if (!SensorHasLines(input, sensorID)) {
+        std::fprintf(stderr, "telmora-cli: sensor %d has no lines in %s: %s not written\n",
+                     static_cast<int>(sensorID), fileName.c_str(), outFile.c_str());
+        return ExitFailure;
+    }
+    WriteFiles(input, {{outFile, sensorID}});
     return ExitOk;
 }
 
@@ -60,12 +92,17 @@ int RunExportAll(const std::vector<std::string>& args)
     parser.GapOptions(gapSettings);
     parser.Text("--dir", "a folder", folder);
     if (!parser.Parse(args))
-        return ExitUsage;
-    if (folder.empty())
+        return parser.ParseStatus();
+    if (folder.empty()) {
+        if (TRecordInput::IsStreamName(fileName))
+            return PrintUsage("export-all: " + fileName
+                              + " is no file in a folder: give the folder with --dir");
         folder = FolderOf(fileName);
+    }
     // The sensors are those of the report, as the window lists them after
     // loading the file.
-    if (!LoadReportFile(fileName, gapSettings))
+    TRecordInput input;
+    if (!input.Open(fileName) || !LoadReportFile(input, gapSettings))
         return ExitFailure;
     std::vector<std::int32_t> ids;
     for (const TSensorSummaryRecord* row : SortedReportRows(0, true))
@@ -74,7 +111,7 @@ int RunExportAll(const std::vector<std::string>& args)
 
     ForceDirectories(folder);
     DeleteFilesByMask(folder, std::string(SensorExportMask));
-    WriteFiles(fileName, SensorExportTargets(folder, ids));
+    WriteFiles(input, SensorExportTargets(folder, ids));
     return ExitOk;
 }
 
@@ -82,18 +119,20 @@ const TCliCommandRegistration ExportRawRegistration({
     "export-raw",
     "  telmora-cli export-raw FILE --sensor ID --out OUT\n"
     "      Write every line of sensor ID in the record file FILE, repeats\n"
-    "      included, to OUT as the report window's \"Export raw data\" does.",
+    "      included, to OUT as the report window's \"Export raw data\" does.\n"
+    "      A sensor with no lines in FILE is an error: nothing is written.",
     RunExportRaw,
 });
 
 const TCliCommandRegistration ExportAllRegistration({
     "export-all",
-    "  telmora-cli export-all FILE [--dir DIR] [--gap SECONDS] "
-    "[--ignore-repeats on|off]\n"
+    "  telmora-cli export-all FILE [--dir DIR] [--settings TM.INI] [--gap SECONDS]\n"
+    "                         [--ignore-repeats on|off]\n"
     "      As the report window's \"Export all raw data\": delete the files\n"
     "      Sensor*Export.csv in DIR (default: the folder of FILE), then write\n"
     "      Sensor<ID>Export.csv there for every sensor in the report of FILE.\n"
-    "      --gap and --ignore-repeats: as for report (the sensors listed).\n"
+    "      DIR is needed when FILE is standard input or a pipe. --settings, --gap\n"
+    "      and --ignore-repeats: as for report (the sensors listed).\n"
     "      Prints the name of each file written.",
     RunExportAll,
 });

@@ -3,6 +3,7 @@
 
 #include "tools/cli/CommandOptions.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/PaintingCommands.h"
 #include "tools/cli/PaintingSession.h"
 
 #include "analysis/ReportTable.h"
@@ -44,7 +45,7 @@ int RunPrint(const std::vector<std::string>& args)
     parser.RecordFile(fileName);
     parser.GapOptions(gapSettings);
     parser.SortOptions(column, ascending);
-    parser.Value("--copies", [&copies](const std::string& value) -> std::string {
+    parser.Value("--copies", "a number of copies", [&copies](const std::string& value) -> std::string {
         if (TryStrToInt(value, copies) && copies >= 1 && copies <= MaxCopies)
             return {};
         return "--copies wants a number from 1 to " + std::to_string(MaxCopies) + ", not '"
@@ -52,10 +53,11 @@ int RunPrint(const std::vector<std::string>& args)
     });
     parser.Text("--pdf", "a file name", pdfFile);
     if (!parser.Parse(args))
-        return ExitUsage;
+        return parser.ParseStatus();
     if (pdfFile.empty())
         return PrintUsage("print: no --pdf OUT given");
-    if (!LoadReportFile(fileName, gapSettings))
+    TRecordInput input;
+    if (!input.Open(fileName) || !LoadReportFile(input, gapSettings))
         return ExitFailure;
 
     const TPaintingSession session;
@@ -74,7 +76,9 @@ int RunPrint(const std::vector<std::string>& args)
     std::error_code error;
     const std::filesystem::path fullPath = std::filesystem::absolute(fileName, error);
     TPrintJob job;
-    job.TitleLine = PrintTitleLine(error ? fileName : fullPath.lexically_normal().string(),
+    job.TitleLine = PrintTitleLine(error || TRecordInput::IsStreamName(fileName)
+                                       ? fileName
+                                       : fullPath.lexically_normal().string(),
                                    BuildReportTimeFormat(settings), settings);
     job.TimeStamp = PrintTimeStamp(Now(), settings);
     job.Copies = copies;
@@ -94,13 +98,8 @@ int RunPrint(const std::vector<std::string>& args)
 }
 
 const TCliCommandRegistration Registration({
-    "print",
-    "  telmora-cli print FILE --pdf OUT [--gap SECONDS] [--ignore-repeats on|off]\n"
-    "                    [--sort COLUMN] [--descending] [--copies N]\n"
-    "      Load the record file FILE and write its printed report to the PDF file\n"
-    "      OUT, pages in reading order, on A4 (Letter where the locale measures in\n"
-    "      inches). Options as for report; --copies: 1 to 999 copies, one after\n"
-    "      the other in OUT.",
+    PrintCommandName,
+    PrintCommandUsage,
     RunPrint,
 });
 

@@ -112,6 +112,8 @@ void Pause(double seconds)
 // once per change, and the command goes on watching it.
 int FollowReport(const TReportOptions& options)
 {
+    TRecordInput input;
+    input.UseFile(options.FileName);
     struct sigaction action{};
     action.sa_handler = Interrupt;
     sigemptyset(&action.sa_mask);
@@ -128,7 +130,8 @@ int FollowReport(const TReportOptions& options)
         if (first || now != seen) {
             seen = now;
             first = false;
-            if (LoadReportFile(options.FileName, options.GapSettings, true)) {
+            if (CheckRecordFileReadable(options.FileName)
+                && LoadReportFile(input, options.GapSettings, true)) {
                 // On a terminal the table stays in one place; in a log each
                 // report follows the last after a blank line.
                 if (terminal)
@@ -154,7 +157,7 @@ int RunReport(const std::vector<std::string>& args)
     parser.GapOptions(options.GapSettings);
     parser.SortOptions(options.Column, options.Ascending);
     parser.Flag("--follow", options.Follow);
-    parser.Value("--every", [&](const std::string& value) -> std::string {
+    parser.Value("--every", "seconds", [&](const std::string& value) -> std::string {
         double seconds = 0;
         if (!TryStrToDecimal(value, seconds) || seconds < MinFollowEvery
             || seconds > MaxFollowEvery)
@@ -165,23 +168,36 @@ int RunReport(const std::vector<std::string>& args)
     });
     parser.Text("--csv", "a file name", options.CsvFile);
     if (!parser.Parse(args))
-        return ExitUsage;
+        return parser.ParseStatus();
     if (everyGiven && !options.Follow)
         return PrintUsage("--every goes with --follow");
-    if (options.Follow)
+    if (options.Follow) {
+        // Following reads the file again and again; a stream is gone once read.
+        if (TRecordInput::IsStreamName(options.FileName)) {
+            std::fprintf(stderr,
+                         "telmora-cli: %s can be read only once (a pipe, a device or standard "
+                         "input), so it cannot be followed: give a record file\n",
+                         options.FileName.c_str());
+            return ExitFailure;
+        }
         return FollowReport(options);
-    if (!LoadReportFile(options.FileName, options.GapSettings))
+    }
+    TRecordInput input;
+    if (!input.Open(options.FileName) || !LoadReportFile(input, options.GapSettings))
         return ExitFailure;
     return PrintReport(options) ? ExitOk : ExitFailure;
 }
 
 const TCliCommandRegistration Registration({
     "report",
-    "  telmora-cli report FILE [--gap SECONDS] [--ignore-repeats on|off] [--sort COLUMN]\n"
-    "                     [--descending] [--csv OUT] [--follow [--every SECONDS]]\n"
-    "      Load the record file FILE and print its data span and coverage report\n"
-    "      table. --gap: gap threshold, 1 to 30000 s (default 600); --ignore-repeats:\n"
-    "      skip lines less than 3 s after the same sensor's previous one (default on);\n"
+    "  telmora-cli report FILE [--settings TM.INI] [--gap SECONDS]\n"
+    "                     [--ignore-repeats on|off] [--sort COLUMN] [--descending]\n"
+    "                     [--csv OUT] [--follow [--every SECONDS]]\n"
+    "      Load the record file FILE (- for standard input; a pipe works too) and\n"
+    "      print its data span and coverage report table. --settings: take the gap\n"
+    "      and repeat settings from TM.INI as the report window does; --gap: gap\n"
+    "      threshold, 1 to 30000 s (default 600); --ignore-repeats: skip lines less\n"
+    "      than 3 s after the same sensor's previous one (default on);\n"
     "      --sort: column 0 to 7 (default 0, Id), ascending unless --descending;\n"
     "      --csv: also write the table to OUT as the report window exports it;\n"
     "      --follow: print the report again whenever FILE changes, until\n"

@@ -3,11 +3,18 @@
 #include "tools/cli/Commands.h"
 
 #include "analysis/SensorSummaries.h"
+#include "support/FileDescriptor.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 bool CheckRecordFileReadable(const std::string& fileName)
 {
@@ -23,20 +30,111 @@ bool CheckRecordFileReadable(const std::string& fileName)
     return false;
 }
 
-bool LoadReportFile(const std::string& fileName, const TGapSettings& settings, bool continuing)
+namespace {
+
+constexpr std::size_t CopyChunkBytes = 1 << 20;
+
+} // namespace
+
+bool TRecordInput::IsStreamName(const std::string& name)
 {
-    if (!CheckRecordFileReadable(fileName))
+    if (name == "-")
+        return true;
+    struct stat info{};
+    return ::stat(name.c_str(), &info) == 0
+           && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+namespace {
+
+// An unlinked file in the temporary folder, or -1 with errno set.
+int UnnamedTemporaryFile()
+{
+    const char* folder = std::getenv("TMPDIR");
+    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    // A file system without O_TMPFILE: a named file, unlinked at once.
+    std::string pattern = where + "/telmora-cli-XXXXXX";
+    const int named = ::mkstemp(pattern.data());
+    if (named >= 0)
+        ::unlink(pattern.c_str());
+    return named;
+}
+
+} // namespace
+
+TRecordInput::~TRecordInput()
+{
+    if (FCopy >= 0)
+        ::close(FCopy);
+}
+
+bool TRecordInput::Open(const std::string& name)
+{
+    FName = name;
+    FPath = name;
+    if (!IsStreamName(name))
+        return CheckRecordFileReadable(name);
+
+    const bool standardInput = name == "-";
+    TFileDescriptor source(standardInput ? ::dup(STDIN_FILENO)
+                                         : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.IsOpen()) {
+        std::fprintf(stderr, "telmora-cli: %s: %s\n", name.c_str(), std::strerror(errno));
         return false;
+    }
+    FCopy = UnnamedTemporaryFile();
+    if (FCopy < 0) {
+        std::fprintf(stderr, "telmora-cli: %s: no temporary file to hold what it gives: %s\n",
+                     name.c_str(), std::strerror(errno));
+        return false;
+    }
+    // Copied a piece at a time: a stream may be far larger than memory.
+    std::vector<char> chunk(CopyChunkBytes);
+    for (;;) {
+        const ssize_t got = ::read(source.Get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            std::fprintf(stderr, "telmora-cli: %s: %s\n", name.c_str(), std::strerror(errno));
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!WriteAll(FCopy, std::string_view(chunk.data(), static_cast<std::size_t>(got)))) {
+            std::fprintf(stderr, "telmora-cli: %s: could not keep a copy of what it gives: %s\n",
+                         name.c_str(), std::strerror(errno));
+            return false;
+        }
+    }
+    FPath = "/proc/self/fd/" + std::to_string(FCopy);
+    return true;
+}
+
+std::string TRecordInput::Shown(std::string text) const
+{
+    if (FPath == FName || FPath.empty())
+        return text;
+    for (std::size_t at = text.find(FPath); at != std::string::npos;
+         at = text.find(FPath, at + FName.size()))
+        text.replace(at, FPath.size(), FName);
+    return text;
+}
+
+bool LoadReportFile(const TRecordInput& input, const TGapSettings& settings, bool continuing)
+{
     ApplyGapSettings(settings);
     try {
         if (continuing) {
-            ReloadRecordFile(fileName);
+            ReloadRecordFile(input.Path());
         } else {
             ResetDataSpan();
-            LoadRecordFile(fileName);
+            LoadRecordFile(input.Path());
         }
     } catch (const ERecordLineError& error) {
-        std::fprintf(stderr, "%s:%lld: %s\n", fileName.c_str(),
+        std::fprintf(stderr, "%s:%lld: %s\n", input.Name().c_str(),
                      static_cast<long long>(error.LineNumber()), error.what());
         return false;
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+// telmora-cli comes as two programs (see CMakeLists.txt): the commands that
+// paint need Qt, whose libraries would cost every other command a large
+// part of its start-up. Their names and usage are known to both programs,
+// so that telmora-cli lists every command itself and hands only these
+// over to telmora-cli-painting.
+
+inline constexpr const char* ChartCommandName = "chart";
+inline constexpr const char* ChartCommandUsage =
+    "  telmora-cli chart FILE --sensor ID --kind rssi|interval [--png OUT] [--pdf OUT]\n"
+    "                    [--csv OUT] [--settings TM.INI] [--gap SECONDS]\n"
+    "                    [--ignore-repeats on|off]\n"
+    "      Load the record file FILE and chart sensor ID's distribution of signal\n"
+    "      strengths (rssi) or of intervals between its transmissions (interval),\n"
+    "      as the report window's chart does: --png writes a 1000 x 625 image,\n"
+    "      --pdf one landscape page, --csv the heading and one line per bin\n"
+    "      (label,count,percentage). Without any of them the CSV lines go to\n"
+    "      standard output. --settings, --gap and --ignore-repeats as for report.";
+
+inline constexpr const char* PrintCommandName = "print";
+inline constexpr const char* PrintCommandUsage =
+    "  telmora-cli print FILE --pdf OUT [--settings TM.INI] [--gap SECONDS]\n"
+    "                    [--ignore-repeats on|off] [--sort COLUMN] [--descending]\n"
+    "                    [--copies N]\n"
+    "      Load the record file FILE and write its printed report to the PDF file\n"
+    "      OUT, pages in reading order, on A4 (Letter where the locale measures in\n"
+    "      inches). Options as for report; --copies: 1 to 999 copies, one after\n"
+    "      the other in OUT.";
