@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,13 +185,25 @@ bool IsSameFile(const std::string& a, const std::string& b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+ERecordFileTarget::ERecordFileTarget(const std::string& target, const std::string& recordFile)
+    : EInOutError("Cannot write " + target + ": it is the record file " + recordFile
+                      + ", which is kept as it is",
+                  EEXIST),
+      FRecordFile(recordFile)
+{
+}
+
 void RefuseRecordFileTarget(const std::string& target, const std::string& recordFile)
 {
-    if (IsSameFile(target, recordFile)) {
-        throw EInOutError("Cannot write " + target + ": it is the record file " + recordFile
-                              + ", which is kept as it is",
-                          EEXIST);
-    }
+    if (IsSameFile(target, recordFile))
+        throw ERecordFileTarget(target, recordFile);
+}
+
+std::string WriteFailureReason(const EInOutError& error)
+{
+    if (const auto* record = dynamic_cast<const ERecordFileTarget*>(&error))
+        return "it is the record file " + record->RecordFile();
+    return std::strerror(error.ErrorCode());
 }
 
 bool FolderTakesNewFiles(const std::string& folder)

@@ -7,6 +7,7 @@
 // close have succeeded is it renamed over the target. On any failure the
 // temporary file is removed and an existing target keeps its old content.
 
+#include "support/Errors.h"
 #include "support/FileDescriptor.h"
 
 #include <optional>
@@ -76,9 +77,23 @@ void WriteWholeFile(const std::string& fileName, std::string_view content);
 // when either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// Raises EInOutError when target is the record file itself: an output
-// written there would destroy the records.
+// An output aimed at the record file itself, which it would destroy.
+class ERecordFileTarget : public EInOutError {
+public:
+    ERecordFileTarget(const std::string& target, const std::string& recordFile);
+    const std::string& RecordFile() const { return FRecordFile; }
+
+private:
+    std::string FRecordFile;
+};
+
+// Raises ERecordFileTarget ("Cannot write <target>: it is the record file
+// <recordFile>, which is kept as it is") when target is the record file.
 void RefuseRecordFileTarget(const std::string& target, const std::string& recordFile);
+
+// Why a file could not be written, for "could not write <file>: <why>":
+// that it is the record file, or the system's text for the error.
+std::string WriteFailureReason(const EInOutError& error);
 
 // Whether a new file can be created in folder, found by creating one: the
 // permission bits alone do not tell (root, read-only mounts, full quotas).

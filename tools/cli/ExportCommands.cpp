@@ -73,8 +73,12 @@ int RunExportAll(const std::vector<std::string>& args)
     ClearSensorSummaries();
 
     ForceDirectories(folder);
-    DeleteFilesByMask(folder, std::string(SensorExportMask));
-    WriteFiles(fileName, SensorExportTargets(folder, ids));
+    // The earlier exports go once the new files are in, never the record
+    // file itself, whatever its name.
+    const std::vector<std::string> stale = StaleSensorExports(folder, fileName);
+    const std::vector<TRawExportTarget> targets = SensorExportTargets(folder, ids);
+    WriteFiles(fileName, targets);
+    DeleteStaleSensorExports(stale, targets);
     return ExitOk;
 }
 
