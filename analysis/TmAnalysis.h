@@ -223,6 +223,9 @@ private:
     // The raw exports' common part: hourglass (put back however the export
     // ends), "Writing ..." and "Finished ..." in the status bar.
     void WriteRawExports(const std::vector<TRawExportTarget>& targets);
+    // The folder the exports go to: RecordFolder, or, when no file can be
+    // created there, one the user chooses (empty when cancelled).
+    std::string ExportFolder();
 
     QLabel* FPanels[2] = {nullptr, nullptr};
     QList<QAction*> FRecentFileActions;
@@ -244,6 +247,9 @@ private:
     int FSortColumn = 0;
     bool FSortAscending = true;
     bool FPrinting = false;
+    // The folder chosen for the exports of a record file in a folder that
+    // cannot be written.
+    std::string FExportFolder;
     QElapsedTimer FProgressClock;
     // The record file as it was when the last load began.
     TFileStamp FLoadedStamp;
