@@ -15,6 +15,7 @@
 #include "support/ui/StringGrid.h"
 #include "testing/PdfText.h"
 #include "testing/RecordingPrintSurface.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -32,9 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -345,15 +345,10 @@ private slots:
         }
         // A file system that takes the first 2000 bytes of a file only: the
         // write fails part-way with EFBIG, as on a full disk.
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = 2000;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        std::optional<TFileSizeLimit> limit(std::in_place, 2000);
+        QVERIFY(limit->IsSet());
         PrintTo(pdf);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.reset();
 
         QTRY_VERIFY(ErrorReportBox() != nullptr);
         const QString text = ErrorReportBox()->text();

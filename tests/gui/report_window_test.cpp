@@ -16,6 +16,7 @@
 #include "support/ui/HelpViewer.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@
 #include <unistd.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -739,6 +741,41 @@ private slots:
             QVERIFY2(!fd.symLinkTarget().endsWith("Export.csv"), qPrintable(fd.symLinkTarget()));
         CloseErrorReport();
         QVERIFY(ErrorReportBox() == nullptr);
+    }
+
+    void exportsThatDoNotFitSayWhyAndKeepTheOldFiles()
+    {
+        Open(Path("survey.crf"));
+        WriteLines(Path("Sensor9Export.csv"), {"an earlier export"});
+        WriteLines(Path("table.csv"), {"an earlier table"});
+        // A file system that takes 30 bytes of a file: less than any export.
+        std::optional<TFileSizeLimit> limit(std::in_place, 30);
+        QVERIFY(limit->IsSet());
+
+        QString asked;
+        AnswerConfirmation(QMessageBox::Yes, &asked);
+        dlgAnalysis->mnuExportAllRawData->trigger();
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        const QString exportsText = ErrorReportBox()->text();
+        CloseErrorReport();
+
+        AnswerFileDialog(Path("table.csv"));
+        dlgAnalysis->mnuExportAsCSV->trigger();
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        const QString tableText = ErrorReportBox()->text();
+        CloseErrorReport();
+
+        limit.reset();
+
+        QCOMPARE(exportsText, "Cannot write " + Path("Sensor2Export.csv")
+                                  + ": File too large (error 27); none of the 4 files ("
+                                  + Path("Sensor2Export.csv") + " to " + Path("Sensor100Export.csv")
+                                  + ") was written.");
+        QCOMPARE(tableText, "Cannot write " + Path("table.csv") + ": File too large (error 27)");
+        QCOMPARE(FileBytes(Path("Sensor9Export.csv")), QByteArray("an earlier export\r\n"));
+        QCOMPARE(FileBytes(Path("table.csv")), QByteArray("an earlier table\r\n"));
+        QVERIFY(!QFile::exists(Path("Sensor2Export.csv")));
+        QVERIFY(dlgAnalysis->PanelText(1) != QStringLiteral("Export Finished"));
     }
 
     void rowClickSelectsSensor()

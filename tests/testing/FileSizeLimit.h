@@ -29,3 +29,34 @@ inline int RunWithFileSizeLimit(rlim_t limitBytes, const std::function<int()>& b
         return -1;
     return WEXITSTATUS(status);
 }
+
+// The same fault in this process, for tests of windows that cannot run in a
+// child: files cannot grow past limitBytes, and SIGXFSZ is ignored, until
+// the object goes. Only the soft limit is lowered, so it can be put back.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limitBytes)
+    {
+        FSet = ::getrlimit(RLIMIT_FSIZE, &FSaved) == 0;
+        FHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = FSaved;
+        limited.rlim_cur = limitBytes;
+        FSet = FSet && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        if (FSet)
+            ::setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+    // Whether the limit is in force.
+    bool IsSet() const { return FSet; }
+
+private:
+    rlimit FSaved{};
+    void (*FHandler)(int) = SIG_DFL;
+    bool FSet = false;
+};
