@@ -688,7 +688,9 @@ std::string TdlgAnalysis::ExportFolder()
         return RecordFolder;
     // A record file on a read-only medium: the exports go where the user
     // says.
-    if (FExportFolder.empty() || !FolderTakesNewFiles(FExportFolder)) {
+    // Asked again for another record folder, or when the folder chosen
+    // cannot be written either.
+    if (FExportFolderOf != RecordFolder || !FolderTakesNewFiles(FExportFolder)) {
         const QString chosen = QFileDialog::getExistingDirectory(
             this,
             QStringLiteral("%1 cannot be written: select a folder for the exports")
@@ -697,6 +699,7 @@ std::string TdlgAnalysis::ExportFolder()
         if (chosen.isEmpty())
             return {};
         FExportFolder = FolderOf(JoinPath(ToLocal(chosen), "x"));
+        FExportFolderOf = RecordFolder;
     }
     return FExportFolder;
 }

@@ -251,8 +251,9 @@ private:
     bool FSortAscending = true;
     bool FPrinting = false;
     // The folder chosen for the exports of a record file in a folder that
-    // cannot be written.
+    // cannot be written, and that record folder.
     std::string FExportFolder;
+    std::string FExportFolderOf;
     QElapsedTimer FProgressClock;
     // The record file as it was when the last load began.
     TFileStamp FLoadedStamp;
