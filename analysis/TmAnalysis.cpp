@@ -6,6 +6,7 @@
 #include "analysis/RecentFiles.h"
 #include "analysis/TmGaps.h"
 #include "support/Errors.h"
+#include "support/WholeFile.h"
 #include "outputs/PrnProg.h"
 #include "records/Coverage.h"
 #include "support/DateTimeUtils.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -341,7 +344,6 @@ void TdlgAnalysis::FormActivate()
     ReportTimeFormat = BuildReportTimeFormat(LocaleFormatSettings());
     ApplyGapSettings(ReadGapSettings(SettingsFileName));
     RecordFolder = FolderOf(RecordFileName);
-    NoteRecentFile();
     {
         // Showing the stored choice is no choice of the user's.
         const QSignalBlocker quiet(mnuFollow);
@@ -436,6 +438,9 @@ void TdlgAnalysis::RefreshReport()
     FFollowError.clear();
     const TLoadOutcome outcome = LoadReport(false);
     ShowReport(outcome, 0, true, false);
+    // Only a file that loaded is worth offering again.
+    if (outcome.End == TLoadOutcome::TEnd::Done && FileReadError(RecordFileName) == 0)
+        NoteRecentFile();
     UpdateFollowTimer();
     LoadFinished();
 }
@@ -676,24 +681,56 @@ void TdlgAnalysis::SetGapTime()
 
 // ------------------------------------------------------------- exports ----
 
+std::string TdlgAnalysis::ExportFolder()
+{
+    ForceDirectories(RecordFolder);
+    if (FolderTakesNewFiles(RecordFolder))
+        return RecordFolder;
+    // A record file on a read-only medium: the exports go where the user
+    // says.
+    // Asked again for another record folder, or when the folder chosen
+    // cannot be written either.
+    if (FExportFolderOf != RecordFolder || !FolderTakesNewFiles(FExportFolder)) {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this,
+            QStringLiteral("%1 cannot be written: select a folder for the exports")
+                .arg(FromLocal(RecordFolder)),
+            QDir::homePath());
+        if (chosen.isEmpty())
+            return {};
+        FExportFolder = FolderOf(JoinPath(ToLocal(chosen), "x"));
+        FExportFolderOf = RecordFolder;
+    }
+    return FExportFolder;
+}
+
 void TdlgAnalysis::ExportAsCSV()
 {
-    std::string fileName;
-    if (!ExecuteSaveDialog(dlgSave, CsvExtension, RecordFolder, fileName, {ofOverwritePrompt},
+    const std::string folder = ExportFolder();
+    if (folder.empty())
+        return;
+    std::string fileName = NameAfterRecordFile(RecordFileName, ".csv");
+    if (!ExecuteSaveDialog(dlgSave, CsvExtension, folder, fileName, {ofOverwritePrompt},
                            TableDialogTitle, CsvFilter))
         return;
+    RefuseRecordFileTarget(fileName, RecordFileName);
     // The rows of the loaded summaries in the grid's order, not the grid's
     // cells: a reload may have emptied those meanwhile.
-    if (!SaveLinesToFile(fileName, ReportTableLines(BuildColumnDefinitions(), ReportRows())))
-        throw EInOutError("Cannot write " + fileName, EIO);
+    if (!SaveLinesToFile(fileName, ReportTableLines(BuildColumnDefinitions(), ReportRows()))) {
+        const int failure = errno;
+        throw EInOutError("Cannot write " + fileName + ": " + SystemErrorText(failure), failure);
+    }
+    SetPanelText(1, QStringLiteral("Finished ") + FromLocal(fileName));
 }
 
 void TdlgAnalysis::ExportRawData()
 {
     SetPanelText(1, QStringLiteral("Enter export CSV filename"));
-    ForceDirectories(RecordFolder);
-    std::string fileName;
-    if (!ExecuteSaveDialog(dlgSave, CsvExtension, RecordFolder, fileName, {ofOverwritePrompt},
+    const std::string folder = ExportFolder();
+    if (folder.empty())
+        return;
+    std::string fileName = SensorExportFileName(SelectedSensorID);
+    if (!ExecuteSaveDialog(dlgSave, CsvExtension, folder, fileName, {ofOverwritePrompt},
                            RawDialogTitle, CsvFilter))
         return;
     ExportSensorRawData(fileName, SelectedSensorID);
@@ -701,22 +738,29 @@ void TdlgAnalysis::ExportRawData()
 
 void TdlgAnalysis::ExportAllRawData()
 {
-    const QString text = QStringLiteral("This will create a series of files of the form;\r\n")
-                         + FromLocal(SensorExportMask) + QStringLiteral("\r\nin the \"")
-                         + FromLocal(RecordFolder) + QStringLiteral("\" subfolder - Continue?");
+    const std::string folder = ExportFolder();
+    if (folder.empty())
+        return;
+    const std::vector<std::string> stale = StaleSensorExports(folder, RecordFileName);
+    QString text = QStringLiteral("This will create a series of files of the form;\r\n")
+                   + FromLocal(SensorExportMask) + QStringLiteral("\r\nin the \"")
+                   + FromLocal(folder) + QStringLiteral("\" subfolder - Continue?");
+    if (!stale.empty())
+        text += QStringLiteral("\r\n") + FromLocal(StaleExportsLine(stale.size()));
     if (!ConfirmYesNo(this, text))
         return;
-    ForceDirectories(RecordFolder);
-    DeleteFilesByMask(RecordFolder, std::string(SensorExportMask));
     // The IDs are taken now: the export must not depend on the summaries,
     // which a reload replaces.
     std::vector<std::int32_t> ids;
     for (const TSensorSummaryRecord* row : ReportRows())
         ids.push_back(row->SensorID);
-    if (ids.empty())
-        return;
-    WriteRawExports(SensorExportTargets(RecordFolder, ids));
-    SetPanelText(1, QStringLiteral("Export Finished"));
+    const std::vector<TRawExportTarget> targets = SensorExportTargets(folder, ids);
+    if (!ids.empty())
+        WriteRawExports(targets);
+    // Only once the new files are in: a failed export leaves the old ones.
+    DeleteStaleSensorExports(stale, targets);
+    if (!ids.empty())
+        SetPanelText(1, QStringLiteral("Export Finished"));
 }
 
 void TdlgAnalysis::ExportSensorRawData(const std::string& fileName, std::int32_t sensorID)

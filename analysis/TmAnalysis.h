@@ -125,14 +125,17 @@ public:
     void RSSIDistribution();
     void XIntervalDistribution();
     // "Export Table as CSV": the table in the grid's order, to a file the
-    // user names.
+    // user names ("<record name>.csv" proposed).
     void ExportAsCSV();
     // "Export raw data": every record line of SelectedSensorID, read afresh
-    // from the record file, to a file the user names.
+    // from the record file, to a file the user names ("Sensor<ID>Export.csv"
+    // proposed).
     void ExportRawData();
-    // "Export all raw data": after the user's confirmation, deletes the
-    // earlier "Sensor*Export.csv" files in RecordFolder and writes one for
-    // each sensor of the table, in one pass over the record file.
+    // "Export all raw data": after the user's confirmation (which says how
+    // many earlier exports go), writes one "Sensor<ID>Export.csv" for each
+    // sensor of the table in one pass over the record file, then deletes
+    // the other earlier ones; never the record file. Every export goes to
+    // ExportFolder, and none is ever written onto the record file.
     void ExportAllRawData();
     // Creates or replaces fileName with the raw data of sensorID.
     void ExportSensorRawData(const std::string& fileName, std::int32_t sensorID);
@@ -223,6 +226,9 @@ private:
     // The raw exports' common part: hourglass (put back however the export
     // ends), "Writing ..." and "Finished ..." in the status bar.
     void WriteRawExports(const std::vector<TRawExportTarget>& targets);
+    // The folder the exports go to: RecordFolder, or, when no file can be
+    // created there, one the user chooses (empty when cancelled).
+    std::string ExportFolder();
 
     QLabel* FPanels[2] = {nullptr, nullptr};
     QList<QAction*> FRecentFileActions;
@@ -244,6 +250,10 @@ private:
     int FSortColumn = 0;
     bool FSortAscending = true;
     bool FPrinting = false;
+    // The folder chosen for the exports of a record file in a folder that
+    // cannot be written, and that record folder.
+    std::string FExportFolder;
+    std::string FExportFolderOf;
     QElapsedTimer FProgressClock;
     // The record file as it was when the last load began.
     TFileStamp FLoadedStamp;

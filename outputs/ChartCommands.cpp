@@ -20,6 +20,7 @@ void ShowDistribution(TdlgAnalysis* owner, TDistributionKind kind)
         frmTmGraph->IntervalCounts = summary.IntervalHistogram;
     frmTmGraph->DistributionKind = kind;
     frmTmGraph->ChartSensorID = SelectedSensorID;
+    frmTmGraph->RecordFileName = owner->RecordFileName;
     frmTmGraph->exec();
 }
 

@@ -2,16 +2,16 @@
 
 #include "records/Coverage.h"
 #include "support/Errors.h"
+#include "support/WholeFile.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <unordered_map>
 #include <utility>
 
@@ -178,46 +178,6 @@ private:
     std::size_t FCapacity = 0;
 };
 
-[[noreturn]] void RaiseFileError(const char* what, const std::string& fileName, int code)
-{
-    throw EInOutError(std::string(what) + " " + fileName + ": " + SystemErrorText(code), code);
-}
-
-// Opens fileName for writing: created or emptied when create is set, for
-// appending otherwise.
-int OpenForWriting(const std::string& fileName, bool create)
-{
-    const int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : O_APPEND);
-    const int fd = ::open(fileName.c_str(), flags, 0666);
-    if (fd < 0)
-        RaiseFileError("Cannot create", fileName, errno);
-    return fd;
-}
-
-void WriteAll(int fd, const std::string& fileName, std::string_view text)
-{
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            RaiseFileError("Cannot write", fileName, written < 0 ? errno : EIO);
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
-
-// Closes fd and sets it to -1; a delayed write error shows only here.
-void CloseWritten(int& fd, const std::string& fileName)
-{
-    const int closing = fd;
-    fd = -1;
-    if (::close(closing) != 0)
-        RaiseFileError("Cannot write", fileName, errno);
-}
-
 // How many export files are kept open for the whole pass: well inside the
 // process's limit of open files. With more sensors than that, each file is
 // opened only while its gathered text is written.
@@ -234,7 +194,9 @@ std::size_t FilesKeptOpen()
 struct TOutput {
     TRawExportTarget Target;
     TTextBuffer Buffer;
-    int Fd = -1;
+    // The file while it is written; it takes the target's name only when
+    // the export has gone through.
+    std::unique_ptr<TWholeFileWriter> File;
     // The next output of the same sensor; -1 for none.
     std::int32_t NextOfSensor = -1;
 };
@@ -251,7 +213,7 @@ public:
         for (const TRawExportTarget& target : targets) {
             const auto [found, added] = byName.emplace(target.FileName, FOutputs.size());
             if (added)
-                FOutputs.push_back({target, {}});
+                FOutputs.push_back({target, {}, nullptr, -1});
             else
                 FOutputs[found->second].Target = target;
         }
@@ -269,30 +231,21 @@ public:
         }
     }
 
-    ~TRawExport()
-    {
-        for (TOutput& output : FOutputs) {
-            if (output.Fd >= 0)
-                ::close(output.Fd);
-        }
-    }
-
     TRawExport(const TRawExport&) = delete;
     TRawExport& operator=(const TRawExport&) = delete;
 
     const std::vector<TOutput>& Outputs() const { return FOutputs; }
 
-    // Creates or empties every file; its first line is the first text
-    // gathered for it.
+    // Starts every file afresh; its first line is the first text gathered
+    // for it.
     void Start()
     {
         FBuffered = 0;
         for (TOutput& output : FOutputs) {
-            if (output.Fd >= 0)
-                CloseWritten(output.Fd, output.Target.FileName);
-            output.Fd = OpenForWriting(output.Target.FileName, true);
+            output.File.reset();
+            output.File = std::make_unique<TWholeFileWriter>(output.Target.FileName);
             if (!FKeepOpen)
-                CloseWritten(output.Fd, output.Target.FileName);
+                output.File->Suspend();
             // Room for the whole share from the start, so that the text is
             // never moved while it grows; not for a share too small to use.
             if (FOutputBytes >= MinReservedBytes)
@@ -333,32 +286,46 @@ public:
         FBuffered = 0;
     }
 
-    // What has been gathered goes to the files as far as they take it, for
-    // an export that stops: an error of this is not the one to report.
-    void FlushAllQuietly() noexcept
-    {
-        for (TOutput& output : FOutputs) {
-            try {
-                Flush(output);
-            } catch (...) {
-                output.Buffer.Clear();
-            }
-        }
-        FBuffered = 0;
-    }
-
-    void Finish(const TRawExportEvents& events)
+    // Every file gets its end line (Complete); then they take their names,
+    // one after the other (CommitAll), which raises EInOutError when a file
+    // cannot be put in place, saying which files were written and which not.
+    void Complete()
     {
         FlushAll();
         for (TOutput& output : FOutputs) {
             output.Buffer.Clear();
             output.Buffer.Append(SensorRawEndLine);
             Flush(output);
-            if (output.Fd >= 0)
-                CloseWritten(output.Fd, output.Target.FileName);
+            // Closed before any file is committed, so that a delayed write
+            // error shows before a file takes its name.
+            output.File->Suspend();
+        }
+    }
+
+    void CommitAll(const TRawExportEvents& events)
+    {
+        for (std::size_t i = 0; i < FOutputs.size(); ++i) {
+            TOutput& output = FOutputs[i];
+            try {
+                output.File->Commit();
+            } catch (const EInOutError& error) {
+                throw EInOutError(std::string(error.what()) + ". " + CommittedText(i),
+                                  error.ErrorCode());
+            }
             if (events.OnFinished)
                 events.OnFinished(output.Target);
         }
+    }
+
+    // What the user is told about the export files when the export stops
+    // before they take their names.
+    std::string UnwrittenText() const
+    {
+        if (FOutputs.size() == 1)
+            return FOutputs.front().Target.FileName + " was not written";
+        return "none of the " + std::to_string(FOutputs.size()) + " files ("
+               + FOutputs.front().Target.FileName + " to " + FOutputs.back().Target.FileName
+               + ") was written";
     }
 
 private:
@@ -395,23 +362,28 @@ private:
         }
     }
 
-    static void Flush(TOutput& output)
+    void Flush(TOutput& output) const
     {
         if (output.Buffer.Size() == 0)
             return;
-        if (output.Fd >= 0) {
-            WriteAll(output.Fd, output.Target.FileName, output.Buffer.View());
-        } else {
-            int fd = OpenForWriting(output.Target.FileName, false);
-            try {
-                WriteAll(fd, output.Target.FileName, output.Buffer.View());
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-            CloseWritten(fd, output.Target.FileName);
-        }
+        output.File->Write(output.Buffer.View());
+        if (!FKeepOpen)
+            output.File->Suspend();
         output.Buffer.Clear();
+    }
+
+    // After the first `committed` files took their names and the next one
+    // failed.
+    std::string CommittedText(std::size_t committed) const
+    {
+        if (FOutputs.size() == 1)
+            return "The file is as it was before";
+        std::string text = std::to_string(committed) + " of " + std::to_string(FOutputs.size())
+                           + " files were written";
+        text += "; " + FOutputs[committed].Target.FileName;
+        if (committed + 1 < FOutputs.size())
+            text += " to " + FOutputs.back().Target.FileName;
+        return text + " were not, and are as they were before";
     }
 
     TRecordTimeTexts& FTimes;
@@ -425,15 +397,6 @@ private:
     std::size_t FOutputBytes = 0;
     std::size_t FBuffered = 0;
 };
-
-// What the user is told about the export files when it stops part-way.
-std::string UnfinishedFilesText(const std::vector<TOutput>& outputs)
-{
-    if (outputs.size() == 1)
-        return outputs.front().Target.FileName + " has no end line";
-    return std::to_string(outputs.size()) + " files (" + outputs.front().Target.FileName
-           + " to " + outputs.back().Target.FileName + ") have no end line";
-}
 
 std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor)
 {
@@ -636,6 +599,9 @@ void ExportRawData(const std::string& recordFile, const std::vector<TRawExportTa
                    const std::string& timeFormat, const TFormatSettings& settings,
                    const TRawExportEvents& events, std::size_t bufferBytes)
 {
+    // An export written over the record file would destroy what it reads.
+    for (const TRawExportTarget& target : targets)
+        RefuseRecordFileTarget(target.FileName, recordFile);
     TRecordTimeTexts times(timeFormat, settings);
     TRawExport exporter(targets, times, bufferBytes);
     if (events.OnStart)
@@ -659,21 +625,24 @@ void ExportRawData(const std::string& recordFile, const std::vector<TRawExportTa
     bool read = false;
     try {
         read = ForEachFileLine(recordFile, callbacks);
+        if (read)
+            exporter.Complete();
     } catch (const EConvertError& error) {
-        exporter.FlushAllQuietly();
         throw EConvertError("Line " + std::to_string(lineNumber) + " of " + recordFile + ": "
                             + error.what() + ". The export stopped there; "
-                            + UnfinishedFilesText(exporter.Outputs()) + ".");
-    } catch (...) {
-        exporter.FlushAllQuietly();
-        throw;
+                            + exporter.UnwrittenText() + ".");
+    } catch (const EInOutError& error) {
+        if (exporter.Outputs().size() == 1)
+            throw;
+        throw EInOutError(std::string(error.what()) + "; " + exporter.UnwrittenText() + ".",
+                          error.ErrorCode());
     }
     if (!read) {
         throw EInOutError("Cannot read the record file " + recordFile + "; "
-                              + UnfinishedFilesText(exporter.Outputs()) + ".",
+                              + exporter.UnwrittenText() + ".",
                           EIO);
     }
-    exporter.Finish(events);
+    exporter.CommitAll(events);
 }
 
 std::vector<TRawExportTarget> SensorExportTargets(const std::string& folder,
@@ -684,4 +653,47 @@ std::vector<TRawExportTarget> SensorExportTargets(const std::string& folder,
     for (const std::int32_t id : sensorIDs)
         targets.push_back({JoinPath(folder, SensorExportFileName(id)), id});
     return targets;
+}
+
+std::vector<std::string> StaleSensorExports(const std::string& folder,
+                                            const std::string& recordFile)
+{
+    std::vector<std::string> stale;
+    for (const std::string& name : FindFilesByMask(JoinPath(folder, std::string(SensorExportMask)), 0)) {
+        const std::string path = JoinPath(folder, name);
+        if (::access(path.c_str(), W_OK) != 0 || IsSameFile(path, recordFile))
+            continue;
+        stale.push_back(path);
+    }
+    return stale;
+}
+
+void DeleteStaleSensorExports(const std::vector<std::string>& stale,
+                              const std::vector<TRawExportTarget>& targets)
+{
+    for (const std::string& path : stale) {
+        const bool written = std::any_of(targets.begin(), targets.end(), [&](const TRawExportTarget& t) {
+            return t.FileName == path || IsSameFile(t.FileName, path);
+        });
+        if (!written)
+            ::unlink(path.c_str());
+    }
+}
+
+std::string StaleExportsLine(std::size_t count)
+{
+    if (count == 0)
+        return {};
+    return count == 1 ? "1 existing file of this form there will be deleted or replaced."
+                      : std::to_string(count)
+                            + " existing files of this form there will be deleted or replaced.";
+}
+
+std::string NameAfterRecordFile(const std::string& recordFile, std::string_view extension)
+{
+    std::string name = NameOf(recordFile);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name.append(extension);
 }

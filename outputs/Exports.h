@@ -108,16 +108,21 @@ struct TRawExportEvents {
 // same file name is written once. Times are formatted with timeFormat
 // and settings.
 //
-// Raises EInOutError when a target cannot be created or written, or the
-// record file cannot be read, and EConvertError (the record file's name
-// and line number in its message) for a line whose field 0 or 1 is not a
-// whole number; the message also names the export file concerned. The
-// files already written keep what they got, without their end line, and
-// every file is closed.
+// Each file is written whole or not at all: its text goes to a temporary
+// file beside it, and only when every file is complete do they take their
+// names, one after the other (OnFinished follows each).
+//
+// Raises EInOutError when a target is the record file itself (nothing is
+// written then), when a target cannot be created or written, or the record
+// file cannot be read, and EConvertError (the record file's name and line
+// number in its message) for a line whose field 0 or 1 is not a whole
+// number; the message also names the export files concerned and says how
+// many were written. A file not written keeps its old content; no file is
+// left open.
 //
 // The files' text is gathered in memory up to bufferBytes in all and then
-// written out, each file opened only while its text is written: any number
-// of sensors works within the limit of open files.
+// written out, each file opened only while its text is written when there
+// are many: any number of sensors works within the limit of open files.
 inline constexpr std::size_t RawExportBufferBytes = std::size_t{8} << 20;
 void ExportRawData(const std::string& recordFile, const std::vector<TRawExportTarget>& targets,
                    const std::string& timeFormat, const TFormatSettings& settings,
@@ -128,3 +133,23 @@ void ExportRawData(const std::string& recordFile, const std::vector<TRawExportTa
 // in folder, in the order given.
 std::vector<TRawExportTarget> SensorExportTargets(const std::string& folder,
                                                   const std::vector<std::int32_t>& sensorIDs);
+
+// The files matching SensorExportMask in folder that "Export all raw data"
+// replaces or deletes: those that may be deleted (a read-only one is one the
+// user chose to keep), never the record file, whatever its name.
+std::vector<std::string> StaleSensorExports(const std::string& folder,
+                                            const std::string& recordFile);
+
+// After the new files are written: deletes those of stale that were not
+// written over by targets; failed deletions are skipped.
+void DeleteStaleSensorExports(const std::vector<std::string>& stale,
+                              const std::vector<TRawExportTarget>& targets);
+
+// The line the confirmation of "Export all raw data" adds when earlier
+// exports are there; empty when there are none.
+std::string StaleExportsLine(std::size_t count);
+
+// The name proposed for an output of a record file: the record file's name
+// without folder, its extension replaced by extension (".csv" for the
+// table, ".pdf" for the printed report).
+std::string NameAfterRecordFile(const std::string& recordFile, std::string_view extension);

@@ -2,8 +2,8 @@
 
 #include "support/ui/LocalText.h"
 
-#include <QFile>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPen>
 #include <QPrinter>
 
@@ -21,10 +21,24 @@ QFont QtFont(const TPrintFont& font)
 } // namespace
 
 TPrinterSurface::TPrinterSurface(QPrinter& printer)
+    : TPrinterSurface(printer, PrinterOutputFile(printer))
+{
+}
+
+TPrinterSurface::TPrinterSurface(QPrinter& printer, const std::string& pdfFile)
     : FPrinter(printer),
       FFont(QtFont(TPrintFont{}))
 {
+    if (!pdfFile.empty())
+        FPdf = std::make_unique<TPdfFile>(pdfFile, printer);
     FCopiesInOneFile = WritesFile();
+}
+
+QPaintDevice& TPrinterSurface::Device()
+{
+    if (FPdf)
+        return FPdf->Writer();
+    return FPrinter;
 }
 
 TPrinterSurface::~TPrinterSurface()
@@ -35,7 +49,7 @@ TPrinterSurface::~TPrinterSurface()
 
 bool TPrinterSurface::WritesFile() const
 {
-    return FPrinter.outputFormat() == QPrinter::PdfFormat && !FPrinter.outputFileName().isEmpty();
+    return FPdf != nullptr;
 }
 
 int TPrinterSurface::PageWidth()
@@ -61,13 +75,13 @@ void TPrinterSurface::SetFont(const TPrintFont& font)
 
 int TPrinterSurface::TextWidth(std::string_view text)
 {
-    return QFontMetrics(FFont, &FPrinter).horizontalAdvance(FromLocal(text));
+    return QFontMetrics(FFont, &Device()).horizontalAdvance(FromLocal(text));
 }
 
 int TPrinterSurface::TextHeight(std::string_view)
 {
     // The height of a line of the font, as the cells' text takes it.
-    return QFontMetrics(FFont, &FPrinter).height();
+    return QFontMetrics(FFont, &Device()).height();
 }
 
 void TPrinterSurface::TextOut(int x, int y, std::string_view text)
@@ -91,17 +105,34 @@ void TPrinterSurface::BeginDoc()
 {
     if (FAwaitingNextCopy) {
         FAwaitingNextCopy = false;
-        if (!FPrinter.newPage())
-            throw EPrinter("The printer could not start a new page");
-    } else if (!FPainter.begin(&FPrinter)) {
-        throw EPrinter(WritesFile() ? "Could not write " + ToLocal(FPrinter.outputFileName())
-                                    : std::string("The printer could not start the document"));
+        NewPage();
+    } else if (FPdf) {
+        if (!FPainter.begin(&FPdf->Writer()))
+            throw EPrinter("Could not write " + FPdf->FileName());
+    } else {
+        // With no printer installed, the printer is a PDF printer without
+        // a file: nothing would come of a job, and the begin would only
+        // say "Returned false" on the terminal.
+        const QPaintEngine* engine = FPrinter.paintEngine();
+        const bool preview = engine != nullptr && engine->type() == QPaintEngine::Picture;
+        if (FPrinter.outputFormat() == QPrinter::PdfFormat && !preview)
+            throw EPrinter("No printer is installed");
+        if (!FPainter.begin(&FPrinter)) {
+            // A job that did not start leaves the printer free.
+            FPrinter.abort();
+            throw EPrinter("The printer could not start the document");
+        }
     }
     FPainter.setFont(FFont);
 }
 
 void TPrinterSurface::NewPage()
 {
+    if (FPdf) {
+        if (!FPdf->Writer().newPage())
+            throw EPrinter("Could not write " + FPdf->FileName());
+        return;
+    }
     if (!FPrinter.newPage())
         throw EPrinter("The printer could not start a new page");
 }
@@ -119,12 +150,13 @@ void TPrinterSurface::EndDoc()
 void TPrinterSurface::AbortDoc()
 {
     FAwaitingNextCopy = false;
-    FPrinter.abort();
+    if (!FPdf)
+        FPrinter.abort();
     if (FPainter.isActive())
         FPainter.end();
-    // A file cut short is no report: nothing of it stays.
-    if (WritesFile())
-        QFile::remove(FPrinter.outputFileName());
+    // A file cut short is no report: it is never written, and a file of
+    // that name keeps what it held.
+    FPdf.reset();
 }
 
 void TPrinterSurface::Finish()
@@ -132,4 +164,8 @@ void TPrinterSurface::Finish()
     FAwaitingNextCopy = false;
     if (FPainter.isActive() && !FPainter.end())
         throw EPrinter("The printer could not finish the document");
+    if (FPdf) {
+        FPdf->Commit();
+        FPdf.reset();
+    }
 }

@@ -5,10 +5,14 @@
 
 #include "outputs/ReportPrint.h"
 
+#include "outputs/PdfFile.h"
+
 #include <QFont>
 #include <QPainter>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 class QPrinter;
 
@@ -23,7 +27,12 @@ class TPrinterSurface : public TPrintSurface {
 public:
     // A printer writing a PDF file gets every copy in that one file, one
     // after the other: a job of its own per copy would overwrite the file.
+    // That file is written whole by Finish, or not at all (TPdfFile);
+    // EInOutError is raised at once when it cannot be created.
     explicit TPrinterSurface(QPrinter& printer);
+    // Writes the PDF file pdfFile (its name used byte for byte) in the
+    // printer's page layout, resolution and document name.
+    TPrinterSurface(QPrinter& printer, const std::string& pdfFile);
     ~TPrinterSurface() override;
 
     int PageWidth() override;
@@ -38,14 +47,19 @@ public:
     void EndDoc() override;
     void AbortDoc() override;
 
-    // Ends a document left open for further copies. Raises EPrinter when
-    // the printer reports that the output failed.
+    // Ends a document left open for further copies, and puts a PDF file in
+    // place. Raises EPrinter when the printer reports that the output
+    // failed, EInOutError when the file could not be written (the old file
+    // then stays).
     void Finish();
     // The printer writes a file rather than to a printer.
     bool WritesFile() const;
 
 private:
+    QPaintDevice& Device();
+
     QPrinter& FPrinter;
+    std::unique_ptr<TPdfFile> FPdf;
     QPainter FPainter;
     TPrintFont FFontChosen;
     QFont FFont;

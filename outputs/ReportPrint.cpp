@@ -107,8 +107,67 @@ int NearestInt(double x)
     return static_cast<int>(rounded);
 }
 
+namespace {
+
+// Widens the columns whose text would cross their box's edge to the width
+// it needs, and scales the others to what is left of the page, so that the
+// table keeps its width where it can. Columns wide enough keep the edges
+// they have.
+void FitColumnsToText(TPrintLayout& layout, const std::vector<int>& screenWidths,
+                      const std::vector<int>& needed)
+{
+    const std::size_t count = layout.ColumnLeft.size();
+    if (needed.size() != count)
+        return;
+    bool fits = true;
+    for (std::size_t c = 0; c < count; ++c)
+        fits = fits && layout.ColumnRight[c] - layout.ColumnLeft[c] >= needed[c];
+    if (fits)
+        return;
+
+    // The width the columns share, without the scaled grid lines between
+    // them, and those lines as they were.
+    const int gap = count > 1 ? layout.ColumnLeft[1] - layout.ColumnRight[0] : 0;
+    const long long total = layout.ColumnRight.back() - layout.ColumnLeft.front()
+                            - static_cast<long long>(gap) * static_cast<long long>(count - 1);
+    std::vector<bool> fixed(count, false);
+    std::vector<long long> width(count, 0);
+    for (bool changed = true; changed;) {
+        changed = false;
+        long long fixedSum = 0;
+        long long freeScreen = 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            if (fixed[c])
+                fixedSum += needed[c];
+            else
+                freeScreen += std::max(screenWidths[c], 0);
+        }
+        const double scale = freeScreen > 0 ? static_cast<double>(total - fixedSum) / freeScreen : 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            if (fixed[c]) {
+                width[c] = needed[c];
+                continue;
+            }
+            width[c] = NearestInt(std::max(screenWidths[c], 0) * scale);
+            if (width[c] < needed[c]) {
+                fixed[c] = true;
+                changed = true;
+            }
+        }
+    }
+    int left = layout.ColumnLeft.front();
+    for (std::size_t c = 0; c < count; ++c) {
+        layout.ColumnLeft[c] = left;
+        layout.ColumnRight[c] = left + static_cast<int>(width[c]);
+        left = layout.ColumnRight[c] + gap;
+    }
+}
+
+} // namespace
+
 TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
-                                const std::vector<int>& columnWidths, int rowCount)
+                                const std::vector<int>& columnWidths, int rowCount,
+                                const std::vector<int>& neededWidths)
 {
     TPrintLayout layout;
     layout.PageWidth = pageWidth;
@@ -149,6 +208,7 @@ TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
         layout.ColumnRight.push_back(NearestInt(screenRight * layout.XScale) + layout.LeftMargin);
         screenLeft = screenRight + 1;
     }
+    FitColumnsToText(layout, columnWidths, neededWidths);
     return layout;
 }
 
@@ -176,6 +236,19 @@ std::string PrintFooterText(int page, int totalPages)
 TPrintFont RegularPrintFont()
 {
     return TPrintFont{};
+}
+
+std::vector<int> NeededColumnWidths(TPrintSurface& surface, const TPrintTable& table)
+{
+    surface.SetFont(RegularPrintFont());
+    std::vector<int> needed(table.ColumnWidths.size(), 0);
+    for (const std::vector<std::string>& row : table.Rows) {
+        for (std::size_t c = 0; c < row.size() && c < needed.size(); ++c) {
+            if (!row[c].empty())
+                needed[c] = std::max(needed[c], surface.TextWidth(row[c]) + 2 * CellTextLeft);
+        }
+    }
+    return needed;
 }
 
 void PrintCellText(TPrintSurface& surface, std::string_view text, int boxLeft, int boxTop)
@@ -207,7 +280,8 @@ TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, cons
     surface.SetFont(RegularPrintFont());
     const TPrintLayout layout =
         ComputePrintLayout(surface.PageWidth(), surface.PageHeight(), surface.TextHeight("A"),
-                           table.ColumnWidths, static_cast<int>(table.Rows.size()));
+                           table.ColumnWidths, static_cast<int>(table.Rows.size()),
+                           NeededColumnWidths(surface, table));
 
     const int firstPage = job.FromPage <= 0 ? 1 : job.FromPage;
     const int lastPage = job.ToPage <= 0 ? layout.TotalPages : std::min(job.ToPage, layout.TotalPages);
@@ -216,6 +290,15 @@ TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, cons
         pages.push_back(page - 1);
     if (job.Order == TPageOrder::LastPageFirst)
         std::reverse(pages.begin(), pages.end());
+    // A range left from a longer report: an empty job would come out as a
+    // blank page.
+    if (pages.empty()) {
+        throw EPrintLayoutError("Nothing was printed: pages " + std::to_string(firstPage) + " to "
+                                + std::to_string(std::max(job.ToPage, firstPage))
+                                + " were asked for, and the report has "
+                                + std::to_string(layout.TotalPages)
+                                + (layout.TotalPages == 1 ? " page" : " pages"));
+    }
 
     for (int copy = 1; copy <= job.Copies; ++copy) {
         if (progress != nullptr)

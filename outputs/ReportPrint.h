@@ -102,8 +102,19 @@ int NearestInt(double x);
 // widths: columns laid out from 0 with a one-pixel line between neighbours,
 // scaled to the width between the margins. Raises EPrintLayoutError when
 // RowsPerPage would be 0 or less or the widths add up to 0 or less.
+//
+// neededWidths, when given (one per column), are the widths the columns'
+// texts need (NeededColumnWidths): a column narrower than that is widened
+// to it and the others are scaled to the rest of the width, so that no text
+// crosses its box's edge. When every column is wide enough the edges are
+// those above.
 TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
-                                const std::vector<int>& columnWidths, int rowCount);
+                                const std::vector<int>& columnWidths, int rowCount,
+                                const std::vector<int>& neededWidths = {});
+
+// The width each column's box needs for its widest text (title or cell) in
+// the regular print font, with the text's inset on both sides.
+std::vector<int> NeededColumnWidths(TPrintSurface& surface, const TPrintTable& table);
 
 // --------------------------------------------------------- printing ----
 
@@ -164,7 +175,9 @@ std::string PrintFooterText(int page, int totalPages);
 // ruled box for each row whose first cell is not empty, and "Page  p  of  n"
 // at the foot. An abort request, looked at after each page's rows, cancels
 // the job being printed and every copy after it. Raises EPrintLayoutError
-// (before anything is drawn) when the table does not fit the page.
+// (before anything is drawn) when the table does not fit the page, or when
+// the pages asked for lie past the report's last page. A range reaching
+// past the last page ends there.
 TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, const TPrintJob& job,
                           TPrintProgress* progress = nullptr);
 

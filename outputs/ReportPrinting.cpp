@@ -5,7 +5,11 @@
 
 #include "analysis/SensorSummaries.h"
 #include "outputs/PrinterSurface.h"
+#include "outputs/Exports.h"
 #include "outputs/PrnProg.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
+#include "support/ui/LocalText.h"
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/StringGrid.h"
@@ -149,7 +153,26 @@ void TdlgAnalysis::Print()
     if (dlgPrint == nullptr) {
         dlgPrint = new QPrintDialog(&printer, this);
         dlgPrint->setObjectName("dlgPrint");
-        // The page count is known only once a report has been laid out.
+    }
+    // The PDF is named after the record file, and a file target proposes
+    // that name beside it.
+    printer.setDocName(FromLocal(NameOf(RecordFileName)));
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(
+            FromLocal(JoinPath(FolderOf(RecordFileName), NameAfterRecordFile(RecordFileName, ".pdf"))));
+    // The range offered is that of this report, never one left from an
+    // earlier, longer one.
+    // A page without room for the table is told once the user has chosen
+    // the printer and paper, which may give the room.
+    try {
+        printer.setPageOrientation(QPageLayout::Portrait);
+        TPrinterSurface measure(printer, std::string());
+        const int pages = LayoutOn(measure, PrintTable()).TotalPages;
+        dlgPrint->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
+                             | QAbstractPrintDialog::PrintShowPageSize);
+        dlgPrint->setMinMax(1, pages);
+        dlgPrint->setFromTo(1, pages);
+    } catch (const EPrintLayoutError&) {
         dlgPrint->setOptions(QAbstractPrintDialog::PrintToFile
                              | QAbstractPrintDialog::PrintShowPageSize);
     }
@@ -164,6 +187,9 @@ void TdlgAnalysis::Print()
                               QMessageBox::Ok);
         return;
     }
+
+    // A report printed over its own record file would destroy it.
+    RefuseRecordFileTarget(PrinterOutputFile(printer), RecordFileName);
 
     // A copy of the rows: the report reloads when the progress window
     // hands the focus back between copies, and a later copy must still

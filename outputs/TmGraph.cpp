@@ -1,6 +1,11 @@
 #include "outputs/TmGraph.h"
 
 #include "outputs/ChartLayer.h"
+#include "outputs/PdfFile.h"
+#include "support/Errors.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
+#include "support/ui/KestrixDialogs.h"
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/LocalText.h"
@@ -14,6 +19,7 @@
 #include <QShowEvent>
 #include <QStyle>
 
+#include <cstring>
 #include <stdexcept>
 
 TfrmTmGraph* frmTmGraph = nullptr;
@@ -123,7 +129,28 @@ void TfrmTmGraph::FormActivate()
 
 void TfrmTmGraph::btnPrintClick()
 {
-    PrintDistributionChart(ApplicationPrinter(), *Chart);
+    QPrinter& printer = ApplicationPrinter();
+    const std::string current = PrinterOutputFile(printer);
+    if (current.empty()) {
+        PrintDistributionChart(printer, *Chart);
+        return;
+    }
+    // A file chosen for the report is the report's: the chart gets its own,
+    // beside it.
+    const std::string folder = FolderOf(current);
+    std::string fileName = ChartPdfName(DistributionKind, ChartSensorID);
+    if (!ExecuteSaveDialog(dlgSave, "pdf", folder, fileName, {ofOverwritePrompt},
+                           "Select Target Chart PDF Filename", "PDF files|*.pdf"))
+        return;
+    RefuseRecordFileTarget(fileName, RecordFileName);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    PrintDistributionChartToPdf(printer, *Chart, fileName);
+}
+
+std::string ChartPdfName(TDistributionKind kind, std::int32_t sensorID)
+{
+    return "Sensor" + std::to_string(sensorID)
+           + (kind == dkRSSI ? "RSSIDistribution.pdf" : "IntervalDistribution.pdf");
 }
 
 void FillDistributionChart(TBarChart& chart, TDistributionKind kind, std::int32_t sensorID,
@@ -143,12 +170,45 @@ void FillDistributionChart(TBarChart& chart, TDistributionKind kind, std::int32_
     chart.CloseData(TBarChart::PointValues);
 }
 
+void PrintDistributionChartToPdf(const QPrinter& printer, const TBarChart& chart,
+                                 const std::string& fileName)
+{
+    try {
+        TPdfFile pdf(fileName, printer);
+        QPdfWriter& writer = pdf.Writer();
+        writer.setPageOrientation(QPageLayout::Landscape);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw EInOutError("Cannot write " + fileName, EIO);
+        const TChartRect rect = ChartPrintRect(writer.width(), writer.height());
+        chart.Paint(painter, QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top));
+        painter.end();
+        pdf.Commit();
+    } catch (const EInOutError& error) {
+        throw EInOutError("The chart could not be printed to " + fileName + ": "
+                              + std::strerror(error.ErrorCode()),
+                          error.ErrorCode());
+    }
+}
+
 void PrintDistributionChart(QPrinter& printer, const TBarChart& chart)
 {
     printer.setPageOrientation(QPageLayout::Landscape);
+    const std::string file = PrinterOutputFile(printer);
+    if (!file.empty()) {
+        PrintDistributionChartToPdf(printer, chart, file);
+        return;
+    }
+    // A PDF printer without a file is what Qt gives when no printer is
+    // installed: a job there would fail, and say so only on the terminal.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        throw std::runtime_error(ToLocal(PrintFailure(printer, QString())));
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        // A job that did not start leaves the printer free for the next.
+        printer.abort();
         throw std::runtime_error(ToLocal(PrintFailure(printer, QStringLiteral("the print job could not be started"))));
+    }
     const TChartRect rect = ChartPrintRect(printer.width(), printer.height());
     chart.Paint(painter, QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top));
     if (!painter.end())

@@ -7,10 +7,12 @@
 // every activation fills the chart from them.
 
 #include "outputs/Distribution.h"
+#include "support/ui/KestrixDialogs.h"
 
 #include <QDialog>
 
 #include <cstdint>
+#include <string>
 
 class QFrame;
 class QPrinter;
@@ -38,13 +40,20 @@ public:
     TDistributionCounts RSSICounts{};
     TDistributionCounts IntervalCounts{};
     std::int32_t ChartSensorID = 0;
+    // The record file the chart comes from: a chart printed to a file
+    // never replaces it.
+    std::string RecordFileName;
+    // Asks for the file of a chart printed to PDF.
+    TSaveDialog dlgSave{this};
 
     // Fills the chart from the fields: heading, axis caption, bin labels and
     // the 20 percentages. Runs each time the window is activated; a kind
     // other than dkRSSI and dkTxInterval leaves the chart as it is.
     void FormActivate();
     // Prints the chart on one landscape page of the application's printer
-    // (PrintDistributionChart). The printer stays in landscape.
+    // (PrintDistributionChart). The printer stays in landscape. When that
+    // printer writes a PDF file (one chosen for the report), the chart gets
+    // a file of its own that the user names.
     void btnPrintClick();
 
 protected:
@@ -69,3 +78,14 @@ void FillDistributionChart(TBarChart& chart, TDistributionKind kind, std::int32_
 // Raises std::runtime_error naming the printer or the file when the job
 // cannot be started or finished; nothing is printed then.
 void PrintDistributionChart(QPrinter& printer, const TBarChart& chart);
+
+// Writes chart on one landscape page to the PDF file fileName (its name used
+// byte for byte), whole or not at all, in the page size and resolution of
+// printer. Raises EInOutError "The chart could not be printed to <file>:
+// <why>"; an existing file then keeps its content.
+void PrintDistributionChartToPdf(const QPrinter& printer, const TBarChart& chart,
+                                 const std::string& fileName);
+
+// The name proposed for a chart's PDF file: "Sensor<ID>RSSIDistribution.pdf"
+// or "Sensor<ID>IntervalDistribution.pdf".
+std::string ChartPdfName(TDistributionKind kind, std::int32_t sensorID);

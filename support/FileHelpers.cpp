@@ -1,11 +1,14 @@
 #include "support/KestrixBasicLibrary.h"
 
+#include "support/Errors.h"
 #include "support/FileDescriptor.h"
+#include "support/WholeFile.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -17,23 +20,10 @@
 
 namespace {
 
-// The file a path finally names, so that replacing a symbolic link's target
-// keeps the link.
-std::string ResolveTarget(const std::string& fileName)
-{
-    struct stat linkInfo {};
-    if (::lstat(fileName.c_str(), &linkInfo) != 0 || !S_ISLNK(linkInfo.st_mode))
-        return fileName;
-    char resolved[PATH_MAX];
-    if (::realpath(fileName.c_str(), resolved) == nullptr)
-        return fileName; // A dangling link: open() creates its target.
-    return resolved;
-}
-
-// For devices and pipes, and for a writable file whose folder refuses new
-// entries. The file is only truncated after the new content is in, so a
-// shorter new content cannot leave stale bytes behind.
-bool WriteInPlace(const std::string& target, std::string_view content, bool regular)
+// For a writable file whose folder refuses new entries. The file is only
+// truncated after the new content is in, so a shorter new content cannot
+// leave stale bytes behind.
+bool WriteInPlace(const std::string& target, std::string_view content)
 {
     // Non-blocking open: a pipe nobody reads fails at once instead of
     // hanging the window.
@@ -45,31 +35,10 @@ bool WriteInPlace(const std::string& target, std::string_view content, bool regu
         return false;
     if (!WriteAll(file.Get(), content))
         return false;
-    if (regular) {
-        if (::ftruncate(file.Get(), static_cast<off_t>(content.size())) != 0
-            || ::fsync(file.Get()) != 0)
-            return false;
-    }
+    if (::ftruncate(file.Get(), static_cast<off_t>(content.size())) != 0
+        || ::fsync(file.Get()) != 0)
+        return false;
     return file.Close();
-}
-
-// A new, hidden name in the target's folder; hidden so that a left-over
-// after a crash never shows up in a file search.
-int CreateTemporary(const std::string& target, std::string& temporaryName)
-{
-    static unsigned counter = 0;
-    // Cut long names so that the suffix still fits the file system's limit.
-    const std::string stem = FolderOf(target) + "." + NameOf(target).substr(0, 200) + ".";
-    for (int tries = 0; tries < 100; ++tries) {
-        temporaryName = stem + std::to_string(::getpid()) + "-" + std::to_string(++counter)
-            + ".tmp";
-        // 0666 lets the umask decide the bits of a file that is new.
-        const int fd = ::open(temporaryName.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -125,55 +94,27 @@ bool ReadAll(int fd, std::string& content)
 
 bool ReplaceFileContent(const std::string& fileName, std::string_view content)
 {
-    if (fileName.empty()) {
-        errno = ENOENT;
+    std::optional<TWholeFileWriter> writer;
+    try {
+        writer.emplace(fileName);
+    } catch (const EInOutError& error) {
+        const std::string target = ResolveLinkTarget(fileName);
+        struct stat existing {};
+        if ((error.ErrorCode() == EACCES || error.ErrorCode() == EPERM)
+            && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+            && ::access(target.c_str(), W_OK) == 0)
+            return WriteInPlace(target, content);
+        errno = error.ErrorCode();
         return false;
     }
-    const std::string target = ResolveTarget(fileName);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (S_ISDIR(existing.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        // Renaming over a read-only file would succeed; the user made it
-        // read-only to keep it.
-        if (::access(target.c_str(), W_OK) != 0)
-            return false;
-        // Renaming over a device would replace the device node itself.
-        if (!S_ISREG(existing.st_mode))
-            return WriteInPlace(target, content, false);
-    }
-
-    std::string temporaryName;
-    TFileDescriptor file(CreateTemporary(target, temporaryName));
-    if (!file.IsOpen()) {
-        if (exists && (errno == EACCES || errno == EPERM))
-            return WriteInPlace(target, content, true);
+    try {
+        writer->Write(content);
+        writer->Commit();
+    } catch (const EInOutError& error) {
+        errno = error.ErrorCode();
         return false;
     }
-    bool ok = WriteAll(file.Get(), content);
-    if (ok && exists) {
-        // Best effort: only root may hand a file to another owner, and the
-        // new file is usable without it.
-        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
-            [[maybe_unused]] const int ignored =
-                ::fchown(file.Get(), existing.st_uid, existing.st_gid);
-        }
-        ok = ::fchmod(file.Get(), existing.st_mode & 07777) == 0;
-    }
-    // On disk before the rename, so that a power cut cannot leave an empty
-    // file under the old name.
-    ok = ok && ::fsync(file.Get()) == 0;
-    ok = file.Close() && ok;
-    ok = ok && ::rename(temporaryName.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const int saved = errno;
-        ::unlink(temporaryName.c_str());
-        errno = saved;
-    }
-    return ok;
+    return true;
 }
 
 bool SaveLinesToFile(const std::string& fileName, const TStringList& lines)
@@ -182,7 +123,10 @@ bool SaveLinesToFile(const std::string& fileName, const TStringList& lines)
     for (int attempt = 0; attempt < FileAccessAttempts; ++attempt) {
         if (ReplaceFileContent(fileName, text))
             return true;
+        // The caller may tell the user why the last attempt failed.
+        const int failure = errno;
         WaitProcessingMessages(FileRetryDelayMs);
+        errno = failure;
     }
     return false;
 }

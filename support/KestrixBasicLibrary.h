@@ -173,7 +173,8 @@ int FileReadError(const std::string& fileName);
 // the last; an empty list gives an empty file). Up to FileAccessAttempts
 // attempts, FileRetryDelayMs apart with messages processed (the wait also
 // follows the last failed attempt). True when the file was written; false,
-// without any message, when every attempt failed. A failed attempt leaves
+// without any message, when every attempt failed, with errno telling why the
+// last one did. A failed attempt leaves
 // an existing file as it was.
 bool SaveLinesToFile(const std::string& fileName, const TStringList& lines);
 

@@ -7,7 +7,11 @@
 #include "testing/TempFolder.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -179,4 +183,53 @@ TEST_F(ToolPrintTest, BadOptionsAndFiles)
         EXPECT_NE(result.Err.find(test.Says), std::string::npos) << result.Err;
     }
     EXPECT_FALSE(fs::exists(pdf));
+}
+
+// Every column title stands inside its box: the title of each column ends
+// before the next column's box begins, measured from the PDF's words.
+TEST_F(ToolPrintTest, ColumnTitlesStayInTheirBoxes)
+{
+    const std::string pdf = folder + "/out.pdf";
+    const TCliResult result = Print({records, "--pdf", pdf});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::string html = folder + "/words.html";
+    const std::string command = "pdftotext -f 1 -l 1 -bbox '" + pdf + "' '" + html + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    std::ifstream in(html);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    struct TWord {
+        double Left, Top, Right;
+        std::string Text;
+    };
+    std::vector<TWord> words;
+    static const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4]});
+    const auto titleRow = std::find_if(words.begin(), words.end(),
+                                       [](const TWord& w) { return w.Text == "Transmissions"; });
+    ASSERT_NE(titleRow, words.end());
+    std::vector<TWord> titles;
+    for (const TWord& w : words) {
+        if (std::abs(w.Top - titleRow->Top) < 0.5)
+            titles.push_back(w);
+    }
+    std::sort(titles.begin(), titles.end(), [](const TWord& a, const TWord& b) { return a.Left < b.Left; });
+    std::vector<std::string> seen;
+    for (const TWord& w : titles)
+        seen.push_back(w.Text);
+    // Run together, two titles would make one word.
+    const std::vector<std::string> expected = {
+        "Id", "RSSI", "Av", "RSSI", "Min", "RSSI", "Max", "Transmissions", "Gaps", "&gt;",
+        "600Secs", "TXint", "Av.", "(Secs)", "TXint", "Max", "(Secs)", "Serial", "Number"};
+    ASSERT_EQ(seen, expected);
+    // The first word of each title after the first, and the last word of the
+    // title before it: at least the two insets of 3 device pixels (at 1200
+    // dots per inch, 0.18 points each) apart.
+    for (const std::size_t first : {1u, 3u, 5u, 7u, 8u, 11u, 14u, 17u}) {
+        EXPECT_GT(titles[first].Left - titles[first - 1].Right, 0.36)
+            << titles[first - 1].Text << " runs into " << titles[first].Text;
+    }
 }

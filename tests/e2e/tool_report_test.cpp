@@ -303,7 +303,7 @@ TEST_F(ToolReportTest, ExportErrorsAndUsage)
             "telmora-cli: " + folder + "/missing.crf: no such file\n"},
         {"export-raw", {bad, "--sensor", "5", "--out", folder + "/x.csv"}, 1,
             "telmora-cli: Line 4 of " + bad + ": 'x' is not a valid integer value. The export "
-                "stopped there; " + folder + "/x.csv has no end line.\n"},
+                "stopped there; " + folder + "/x.csv was not written.\n"},
         // The report of a file with a bad line lists no sensors to export.
         {"export-all", {bad}, 1, bad + ":4: 'x' is not a valid integer value\n"},
         {"export-raw", {records, "--out", folder + "/x.csv"}, 2, ""},

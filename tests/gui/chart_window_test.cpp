@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QImage>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -354,14 +356,37 @@ private slots:
 
         QPrinter& printer = ApplicationPrinter();
         const QString pdf = FFolder->filePath("chart.pdf");
+        // The report went to a PDF file: the chart asks for a file of its
+        // own, proposed beside it and named after the sensor and the kind,
+        // and never writes over the report's.
+        const QString reportPdf = FFolder->filePath("report.pdf");
+        {
+            QFile report(reportPdf);
+            QVERIFY(report.open(QIODevice::WriteOnly));
+            report.write("the report");
+        }
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
+        printer.setOutputFileName(reportPdf);
         printer.setPageOrientation(QPageLayout::Portrait);
 
+        QString proposed;
+        QString folder;
+        AnswerFileDialog(pdf, [&](QFileDialog* dialog) {
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                proposed = name->text();
+            folder = dialog->directory().absolutePath();
+        });
         WhileChartShown([] { dlgAnalysis->RSSIDistribution(); },
                         [](TfrmTmGraph* graph) { QTest::mouseClick(graph->btnPrint, Qt::LeftButton); });
         QVERIFY(ErrorReportBox() == nullptr);
+        QCOMPARE(proposed, QStringLiteral("Sensor123RSSIDistribution.pdf"));
+        QCOMPARE(folder, FFolder->path());
         QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        {
+            QFile report(reportPdf);
+            QVERIFY(report.open(QIODevice::ReadOnly));
+            QCOMPARE(report.readAll(), QByteArray("the report"));
+        }
 
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -382,6 +407,7 @@ private slots:
         // A second print of another kind comes out landscape as well.
         printer.setPageOrientation(QPageLayout::Portrait);
         QFile::remove(pdf);
+        AnswerFileDialog(pdf);
         WhileChartShown([] { dlgAnalysis->XIntervalDistribution(); },
                         [](TfrmTmGraph* graph) { graph->btnPrint->click(); });
         QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
@@ -394,7 +420,7 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("message");
         QTest::newRow("unwritable file") << "no such folder/chart.pdf"
-                                         << "The chart could not be printed to %1: the print job could not be started";
+                                         << "The chart could not be printed to %1: No such file or directory";
         // No printer installed: Qt's printer writes PDF, but has no file.
         QTest::newRow("no printer") << "" << "The chart was not printed: no printer is installed";
     }
@@ -410,6 +436,8 @@ private slots:
 
         frmTmGraph->ChartSensorID = 9;
         QString reported;
+        if (!pdf.isEmpty())
+            AnswerFileDialog(pdf);
         WhileChartShown([] { frmTmGraph->exec(); }, [&](TfrmTmGraph* graph) {
             graph->btnPrint->click();
             // The window stays open; the error report tells what failed.
@@ -420,6 +448,9 @@ private slots:
         });
         QCOMPARE(reported, pdf.isEmpty() ? message : message.arg(pdf));
         QVERIFY(pdf.isEmpty() || !QFile::exists(pdf));
+        // A print that failed leaves the printer free for the next.
+        QVERIFY(printer.printerState() != QPrinter::Active);
+        QVERIFY(printer.printerState() != QPrinter::Error);
     }
 };
 

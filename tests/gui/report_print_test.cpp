@@ -9,14 +9,17 @@
 #include "app/Windows.h"
 #include "outputs/PrnProg.h"
 #include "outputs/ReportPrint.h"
+#include "outputs/TmGraph.h"
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/StringGrid.h"
 #include "testing/PdfText.h"
 #include "testing/RecordingPrintSurface.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -330,6 +334,112 @@ private slots:
         QVERIFY(QFile::exists(Path("report.pdf")));
     }
 
+    void aPdfThatCannotBeWrittenWholeKeepsTheOldOne()
+    {
+        Open(Path("survey.crf"));
+        const QString pdf = Path("report.pdf");
+        {
+            QFile old(pdf);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an earlier report");
+        }
+        // A file system that takes the first 2000 bytes of a file only: the
+        // write fails part-way with EFBIG, as on a full disk.
+        std::optional<TFileSizeLimit> limit(std::in_place, 2000);
+        QVERIFY(limit->IsSet());
+        PrintTo(pdf);
+        limit.reset();
+
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        const QString text = ErrorReportBox()->text();
+        QVERIFY2(text.contains(pdf) && text.contains("File too large"), qPrintable(text));
+        ErrorReportBox()->button(QMessageBox::Ok)->click();
+        QFile kept(pdf);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("an earlier report"));
+        QCOMPARE(QDir(FFolder->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        QVERIFY(ApplicationPrinter().printerState() != QPrinter::Active);
+    }
+
+    void theRecordFileIsNeverPrintedOver()
+    {
+        Open(Path("survey.crf"));
+        QFile record(Path("survey.crf"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QByteArray before = record.readAll();
+        record.close();
+        PrintTo(Path("survey.crf"));
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        QVERIFY2(ErrorReportBox()->text().contains("it is the record file"),
+                 qPrintable(ErrorReportBox()->text()));
+        ErrorReportBox()->button(QMessageBox::Ok)->click();
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), before);
+    }
+
+    void theDialogOffersThisReportsPagesAndNamesThePdf()
+    {
+        // A long report printed first; then a short one.
+        Open(Path("survey.crf"));
+        PrintTo(Path("long.pdf"));
+        QVERIFY(QFile::exists(Path("long.pdf")));
+        dlgAnalysis->close();
+        WriteLines(Path("short.crf"), Survey(3));
+        Open(Path("short.crf"));
+
+        QPrinter& printer = ApplicationPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        int maxPage = -1;
+        QString proposed;
+        WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+            maxPage = dialog->maxPage();
+            proposed = dialog->printer()->outputFileName();
+            dialog->reject();
+        });
+        dlgAnalysis->mnuPrint->trigger();
+        QCOMPARE(maxPage, 1);
+        QCOMPARE(proposed, Path("short.pdf"));
+        QCOMPARE(printer.docName(), QStringLiteral("short.crf"));
+
+        // The PDF's title is the record file's name.
+        PrintTo(Path("short.pdf"));
+        QFile pdf(Path("short.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY2(bytes.contains("/Title") && (bytes.contains("short.crf")
+                                              || bytes.contains(QByteArray("s\000h\000o\000r\000t"))
+                                              || bytes.contains(QByteArray::fromHex("00730068006f00720074"))),
+                 bytes.left(2000).constData());
+    }
+
+    void aFailedChartPrintLeavesThePrinterFree()
+    {
+        // No printer installed: a PDF printer without a file.
+        QPrinter& printer = ApplicationPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString());
+        {
+            TfrmTmGraph graph;
+            graph.show();
+            graph.btnPrint->click();
+            QTRY_VERIFY(ErrorReportBox() != nullptr);
+            ErrorReportBox()->button(QMessageBox::Ok)->click();
+        }
+        QVERIFY(printer.printerState() != QPrinter::Active);
+
+        Open(Path("survey.crf"));
+        QString warning;
+        WhenModal<QMessageBox>(
+            [&](QMessageBox* box) {
+                warning = box->text();
+                box->accept();
+            },
+            3000, [](QMessageBox* box) { return box->text() == "Printer Is Already Printing"; });
+        PrintTo(Path("report.pdf"));
+        QCOMPARE(warning, QString());
+        QVERIFY(QFile::exists(Path("report.pdf")));
+    }
+
     void aPageWithoutRoomForARowPrintsNothing()
     {
         Open(Path("survey.crf"));
@@ -378,7 +488,10 @@ private slots:
         dlgAnalysis->grdReport->SetRowCount(1);
         QVERIFY(dlgAnalysis->PrintTable().Rows == before.Rows);
 
-        TRecordingPrintSurface surface;
+        // Characters 30 pixels wide: every title fits its column, so the
+        // columns keep the edges of the grid's widths (at 40 the widest
+        // titles would widen their columns).
+        TRecordingPrintSurface surface(4800, 6800, 92, 30);
         TPrintJob job;
         job.Order = TPageOrder::ReadingOrder;
         PrintReport(surface, after, job);

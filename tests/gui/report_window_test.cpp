@@ -16,6 +16,7 @@
 #include "support/ui/HelpViewer.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -35,8 +36,10 @@
 #include <QTextBrowser>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -504,10 +507,12 @@ private slots:
         QCOMPARE(seen.Filters, QStringList({"CSV files (*.csv)"}));
         QCOMPARE(seen.Folder, FFolder->path());
         QCOMPARE(seen.Suffix, QStringLiteral("csv"));
-        QCOMPARE(seen.Name, QString());
+        // The name proposed is the record file's, as CSV.
+        QCOMPARE(seen.Name, QStringLiteral("survey.csv"));
         QVERIFY(seen.AsksBeforeReplacing);
         QCOMPARE(FileBytes(Path("table.csv")), shown);
-        QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("as it was"));
+        // A table written says so, as the raw exports do.
+        QCOMPARE(dlgAnalysis->PanelText(1), "Finished " + Path("table.csv"));
 
         // Cancelled: nothing written.
         CancelFileDialog();
@@ -547,7 +552,7 @@ private slots:
         QCOMPARE(seen.Title, QStringLiteral("Select Target CSV Filename"));
         QCOMPARE(seen.Filters, QStringList({"CSV files (*.csv)"}));
         QCOMPARE(seen.Folder, FFolder->path());
-        QCOMPARE(seen.Name, QString());
+        QCOMPARE(seen.Name, QStringLiteral("Sensor100Export.csv"));
         QVERIFY(seen.AsksBeforeReplacing);
         QCOMPARE(FileBytes(Path("raw.csv")), Sensor100Raw);
         QCOMPARE(dlgAnalysis->PanelText(1), "Finished " + Path("raw.csv"));
@@ -579,8 +584,10 @@ private slots:
         QString asked;
         AnswerConfirmation(QMessageBox::No, &asked);
         dlgAnalysis->mnuExportAllRawData->trigger();
+        // The three lines, and how many earlier exports there would go.
         QCOMPARE(asked, "Confirm|This will create a series of files of the form;\r\n"
-                        "Sensor*Export.csv\r\nin the \"" + FFolder->path() + "/\" subfolder - Continue?");
+                        "Sensor*Export.csv\r\nin the \"" + FFolder->path() + "/\" subfolder - Continue?"
+                        "\r\n2 existing files of this form there will be deleted or replaced.");
         QVERIFY(QFile::exists(Path("Sensor55Export.csv")));
         QCOMPARE(FileBytes(Path("Sensor100Export.csv")), QByteArray("an earlier export\r\n"));
         QVERIFY(!QFile::exists(Path("Sensor2Export.csv")));
@@ -608,6 +615,90 @@ private slots:
         dlgAnalysis->mnuExportAllRawData->trigger();
         QVERIFY(QDir(FFolder->path()).entryList({"Sensor*Export.csv"}).isEmpty());
         QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("No records in this file"));
+    }
+
+    void noExportReplacesTheRecordFile()
+    {
+        Open(Path("survey.crf"));
+        const QByteArray before = FileBytes(Path("survey.crf"));
+        ClickCell(1, 4, Qt::RightButton);
+        QTRY_VERIFY(dlgAnalysis->mnuPopup->isVisible());
+        dlgAnalysis->mnuPopup->hide();
+        for (QAction* command : {dlgAnalysis->mnuExportAsCSV, dlgAnalysis->mnuExportRawData}) {
+            AnswerFileDialog(Path("survey.crf"));
+            command->trigger();
+            QTRY_VERIFY(ErrorReportBox() != nullptr);
+            QVERIFY2(ErrorReportBox()->text().contains("it is the record file " + Path("survey.crf")),
+                     qPrintable(ErrorReportBox()->text()));
+            CloseErrorReport();
+            QCOMPARE(FileBytes(Path("survey.crf")), before);
+            QVERIFY(dlgAnalysis->PanelText(1) != "Finished " + Path("survey.crf"));
+        }
+
+        // A record file named like an export is never deleted by "Export
+        // all raw data", nor counted among the files that go.
+        dlgAnalysis->close();
+        WriteLines(Path("Sensor77Export.csv"), Survey);
+        Open(Path("Sensor77Export.csv"));
+        QString asked;
+        AnswerConfirmation(QMessageBox::Yes, &asked);
+        dlgAnalysis->mnuExportAllRawData->trigger();
+        QVERIFY2(!asked.contains("existing file"), qPrintable(asked));
+        QCOMPARE(FileBytes(Path("Sensor77Export.csv")), FileBytes(Path("survey.crf")));
+        QCOMPARE(FileBytes(Path("Sensor100Export.csv")), Sensor100Raw);
+        QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("Export Finished"));
+    }
+
+    void aReadOnlyRecordFolderOffersAnotherFolder()
+    {
+        // The record file on a medium that cannot be written: its folder
+        // refuses new files, for root too (the test gives up root's rights
+        // while it exports).
+        QVERIFY(QDir(FFolder->path()).mkdir("locked"));
+        QVERIFY(QDir(FFolder->path()).mkdir("out"));
+        WriteLines(Path("locked/survey.crf"), Survey);
+        // Read and search for all; "out" writable by all, "locked" by none
+        // but its owner, root, who is no longer the one asking.
+        const QFileDevice::Permissions readable =
+            QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions writable =
+            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        QVERIFY(QFile::setPermissions(FFolder->path(), readable | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(Path("locked"), readable));
+        QVERIFY(QFile::setPermissions(Path("out"), readable | writable));
+        QVERIFY(QFile::setPermissions(Path("locked/survey.crf"), QFileDevice::ReadOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        Open(Path("locked/survey.crf"));
+        const bool root = ::geteuid() == 0;
+        // Group and user both: root's group would still open root's folders.
+        if (root) {
+            QCOMPARE(::setegid(65534), 0);
+            QCOMPARE(::seteuid(65534), 0);
+        }
+
+        QString folderAsked;
+        // Chosen as a user does: opened, and confirmed with no name typed.
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            folderAsked = dialog->windowTitle();
+            dialog->setDirectory(Path("out"));
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                name->clear();
+            // As its Choose button: the folder in view is the answer.
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        QString asked;
+        AnswerConfirmation(QMessageBox::Yes, &asked);
+        dlgAnalysis->mnuExportAllRawData->trigger();
+        if (root) {
+            QCOMPARE(::seteuid(0), 0);
+            QCOMPARE(::setegid(0), 0);
+        }
+        QVERIFY2(folderAsked.contains(Path("locked")), qPrintable(folderAsked));
+        QVERIFY2(asked.contains("in the \"" + Path("out") + "/\" subfolder"), qPrintable(asked));
+        QCOMPARE(FileBytes(Path("out/Sensor100Export.csv")), Sensor100Raw);
+        QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("Export Finished"));
+        QVERIFY(ErrorReportBox() == nullptr);
     }
 
     void exportStoppedPartWay_data()
@@ -650,6 +741,41 @@ private slots:
             QVERIFY2(!fd.symLinkTarget().endsWith("Export.csv"), qPrintable(fd.symLinkTarget()));
         CloseErrorReport();
         QVERIFY(ErrorReportBox() == nullptr);
+    }
+
+    void exportsThatDoNotFitSayWhyAndKeepTheOldFiles()
+    {
+        Open(Path("survey.crf"));
+        WriteLines(Path("Sensor9Export.csv"), {"an earlier export"});
+        WriteLines(Path("table.csv"), {"an earlier table"});
+        // A file system that takes 30 bytes of a file: less than any export.
+        std::optional<TFileSizeLimit> limit(std::in_place, 30);
+        QVERIFY(limit->IsSet());
+
+        QString asked;
+        AnswerConfirmation(QMessageBox::Yes, &asked);
+        dlgAnalysis->mnuExportAllRawData->trigger();
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        const QString exportsText = ErrorReportBox()->text();
+        CloseErrorReport();
+
+        AnswerFileDialog(Path("table.csv"));
+        dlgAnalysis->mnuExportAsCSV->trigger();
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        const QString tableText = ErrorReportBox()->text();
+        CloseErrorReport();
+
+        limit.reset();
+
+        QCOMPARE(exportsText, "Cannot write " + Path("Sensor2Export.csv")
+                                  + ": File too large (error 27); none of the 4 files ("
+                                  + Path("Sensor2Export.csv") + " to " + Path("Sensor100Export.csv")
+                                  + ") was written.");
+        QCOMPARE(tableText, "Cannot write " + Path("table.csv") + ": File too large (error 27)");
+        QCOMPARE(FileBytes(Path("Sensor9Export.csv")), QByteArray("an earlier export\r\n"));
+        QCOMPARE(FileBytes(Path("table.csv")), QByteArray("an earlier table\r\n"));
+        QVERIFY(!QFile::exists(Path("Sensor2Export.csv")));
+        QVERIFY(dlgAnalysis->PanelText(1) != QStringLiteral("Export Finished"));
     }
 
     void rowClickSelectsSensor()
@@ -723,9 +849,21 @@ private slots:
         Open(Path("survey.crf"));
         dlgAnalysis->close();
         Open(Path("other & more.crf"));
-        // A file that does not exist is not listed.
+        // A file that does not exist is not listed, nor one whose load
+        // stopped at a bad line, nor a folder.
         dlgAnalysis->close();
         Open(Path("missing.crf"));
+        dlgAnalysis->close();
+        WriteLines(Path("bad.crf"), {Record(7, 3600, 80), Record(8, 3601, 90), Record(7, 3660, 82),
+                                     "abc,3700,80,False,False,0,,", Record(9, 3800, 70)});
+        Open(Path("bad.crf"));
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        CloseErrorReport();
+        dlgAnalysis->close();
+        QVERIFY(QDir(FFolder->path()).mkdir("folder.crf"));
+        Open(Path("folder.crf"));
+        dlgAnalysis->close();
+        Open(Path("other & more.crf"));
 
         emit dlgAnalysis->mnuFile->aboutToShow();
         const QList<QAction*> recent = dlgAnalysis->RecentFileActions();

@@ -6,13 +6,17 @@
 
 #include "records/Coverage.h"
 #include "support/Errors.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -391,11 +395,13 @@ TEST(ExportsTest, BadLineStopsTheExportAndNamesTheFiles)
             EXPECT_NE(message.find(targets[0].FileName), std::string::npos) << message;
         }
         EXPECT_EQ(OpenDescriptors(), before);
-        // What was gathered before the line is in the files, without end line.
-        EXPECT_EQ(ReadFileBytes(targets[0].FileName),
-                  "Time,RSSI,IDno=7,\r\n00:00:00 18/Feb/82,90,\r\n");
-        EXPECT_EQ(ReadFileBytes(targets[1].FileName),
-                  "Time,RSSI,IDno=2,\r\n00:00:00 18/Feb/82,50,\r\n");
+        // No file is left half written: none was made, and nothing else
+        // stands in the folder.
+        EXPECT_FALSE(std::filesystem::exists(targets[0].FileName));
+        EXPECT_FALSE(std::filesystem::exists(targets[1].FileName));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                                std::filesystem::directory_iterator{}),
+                  1);
     }
 
     // Another sensor's line is not read past its ID.
@@ -424,7 +430,7 @@ TEST(ExportsTest, UnwritableTargetOrUnreadableRecordFile)
          "Cannot create " + (folder / "Sensor2Export.csv") + ": Is a directory (error 21)"},
         {folder / "moved.crf", {{folder / "out.csv", 7}},
          "Cannot read the record file " + (folder / "moved.crf") + "; " + (folder / "out.csv")
-             + " has no end line."},
+             + " was not written."},
     };
     for (const TCase& c : cases) {
         const int before = OpenDescriptors();
@@ -436,4 +442,85 @@ TEST(ExportsTest, UnwritableTargetOrUnreadableRecordFile)
         }
         EXPECT_EQ(OpenDescriptors(), before) << c.Message;
     }
+}
+
+TEST(ExportsTest, AnExportThatDoesNotFitKeepsTheOldFiles)
+{
+    TTempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back("7," + std::to_string(i) + ",90");
+        lines.push_back("2," + std::to_string(i) + ",50");
+    }
+    WriteRecordFile(folder / "survey.crf", lines);
+    const auto targets = SensorExportTargets(folder.Path(), {7, 2});
+    for (const TRawExportTarget& target : targets)
+        std::ofstream(target.FileName, std::ios::binary) << "an earlier export\r\n";
+
+    // Each file is about 5000 bytes; the file system takes 1000 of one.
+    const int status = RunWithFileSizeLimit(1000, [&] {
+        try {
+            Export(folder / "survey.crf", targets);
+        } catch (const EInOutError& error) {
+            const std::string message = error.what();
+            const bool told = message.find("File too large") != std::string::npos
+                              && message.find("none of the 2 files") != std::string::npos;
+            return told ? 10 : 11;
+        }
+        return 12;
+    });
+    EXPECT_EQ(status, 10);
+    for (const TRawExportTarget& target : targets)
+        EXPECT_EQ(ReadFileBytes(target.FileName), "an earlier export\r\n");
+    // No temporary file stays behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator{}),
+              3);
+
+    // The record file is never a target, whatever the name it is given by.
+    ASSERT_EQ(::link((folder / "survey.crf").c_str(), (folder / "alias.csv").c_str()), 0);
+    const std::string before = ReadFileBytes(folder / "survey.crf");
+    for (const std::string& target : {folder / "alias.csv", folder / "survey.crf",
+                                      folder.Path() + "/./survey.crf"}) {
+        try {
+            Export(folder / "survey.crf", {{folder / "out.csv", 2}, {target, 7}});
+            ADD_FAILURE() << target;
+        } catch (const EInOutError& error) {
+            EXPECT_NE(std::string(error.what()).find("it is the record file"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(ReadFileBytes(folder / "survey.crf"), before);
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.csv"));
+    }
+}
+
+TEST(ExportsTest, StaleExportsSpareTheRecordFileAndReadOnlyFiles)
+{
+    TTempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    WriteRecordFile(folder / "Sensor1Export.csv", Survey);
+    for (const char* name : {"Sensor2Export.csv", "Sensor55Export.csv", "other.csv"})
+        WriteRecordFile(folder / name, {"old"});
+    auto stale = StaleSensorExports(folder.Path(), folder / "Sensor1Export.csv");
+    std::sort(stale.begin(), stale.end());
+    EXPECT_EQ(stale, (std::vector<std::string>{folder.Path() + "/Sensor2Export.csv",
+                                               folder.Path() + "/Sensor55Export.csv"}));
+    EXPECT_EQ(StaleExportsLine(0), "");
+    EXPECT_EQ(StaleExportsLine(1), "1 existing file of this form there will be deleted or replaced.");
+    EXPECT_EQ(StaleExportsLine(2), "2 existing files of this form there will be deleted or replaced.");
+
+    // After an export of sensor 2: Sensor55Export.csv goes, the new file
+    // and the record file stay.
+    const auto targets = SensorExportTargets(folder.Path(), {2});
+    Export(folder / "Sensor1Export.csv", targets);
+    DeleteStaleSensorExports(stale, targets);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Sensor55Export.csv"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Sensor2Export.csv"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "other.csv"));
+    EXPECT_EQ(ReadFileBytes(folder / "Sensor1Export.csv").substr(0, 3), "007");
+
+    EXPECT_EQ(NameAfterRecordFile("/data/site 4.crf", ".csv"), "site 4.csv");
+    EXPECT_EQ(NameAfterRecordFile("/data/.hidden", ".pdf"), ".hidden.pdf");
+    EXPECT_EQ(NameAfterRecordFile("plain", ".pdf"), "plain.pdf");
 }

@@ -407,3 +407,60 @@ TEST(ReportPrint, TitleLineTimeStampAndFooterTexts)
     EXPECT_EQ(PrintTimeStamp(EncodeDateTime(2026, 12, 1, 9, 7), dotted), "09.07 01.Dec.26");
     EXPECT_EQ(PrintFooterText(12, 201), "Page  12  of  201");
 }
+
+TEST(ReportPrintLayout, ColumnsWidenToTheirTextAndTheRestShareThePage)
+{
+    // Texts that fit leave the edges as they are.
+    const TPrintLayout plain = ComputePrintLayout(4800, 6800, 92, ReportWidths, 121);
+    std::vector<int> fitting(ReportWidths.size(), 200);
+    const TPrintLayout same = ComputePrintLayout(4800, 6800, 92, ReportWidths, 121, fitting);
+    EXPECT_EQ(same.ColumnLeft, plain.ColumnLeft);
+    EXPECT_EQ(same.ColumnRight, plain.ColumnRight);
+
+    // A title 700 pixels wide in a column of 600 (the case of "TXint Max
+    // (Secs)" at a real print font) and one of 300 in a column of 240.
+    std::vector<int> needed = fitting;
+    needed[7] = 700;
+    needed[0] = 300;
+    const TPrintLayout fitted = ComputePrintLayout(4800, 6800, 92, ReportWidths, 121, needed);
+    for (std::size_t col = 0; col < needed.size(); ++col) {
+        EXPECT_GE(fitted.ColumnRight[col] - fitted.ColumnLeft[col], needed[col]) << col;
+        if (col > 0) {
+            EXPECT_EQ(fitted.ColumnLeft[col], fitted.ColumnRight[col - 1] + 6) << col;
+        }
+    }
+    EXPECT_EQ(fitted.ColumnRight[7] - fitted.ColumnLeft[7], 700);
+    EXPECT_EQ(fitted.ColumnLeft[0], plain.ColumnLeft[0]);
+    // The table keeps its width, give or take the rounding of the columns.
+    EXPECT_NEAR(fitted.ColumnRight[8], plain.ColumnRight[8], 9);
+    // The others keep their proportions: the 100s stay twice the 40.
+    EXPECT_NEAR(fitted.ColumnRight[4] - fitted.ColumnLeft[4],
+                fitted.ColumnRight[5] - fitted.ColumnLeft[5], 1);
+
+    // The widths a table needs: its widest text and the two insets.
+    TRecordingPrintSurface surface;
+    TPrintTable table = Table(3);
+    table.Rows[2][8] = "a much longer serial number";
+    table.Rows[0][4] = "Transmissions";
+    const std::vector<int> widths = NeededColumnWidths(surface, table);
+    ASSERT_EQ(widths.size(), 9u);
+    EXPECT_EQ(widths[8], 27 * 40 + 6);
+    EXPECT_EQ(widths[4], static_cast<int>(std::string("Transmissions").size()) * 40 + 6);
+}
+
+TEST(ReportPrint, APageRangePastTheLastPageStartsNoJob)
+{
+    TRecordingPrintSurface surface;
+    TPrintJob job = Job(TPageOrder::LastPageFirst);
+    // Left from a longer report: pages 4 to 6 of a report of 3.
+    job.FromPage = 4;
+    job.ToPage = 6;
+    try {
+        PrintReport(surface, Table(120), job);
+        ADD_FAILURE() << "an empty job was printed";
+    } catch (const EPrintLayoutError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Nothing was printed: pages 4 to 6 were asked for, and the report has 3 pages");
+    }
+    EXPECT_TRUE(surface.Calls.empty());
+}

@@ -11,16 +11,21 @@
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "outputs/TmGraph.h"
+#include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -28,32 +33,30 @@ namespace {
 constexpr int PngWidth = 1000;
 constexpr int PngHeight = 625;
 
-QString FromLocalName(const std::string& name)
-{
-    return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-bool WritePng(const TBarChart& chart, const std::string& fileName)
+// The files are named byte for byte as given: a name that is no valid text
+// in the locale's encoding is still the user's name.
+void WritePng(const TBarChart& chart, const std::string& fileName)
 {
     QImage image(PngWidth, PngHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     chart.Paint(painter, image.rect());
     painter.end();
-    return image.save(FromLocalName(fileName), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw EInOutError("Cannot write " + fileName + ": the picture could not be encoded", EIO);
+    WriteWholeFile(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-bool WritePdf(const TBarChart& chart, const std::string& fileName)
+void WritePdf(const TBarChart& chart, const std::string& fileName, const std::string& recordFile)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(FromLocalName(fileName));
-    try {
-        PrintDistributionChart(printer, chart);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setDocName(QString::fromLocal8Bit(NameOf(recordFile).c_str()));
+    PrintDistributionChartToPdf(printer, chart, fileName);
 }
 
 int RunChart(const std::vector<std::string>& args)
@@ -106,25 +109,38 @@ int RunChart(const std::vector<std::string>& args)
     const TStringList lines = DistributionCsvLines(kind, sensorID, counts);
 
     int status = ExitOk;
-    const auto failed = [&status](const std::string& name) {
-        std::fprintf(stderr, "telmora-cli: could not write %s\n", name.c_str());
-        status = ExitFailure;
+    // Each output on its own: one that fails does not keep the others.
+    const auto write = [&](const std::string& name, const std::function<void()>& writeFile) {
+        try {
+            RefuseRecordFileTarget(name, fileName);
+            writeFile();
+        } catch (const EInOutError& error) {
+            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", name.c_str(),
+                         WriteFailureReason(error).c_str());
+            status = ExitFailure;
+        }
     };
     if (pngFile.empty() && pdfFile.empty() && csvFile.empty()) {
         for (const std::string& line : lines)
             std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
-    if (!csvFile.empty() && !SaveLinesToFile(csvFile, lines))
-        failed(csvFile);
+    if (!csvFile.empty()) {
+        write(csvFile, [&] {
+            if (!SaveLinesToFile(csvFile, lines)) {
+                const int failure = errno;
+                throw EInOutError("Cannot write " + csvFile + ": " + SystemErrorText(failure), failure);
+            }
+        });
+    }
     if (!pngFile.empty() || !pdfFile.empty()) {
         const TPaintingSession session;
         TBarChart chart;
         FillDistributionChart(chart, kind, sensorID, counts);
-        if (!pngFile.empty() && !WritePng(chart, pngFile))
-            failed(pngFile);
-        if (!pdfFile.empty() && !WritePdf(chart, pdfFile))
-            failed(pdfFile);
+        if (!pngFile.empty())
+            write(pngFile, [&] { WritePng(chart, pngFile); });
+        if (!pdfFile.empty())
+            write(pdfFile, [&] { WritePdf(chart, pdfFile, fileName); });
     }
     return status;
 }

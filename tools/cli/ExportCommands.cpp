@@ -110,8 +110,12 @@ int RunExportAll(const std::vector<std::string>& args)
     ClearSensorSummaries();
 
     ForceDirectories(folder);
-    DeleteFilesByMask(folder, std::string(SensorExportMask));
-    WriteFiles(input, SensorExportTargets(folder, ids));
+    // The earlier exports go once the new files are in, never the record
+    // file itself, whatever its name.
+    const std::vector<std::string> stale = StaleSensorExports(folder, input.Path());
+    const std::vector<TRawExportTarget> targets = SensorExportTargets(folder, ids);
+    WriteFiles(input, targets);
+    DeleteStaleSensorExports(stale, targets);
     return ExitOk;
 }
 
@@ -128,9 +132,11 @@ const TCliCommandRegistration ExportAllRegistration({
     "export-all",
     "  telmora-cli export-all FILE [--dir DIR] [--settings TM.INI] [--gap SECONDS]\n"
     "                         [--ignore-repeats on|off]\n"
-    "      As the report window's \"Export all raw data\": delete the files\n"
-    "      Sensor*Export.csv in DIR (default: the folder of FILE), then write\n"
-    "      Sensor<ID>Export.csv there for every sensor in the report of FILE.\n"
+    "      As the report window's \"Export all raw data\": write\n"
+    "      Sensor<ID>Export.csv in DIR (default: the folder of FILE) for every\n"
+    "      sensor in the report of FILE, then delete the other Sensor*Export.csv\n"
+    "      files there (never FILE itself). Nothing is replaced or deleted when a\n"
+    "      file cannot be written.\n"
     "      DIR is needed when FILE is standard input or a pipe. --settings, --gap\n"
     "      and --ignore-repeats: as for report (the sensors listed).\n"
     "      Prints the name of each file written.",

@@ -10,15 +10,17 @@
 #include "analysis/SensorSummaries.h"
 #include "outputs/PrinterSurface.h"
 #include "outputs/ReportPrint.h"
+#include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
 #include "support/ui/LocalText.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QPageSize>
 #include <QPrinter>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -61,15 +63,6 @@ int RunPrint(const std::vector<std::string>& args)
         return ExitFailure;
 
     const TPaintingSession session;
-    // Said plainly before the printer would only say that it failed.
-    {
-        QFile out(FromLocal(pdfFile));
-        if (!out.open(QIODevice::WriteOnly)) {
-            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", pdfFile.c_str(),
-                         ToLocal(out.errorString()).c_str());
-            return ExitFailure;
-        }
-    }
 
     const TFormatSettings settings = LocaleFormatSettings();
     const TPrintTable table = ReportPrintTable(BuildColumnDefinitions(), SortedReportRows(column, ascending));
@@ -86,14 +79,21 @@ int RunPrint(const std::vector<std::string>& args)
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(FromLocal(pdfFile));
     printer.setPageSize(LocalePaperSize());
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setCreator(QStringLiteral("Telmora"));
     printer.setDocName(FromLocal(std::filesystem::path(fileName).filename().string()));
-    TPrinterSurface surface(printer);
-    PrintReport(surface, table, job);
-    surface.Finish();
+    // Named byte for byte as given; written whole, or the old file stays.
+    try {
+        RefuseRecordFileTarget(pdfFile, fileName);
+        TPrinterSurface surface(printer, pdfFile);
+        PrintReport(surface, table, job);
+        surface.Finish();
+    } catch (const EInOutError& failure) {
+        std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", pdfFile.c_str(),
+                     WriteFailureReason(failure).c_str());
+        return ExitFailure;
+    }
     return ExitOk;
 }
 

@@ -11,11 +11,13 @@
 #include "analysis/SensorSummaries.h"
 #include "support/FileStamp.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -81,12 +83,17 @@ bool PrintReport(const TReportOptions& options)
     PrintTable(columns, rows);
     std::fflush(stdout);
 
-    if (!options.CsvFile.empty()
-        && !SaveLinesToFile(options.CsvFile, ReportTableLines(columns, rows))) {
-        std::fprintf(stderr, "telmora-cli: could not write %s\n", options.CsvFile.c_str());
-        return false;
-    }
-    return true;
+    if (options.CsvFile.empty())
+        return true;
+    std::string why;
+    if (IsSameFile(options.CsvFile, options.FileName))
+        why = "it is the record file " + options.FileName;
+    else if (!SaveLinesToFile(options.CsvFile, ReportTableLines(columns, rows)))
+        why = std::strerror(errno);
+    if (why.empty())
+        return true;
+    std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", options.CsvFile.c_str(), why.c_str());
+    return false;
 }
 
 volatile std::sig_atomic_t Interrupted = 0;
