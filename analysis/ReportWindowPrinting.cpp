@@ -6,6 +6,7 @@
 #include "analysis/SensorSummaries.h"
 #include "outputs/PrinterSurface.h"
 #include "outputs/PrnProg.h"
+#include "outputs/ReportPrint.h"
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/StringGrid.h"
@@ -188,8 +189,7 @@ void TdlgAnalysis::Print()
     // Each copy is a job of its own: the driver must not multiply them.
     TPrintScope scope{FPrinting, printer, printer.copyCount(), {}};
     printer.setCopyCount(1);
-    if (frmPrintProgress == nullptr)
-        frmPrintProgress = new TfrmPrintProgress;
+    EnsurePrintProgress();
     // Lent to this window while it prints, so that it stays usable while
     // this modal window is open, as a window of its own.
     if (frmPrintProgress->parent() != this)
