@@ -1,7 +1,7 @@
 #include "analysis/SensorSummaries.h"
 
 #include "support/KestrixBasicLibrary.h"
-#include "support/ReadOnlyFile.h"
+#include "support/FileDescriptor.h"
 
 #include <algorithm>
 #include <bit>
@@ -1517,7 +1517,7 @@ bool TryGoOn(const std::string& fileName, const TLoadParameters& load,
     if (!Position.Valid || Position.GapSeconds != load.GapSeconds
         || Position.IgnoreRepeats != load.IgnoreRepeats)
         return false;
-    const TReadOnlyFile file(fileName);
+    const TFileDescriptor file = OpenForReading(fileName);
     struct stat info{};
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)
         || static_cast<std::uint64_t>(info.st_dev) != Position.Device
@@ -1552,7 +1552,7 @@ bool LoadFromStart(const std::string& fileName, const TLoadParameters& load,
         return true;
     for (int attempt = 1; attempt <= FileAccessAttempts; ++attempt) {
         {
-            const TReadOnlyFile file(fileName);
+            const TFileDescriptor file = OpenForReading(fileName);
             struct stat info{};
             if (file.Get() >= 0 && ::fstat(file.Get(), &info) == 0 && !S_ISDIR(info.st_mode)) {
 #if defined(POSIX_FADV_SEQUENTIAL)

@@ -7,81 +7,58 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 bool RecordingActive = false;
 std::string CoverageFile;
 
-[[noreturn]] void RaiseIoError(const std::string& what, const std::string& fileName, int code)
-{
-    throw EInOutError(what + " " + fileName + ": " + SystemErrorText(code), code);
-}
-
-// Opens fileName for appending, creating it when missing; created tells
-// whether this call made it.
-int OpenForAppend(const std::string& fileName, bool& created)
-{
-    created = false;
-    // Read access as well, to look at the last byte; a file that may only
-    // be written is still appended to.
-    const auto openExisting = [&fileName] {
-        const int fd = ::open(fileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-        if (fd >= 0 || errno != EACCES)
-            return fd;
-        return ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    };
-    int fd = openExisting();
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(fileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            created = true;
-        else if (errno == EEXIST) // someone created it in between
-            fd = openExisting();
-    }
-    return fd;
-}
-
 // Appends text to fileName in one piece. On failure the file keeps its
 // previous length (or is removed again when this call created it).
 void AppendInOnePiece(const std::string& fileName, std::string_view text)
 {
     bool created = false;
-    TFileDescriptor file(OpenForAppend(fileName, created));
+    TFileDescriptor file = OpenForAppending(fileName, created);
     if (!file.IsOpen())
-        RaiseIoError("Unable to open record file", fileName, errno);
+        RaiseFileError("Unable to open record file", fileName, errno);
 
-    struct stat info{};
-    const bool regular = ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode);
-    const off_t originalSize = regular ? info.st_size : 0;
+    TOpenFileInfo info;
+    const bool regular = DescribeOpenFile(file.Get(), info) && info.Regular;
+    const std::uint64_t originalSize = regular ? info.Size : 0;
 
     // A torn last line (from a crash, or another program) gets its line
-    // break first: the new record must stand on a line of its own.
+    // break first: the new record must stand on a line of its own. A file
+    // that may only be written cannot be looked at and is taken as whole.
     std::string separated;
     char last = '\n';
-    if (regular && originalSize > 0 && ::pread(file.Get(), &last, 1, originalSize - 1) == 1
-        && last != '\n') {
+    if (regular && originalSize > 0) {
+        try {
+            if (ReadAt(file.Get(), &last, 1, static_cast<std::int64_t>(originalSize - 1)) != 1)
+                last = '\n';
+        } catch (const EInOutError&) {
+            last = '\n';
+        }
+    }
+    if (last != '\n') {
         separated = "\r\n";
         separated += text;
         text = separated;
     }
 
-    if (!WriteAll(file.Get(), text)) {
-        const int failure = errno;
-        if (regular && ::ftruncate(file.Get(), originalSize) != 0) {
+    try {
+        WriteAll(file.Get(), text, fileName);
+    } catch (const EInOutError& error) {
+        if (regular && !TruncateFile(file.Get(), originalSize)) {
             // Nothing more can be done; the error below is what matters.
         }
         file.Close();
         if (created)
-            ::unlink(fileName.c_str());
-        RaiseIoError("Unable to write record to", fileName, failure);
+            RemoveFile(fileName);
+        RaiseFileError("Unable to write record to", fileName, error.ErrorCode());
     }
     if (!file.Close())
-        RaiseIoError("Unable to write record to", fileName, errno);
+        RaiseFileError("Unable to write record to", fileName, errno);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-#include "support/KestrixBasicLibrary.h"
+#include "support/FileHelpers.h"
 
+#include "support/Errors.h"
 #include "support/FileDescriptor.h"
 
 #include <cerrno>
@@ -16,6 +17,18 @@
 #include <dirent.h>
 
 namespace {
+
+// WriteAll for the routines here that answer with errno.
+bool TryWriteAll(int fd, std::string_view content, const std::string& fileName)
+{
+    try {
+        WriteAll(fd, content, fileName);
+        return true;
+    } catch (const EInOutError& error) {
+        errno = error.ErrorCode();
+        return false;
+    }
+}
 
 // The file a path finally names, so that replacing a symbolic link's target
 // keeps the link.
@@ -35,18 +48,11 @@ std::string ResolveTarget(const std::string& fileName)
 // shorter new content cannot leave stale bytes behind.
 bool WriteInPlace(const std::string& target, std::string_view content, bool regular)
 {
-    // Non-blocking open: a pipe nobody reads fails at once instead of
-    // hanging the window.
-    TFileDescriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.IsOpen())
-        return false;
-    const int flags = ::fcntl(file.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return false;
-    if (!WriteAll(file.Get(), content))
+    TFileDescriptor file = OpenExistingForWriting(target);
+    if (!file.IsOpen() || !TryWriteAll(file.Get(), content, target))
         return false;
     if (regular) {
-        if (::ftruncate(file.Get(), static_cast<off_t>(content.size())) != 0
+        if (!TruncateFile(file.Get(), content.size())
             || ::fsync(file.Get()) != 0)
             return false;
     }
@@ -55,7 +61,7 @@ bool WriteInPlace(const std::string& target, std::string_view content, bool regu
 
 // A new, hidden name in the target's folder; hidden so that a left-over
 // after a crash never shows up in a file search.
-int CreateTemporary(const std::string& target, std::string& temporaryName)
+TFileDescriptor CreateTemporary(const std::string& target, std::string& temporaryName)
 {
     static unsigned counter = 0;
     // Cut long names so that the suffix still fits the file system's limit.
@@ -63,65 +69,14 @@ int CreateTemporary(const std::string& target, std::string& temporaryName)
     for (int tries = 0; tries < 100; ++tries) {
         temporaryName = stem + std::to_string(::getpid()) + "-" + std::to_string(++counter)
             + ".tmp";
-        // 0666 lets the umask decide the bits of a file that is new.
-        const int fd = ::open(temporaryName.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        TFileDescriptor file = CreateNewFile(temporaryName);
+        if (file.IsOpen() || errno != EEXIST)
+            return file;
     }
-    return -1;
+    return TFileDescriptor();
 }
 
 } // namespace
-
-bool TFileDescriptor::Close()
-{
-    if (FFd < 0)
-        return true;
-    const int saved = errno;
-    const bool ok = ::close(FFd) == 0;
-    FFd = -1;
-    if (ok)
-        errno = saved;
-    return ok;
-}
-
-bool WriteAll(int fd, std::string_view content)
-{
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, std::string& content)
-{
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (got == 0)
-            return true;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-}
 
 bool ReplaceFileContent(const std::string& fileName, std::string_view content)
 {
@@ -147,13 +102,13 @@ bool ReplaceFileContent(const std::string& fileName, std::string_view content)
     }
 
     std::string temporaryName;
-    TFileDescriptor file(CreateTemporary(target, temporaryName));
+    TFileDescriptor file = CreateTemporary(target, temporaryName);
     if (!file.IsOpen()) {
         if (exists && (errno == EACCES || errno == EPERM))
             return WriteInPlace(target, content, true);
         return false;
     }
-    bool ok = WriteAll(file.Get(), content);
+    bool ok = TryWriteAll(file.Get(), content, temporaryName);
     if (ok && exists) {
         // Best effort: only root may hand a file to another owner, and the
         // new file is usable without it.
@@ -170,7 +125,7 @@ bool ReplaceFileContent(const std::string& fileName, std::string_view content)
     ok = ok && ::rename(temporaryName.c_str(), target.c_str()) == 0;
     if (!ok) {
         const int saved = errno;
-        ::unlink(temporaryName.c_str());
+        RemoveFile(temporaryName);
         errno = saved;
     }
     return ok;
@@ -179,12 +134,7 @@ bool ReplaceFileContent(const std::string& fileName, std::string_view content)
 bool SaveLinesToFile(const std::string& fileName, const TStringList& lines)
 {
     const std::string text = JoinStrings(lines, "\r\n");
-    for (int attempt = 0; attempt < FileAccessAttempts; ++attempt) {
-        if (ReplaceFileContent(fileName, text))
-            return true;
-        WaitProcessingMessages(FileRetryDelayMs);
-    }
-    return false;
+    return RetryFileAccess([&] { return ReplaceFileContent(fileName, text); });
 }
 
 TStringList FindFilesByMask(const std::string& mask, int attributes)
