@@ -1,5 +1,7 @@
 #include "acquisition/PacketDecoder.h"
 
+#include "acquisition/ReceiverLine.h"
+
 #include "support/KestrixBasicLibrary.h"
 
 namespace {
@@ -7,8 +9,8 @@ namespace {
 constexpr std::size_t PacketLength = 14;
 constexpr std::uint8_t StatusPacket = 99;
 constexpr int RssiCap = 199;
-constexpr const char* NoLineFeedText =
-    " bytes received without a line feed (is the receiver on this port, at 9600 baud?)";
+const std::string NoLineFeedText = " bytes received without a line feed (is the receiver on this port, at "
+                                   + std::to_string(ReceiverBaudRate) + " baud?)";
 
 std::uint8_t LowNibble(std::string_view text, int position)
 {

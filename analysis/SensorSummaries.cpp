@@ -1,5 +1,6 @@
 #include "analysis/SensorSummaries.h"
 
+#include "analysis/GapSettings.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/FileDescriptor.h"
 
@@ -36,8 +37,8 @@
 #define TELMORA_WIDE_TARGET gnu::target("avx2,bmi,bmi2")
 #endif
 
-std::int32_t GapSeconds = 600;
-bool IgnoreRepeatedSignals = true;
+std::int32_t GapSeconds = DefaultGapSeconds;
+bool IgnoreRepeatedSignals = DefaultIgnoreRepeats;
 
 namespace {
 

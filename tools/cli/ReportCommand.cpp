@@ -7,6 +7,7 @@
 #include "tools/cli/Commands.h"
 
 #include "analysis/FollowSettings.h"
+#include "analysis/GapSettings.h"
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
 #include "support/FileStamp.h"
@@ -175,17 +176,23 @@ int RunReport(const std::vector<std::string>& args)
     return PrintReport(options) ? ExitOk : ExitFailure;
 }
 
-const TCliCommandRegistration Registration({
-    "report",
+const std::string ReportUsage =
     "  telmora-cli report FILE [--gap SECONDS] [--ignore-repeats on|off] [--sort COLUMN]\n"
     "                     [--descending] [--csv OUT] [--follow [--every SECONDS]]\n"
     "      Load the record file FILE and print its data span and coverage report\n"
-    "      table. --gap: gap threshold, 1 to 30000 s (default 600); --ignore-repeats:\n"
-    "      skip lines less than 3 s after the same sensor's previous one (default on);\n"
+    "      table. --gap: gap threshold, " + std::to_string(MinGapSeconds) + " to "
+    + std::to_string(MaxGapSeconds) + " s (default " + std::to_string(DefaultGapSeconds)
+    + "); --ignore-repeats:\n"
+    "      skip lines less than 3 s after the same sensor's previous one (default "
+    + (DefaultIgnoreRepeats ? "on" : "off") + ");\n"
     "      --sort: column 0 to 7 (default 0, Id), ascending unless --descending;\n"
     "      --csv: also write the table to OUT as the report window exports it;\n"
     "      --follow: print the report again whenever FILE changes, until\n"
-    "      interrupted, looking every SECONDS (0.1 to 3600, default 1).",
+    "      interrupted, looking every SECONDS (0.1 to 3600, default 1).";
+
+const TCliCommandRegistration Registration({
+    "report",
+    ReportUsage.c_str(),
     RunReport,
 });
 
