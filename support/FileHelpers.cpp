@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <grp.h>
 
 namespace {
 
@@ -176,6 +177,25 @@ bool ForceDirectories(const std::string& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return std::filesystem::is_directory(folder, error);
+}
+
+std::string ReadWriteGroupOf(const std::string& path)
+{
+#ifdef _WIN32
+    (void)path;
+    return {};
+#else
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return {};
+    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
+    if (info.st_gid == 0 || (info.st_mode & GroupReadWrite) != GroupReadWrite)
+        return {};
+    const group* owner = ::getgrgid(info.st_gid);
+    if (owner == nullptr || owner->gr_name == nullptr)
+        return {};
+    return owner->gr_name;
+#endif
 }
 
 bool DeleteFilesByMask(const std::string& folder, const std::string& mask)

@@ -38,6 +38,12 @@ TStringList FindFilesByMask(const std::string& mask, int attributes);
 // then fails and tells why.
 bool ForceDirectories(const std::string& folder);
 
+// The group owning path when its members may read and write it; "" when
+// path names nothing, the group is root's (membership of root is no advice
+// to give), the group lacks read or write permission, or the system has no
+// groups.
+std::string ReadWriteGroupOf(const std::string& path);
+
 // Deletes every file in folder matching mask (see FindFilesByMask); true
 // when at least one was deleted. A read-only file is kept, and a failed
 // deletion is skipped.
