@@ -21,8 +21,8 @@ public:
     // Closes the port; the component writes its trace.
     ~TAsyncSerialPort() override;
 
-    // Sets the receiver's line up on port comNumber (9600 8N1 from the main
-    // window, no handshake) and opens it, then discards whatever waits in
+    // Sets the receiver's line up on port comNumber (ReceiverBaudRate from
+    // the main window, 8N1, no handshake) and opens it, then discards whatever waits in
     // both directions. Returns whether the port is open. An open port with
     // the same number stays open; another number closes it and opens the
     // new one. A port that cannot be opened raises EInOutError.

@@ -1,6 +1,8 @@
 #include "acquisition/PacketDecoder.h"
 
+#include "acquisition/ReceiverLine.h"
 #include "records/SummaryLimits.h"
+
 #include "support/KestrixBasicLibrary.h"
 
 #include <algorithm>
@@ -10,8 +12,8 @@ namespace {
 
 constexpr std::size_t PacketLength = 14;
 constexpr std::uint8_t StatusPacket = 99;
-constexpr const char* NoLineFeedText =
-    " bytes received without a line feed (is the receiver on this port, at 9600 baud?)";
+const std::string NoLineFeedText = " bytes received without a line feed (is the receiver on this port, at "
+                                   + std::to_string(ReceiverBaudRate) + " baud?)";
 
 std::uint8_t LowNibble(std::string_view text, int position)
 {

@@ -6,6 +6,7 @@
 // Bytes: ID, RSSI, PacketFlags, PacketType, Data1, Data2, Data3.
 
 #include "records/Coverage.h"
+#include "records/LiveLog.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,6 @@ struct TReceiveBuffer {
     std::size_t DroppedBytes = 0;
 };
 
-// Format of the live log's time stamp.
-constexpr std::string_view LogTimeFormat = "dd/mmm/yy hh:nn:ss";
-
 // (low four bits of text[index + 1]) * 16 + low four bits of text[index];
 // index counts from 1. Characters beyond the text count as value 0.
 std::uint8_t NibblePairToByte(std::string_view text, int index);
@@ -54,8 +52,6 @@ struct TDecodedLine {
 // Decodes a line of at least fourteen characters.
 TDecodedLine DecodeReceivedLine(std::string_view line);
 
-using TClock = std::function<TDateTime()>;
-using TLogSink = std::function<void(const std::string& logLine)>;
 using TRecordWriter = std::function<void(const TCoverageRecord& record)>;
 
 // Decodes and removes every complete line at the front of receiveBuffer:

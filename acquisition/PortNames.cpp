@@ -1,11 +1,8 @@
 #include "acquisition/PortNames.h"
 
+#include "support/FileHelpers.h"
 #include "support/KestrixBasicLibrary.h"
 
-#ifndef _WIN32
-#include <grp.h>
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -63,23 +60,7 @@ TComPortResolver SettingsFileComPortResolver(const std::string& settingsFile)
 
 std::string DeviceAccessGroup(const std::string& device)
 {
-#ifdef _WIN32
-    (void)device;
-    return {};
-#else
-    struct stat info {};
-    if (device.empty() || ::stat(device.c_str(), &info) != 0)
-        return {};
-    // Membership of root is no advice to give, and membership of a group
-    // without read and write permission opens nothing.
-    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
-    if (info.st_gid == 0 || (info.st_mode & GroupReadWrite) != GroupReadWrite)
-        return {};
-    const group* owner = ::getgrgid(info.st_gid);
-    if (owner == nullptr || owner->gr_name == nullptr)
-        return {};
-    return owner->gr_name;
-#endif
+    return ReadWriteGroupOf(device);
 }
 
 std::string PortOpenErrorMessage(int comNumber, const std::string& device,

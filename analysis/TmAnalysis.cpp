@@ -5,9 +5,10 @@
 #include "analysis/GapSettings.h"
 #include "analysis/RecentFiles.h"
 #include "analysis/TmGaps.h"
-#include "support/Errors.h"
+#include "outputs/Exports.h"
 #include "support/WholeFile.h"
 #include "outputs/PrnProg.h"
+#include "support/Errors.h"
 #include "records/Coverage.h"
 #include "support/DateTimeUtils.h"
 #include "support/KestrixBasicLibrary.h"
@@ -61,9 +62,6 @@ const QStringList WindowFontFamilies = {QStringLiteral("Liberation Sans"),
                                         QStringLiteral("Arial"), QStringLiteral("Helvetica")};
 constexpr int WindowFontPixels = 11;
 constexpr int SmallestFontPixels = 8;
-// The largest gap threshold the settings dialog accepts gives the widest
-// gaps column title.
-constexpr std::int32_t WidestGapSeconds = 30000;
 
 // The save dialogs of the exports.
 const std::string CsvExtension = "csv";
@@ -78,7 +76,9 @@ const QString UnreadableText = QStringLiteral("The record file could not be read
 // every possible column title fitting its column.
 QFont FittingGridFont(QFont font)
 {
-    const TGridColumnDefinitions widest = ::BuildColumnDefinitions(WidestGapSeconds);
+    // The largest gap threshold the settings dialog accepts gives the
+    // widest gaps column title.
+    const TGridColumnDefinitions widest = ::BuildColumnDefinitions(MaxGapSeconds);
     for (int pixels = WindowFontPixels; pixels > SmallestFontPixels; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
@@ -194,7 +194,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this] { RunHandler([this] { ExportAsCSV(); }); });
     connect(mnuExportRawData, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportRawData(); }); });
-    connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { ExitProgram(); }); });
+    connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { CloseReport(); }); });
     connect(mnuFollow, &QAction::triggered, this, [this] { RunHandler([this] { Follow(); }); });
     connect(tmrFollow, &QTimer::timeout, this, [this] { RunHandler([this] { tmrFollowTimer(); }); });
     connect(mnuHelp, &QAction::triggered, this, [this] { RunHandler([this] { Help(); }); });
@@ -660,8 +660,7 @@ void TdlgAnalysis::PopupForCurrentRow()
 
 void TdlgAnalysis::SetGapTime()
 {
-    if (frmGaps == nullptr)
-        frmGaps = new TfrmGaps(this);
+    EnsureGaps(this);
     const TGapSettings stored = ReadGapSettings(SettingsFileName);
     frmGaps->speGapDuration->SetValue(stored.GapSeconds);
     frmGaps->chkIgnoreRepeatedSignals->setChecked(stored.IgnoreRepeats);
@@ -718,7 +717,7 @@ void TdlgAnalysis::ExportAsCSV()
     // cells: a reload may have emptied those meanwhile.
     if (!SaveLinesToFile(fileName, ReportTableLines(BuildColumnDefinitions(), ReportRows()))) {
         const int failure = errno;
-        throw EInOutError("Cannot write " + fileName + ": " + SystemErrorText(failure), failure);
+        RaiseFileError("Cannot write", fileName, failure);
     }
     SetPanelText(1, QStringLiteral("Finished ") + FromLocal(fileName));
 }
@@ -844,7 +843,7 @@ void TdlgAnalysis::tmrFollowTimer()
     LoadFinished();
 }
 
-void TdlgAnalysis::ExitProgram()
+void TdlgAnalysis::CloseReport()
 {
     close();
 }

@@ -6,8 +6,6 @@
 // The main window fills in the public fields and shows it modally.
 
 #include "analysis/ReportTable.h"
-#include "outputs/ReportPrint.h"
-#include "outputs/Exports.h"
 #include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
 
@@ -29,6 +27,9 @@ class QPrinter;
 class QStatusBar;
 class QTimer;
 class TStringGrid;
+struct TPrintJob;
+struct TPrintTable;
+struct TRawExportTarget;
 
 // ----------------------------------------------------- report state ----
 // Shared with the exports, the charts and the printed report.
@@ -148,8 +149,9 @@ public:
     // selected and the same rows in view. Waits while a dialog of this
     // window, its pop-up menu, printing or a load has the window busy.
     void tmrFollowTimer();
-    // Closes the window; the main window goes on.
-    void ExitProgram();
+    // "File", "Exit": closes the report window only; the main window and
+    // the program go on.
+    void CloseReport();
     // Topic HelpContextID of HelpFileName, the help file in force while the
     // window is open.
     void Help();

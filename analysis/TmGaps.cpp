@@ -15,6 +15,13 @@
 
 TfrmGaps* frmGaps = nullptr;
 
+TfrmGaps& EnsureGaps(QWidget* owner)
+{
+    if (frmGaps == nullptr)
+        frmGaps = new TfrmGaps(owner);
+    return *frmGaps;
+}
+
 TfrmGaps::TfrmGaps(QWidget* parent)
     : QDialog(parent)
 {

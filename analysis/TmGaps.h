@@ -37,3 +37,6 @@ protected:
 };
 
 extern TfrmGaps* frmGaps;
+// Creates frmGaps, with owner as its parent, unless it exists already; the
+// one place that makes the gap settings dialog, at start or on first use.
+TfrmGaps& EnsureGaps(QWidget* owner);

@@ -1,5 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "support/ProductInfo.h"
+
+#include <string>
+
 TProgramArguments ParseProgramArguments(const std::vector<std::string>& args)
 {
     TProgramArguments result;
@@ -25,11 +29,11 @@ TProgramArguments ParseProgramArguments(const std::vector<std::string>& args)
 
 const char* ProgramUsage()
 {
-    return
+    static const std::string usage = std::string(
         "usage: telmora [FILE]\n"
         "Opens the main window: acquisition from the receiver on a serial port into\n"
         "a coverage record file, and the report of any record file. With FILE (a\n"
-        "record file, .crf), the coverage report of FILE opens at once.\n"
+        "record file, ") + RecordFileExtension + "), the coverage report of FILE opens at once.\n"
         "\n"
         "  -h, --help     this text\n"
         "  --version      the program's name and version\n"
@@ -37,4 +41,5 @@ const char* ProgramUsage()
         "\n"
         "Qt's own options (such as -platform and -style) are taken too.\n"
         "Exit status: 0 done, 2 bad option.\n";
+    return usage.c_str();
 }

@@ -1,5 +1,6 @@
 #include "app/ProgramFolder.h"
 
+#include "support/ProductInfo.h"
 #include "support/ui/LocalText.h"
 
 #include <QCoreApplication>
@@ -56,12 +57,12 @@ void SetProgramFolder(const std::string& folder)
 
 std::string HelpFilePath()
 {
-    const QString name = "quorvel.hlp";
+    const QString name = QString::fromUtf8(ProductHelpFile);
     const QString programDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
         FromLocal(ProgramFolder()) + name,
         programDir + "/" + name,
-        programDir + "/../share/telmora/" + name,
+        programDir + "/../" + QString::fromUtf8(InstalledDataFolder) + "/" + name,
     };
     for (const QString& candidate : candidates) {
         if (QFileInfo(candidate).isFile())

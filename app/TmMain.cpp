@@ -3,10 +3,12 @@
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PacketDecoder.h"
 #include "acquisition/PortNames.h"
+#include "acquisition/ReceiverLine.h"
 #include "analysis/TmAnalysis.h"
 #include "app/ProgramFolder.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/ProductInfo.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
 #include "support/ui/ElidedText.h"
@@ -33,7 +35,6 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-constexpr int ComPortBaud = 9600;
 const QString StartCaption = "Start Acquisition";
 const QString StopCaption = "Stop Acquisition";
 const QString IdleStatus = "No Test in Progress";
@@ -163,7 +164,7 @@ void TfrmMain::FormCreate()
         speComPort->SetValue(ReadPortNumber(SettingsFileName()));
     }
     ShowPortDevice();
-    setWindowTitle("Kestrix Telmora 2.1");
+    setWindowTitle(QString::fromUtf8(DefaultApplicationTitle));
 }
 
 std::string TfrmMain::SettingsFileName() const
@@ -219,13 +220,13 @@ void TfrmMain::StartAcquisition()
     // A failure is left to the dialog, which then opens where it likes.
     ForceDirectories(reports);
     std::string fileName;
-    if (!ExecuteSaveDialog(dlgSave, "crf", reports, fileName, {ofOverwritePrompt},
-                           "Enter Coverage Report Filename", "Coverage Records|*.crf"))
+    if (!ExecuteSaveDialog(dlgSave, RecordFileDialogExtension, reports, fileName, {ofOverwritePrompt},
+                           "Enter Coverage Report Filename", RecordFileFilter))
         return;
 
     // The receiver first: a port that cannot be opened ends the start
     // here, before the chosen file, the log or the status are touched.
-    AsyncSerialPort->OpenPort(speComPort->Value(), ComPortBaud);
+    AsyncSerialPort->OpenPort(speComPort->Value(), ReceiverBaudRate);
 
     // A new test never goes on in an old file: one that can be neither
     // deleted nor emptied ends the start as a closed port does.
@@ -268,8 +269,8 @@ void TfrmMain::btnAnalyseClick()
         fileName = CoverageFileName();
         folder = FolderOf(fileName);
     }
-    if (!ExecuteOpenDialog(dlgOpen, "crf", folder, fileName, {ofOverwritePrompt},
-                           "Select Coverage Report Data File", "Coverage Records|*.crf"))
+    if (!ExecuteOpenDialog(dlgOpen, RecordFileDialogExtension, folder, fileName, {ofOverwritePrompt},
+                           "Select Coverage Report Data File", RecordFileFilter))
         return;
     OpenRecordFile(fileName);
 }

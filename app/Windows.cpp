@@ -13,10 +13,10 @@ void CreateApplicationWindows()
     frmMain = new TfrmMain;
     AsyncSerialPort = new TAsyncSerialPort(SettingsFileComPortResolver(frmMain->SettingsFileName()));
     frmMain->WatchSerialPort(AsyncSerialPort);
-    frmPrintProgress = new TfrmPrintProgress;
+    EnsurePrintProgress();
     dlgAnalysis = new TdlgAnalysis(frmMain);
-    frmGaps = new TfrmGaps(dlgAnalysis);
-    frmTmGraph = new TfrmTmGraph(dlgAnalysis);
+    EnsureGaps(dlgAnalysis);
+    EnsureTmGraph(dlgAnalysis);
 }
 
 void DestroyReportWindows()

@@ -4,6 +4,7 @@
 #include "app/QuitSignals.h"
 #include "app/TmMain.h"
 #include "app/Windows.h"
+#include "support/ProductInfo.h"
 #include "support/ui/Application.h"
 #include "support/ui/LocalText.h"
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     TApplication::setOrganizationName("Kestrix");
     TApplication::setApplicationName("Telmora");
-    TApplication::setDesktopFileName("com.kestrix.Telmora");
+    TApplication::setDesktopFileName(DesktopApplicationId);
     TApplication::setQuitOnLastWindowClosed(false);
 
     // Qt has taken its own options out of the arguments by now.

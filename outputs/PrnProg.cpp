@@ -13,6 +13,13 @@
 
 TfrmPrintProgress* frmPrintProgress = nullptr;
 
+TfrmPrintProgress& EnsurePrintProgress()
+{
+    if (frmPrintProgress == nullptr)
+        frmPrintProgress = new TfrmPrintProgress;
+    return *frmPrintProgress;
+}
+
 namespace {
 
 // The window's type, and the smallest a panel's text may shrink to.

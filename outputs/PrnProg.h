@@ -53,3 +53,6 @@ protected:
 };
 
 extern TfrmPrintProgress* frmPrintProgress;
+// Creates frmPrintProgress unless it exists already; the one place that
+// makes the print progress window, at start or on first use.
+TfrmPrintProgress& EnsurePrintProgress();

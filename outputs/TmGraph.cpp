@@ -24,6 +24,13 @@
 
 TfrmTmGraph* frmTmGraph = nullptr;
 
+TfrmTmGraph& EnsureTmGraph(QWidget* owner)
+{
+    if (frmTmGraph == nullptr)
+        frmTmGraph = new TfrmTmGraph(owner);
+    return *frmTmGraph;
+}
+
 namespace {
 
 // The window as designed: the chart panel, and the two buttons right of it

@@ -63,6 +63,9 @@ protected:
 };
 
 extern TfrmTmGraph* frmTmGraph;
+// Creates frmTmGraph, with owner as its parent, unless it exists already;
+// the one place that makes the chart window, at start or on first use.
+TfrmTmGraph& EnsureTmGraph(QWidget* owner);
 
 // Fills chart with a sensor's distribution of kind: the heading with the
 // sensor's ID, the caption of each axis, the bin labels and one value per

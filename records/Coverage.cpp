@@ -8,44 +8,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 bool RecordingActive = false;
 std::string CoverageFile;
-
-[[noreturn]] void RaiseIoError(const std::string& what, const std::string& fileName, int code)
-{
-    throw EInOutError(what + " " + fileName + ": " + SystemErrorText(code), code);
-}
-
-// Opens fileName for appending, creating it when missing; created tells
-// whether this call made it.
-int OpenForAppend(const std::string& fileName, bool& created)
-{
-    created = false;
-    // Read access as well, to look at the last byte; a file that may only
-    // be written is still appended to.
-    const auto openExisting = [&fileName] {
-        const int fd = ::open(fileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-        if (fd >= 0 || errno != EACCES)
-            return fd;
-        return ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    };
-    int fd = openExisting();
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(fileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            created = true;
-        else if (errno == EEXIST) // someone created it in between
-            fd = openExisting();
-    }
-    return fd;
-}
 
 // How far back from the end of a file the start of a torn last line is
 // looked for. A record line is well under 100 bytes; a file whose last
@@ -83,27 +51,24 @@ bool TornLineIsRecord(std::string_view fragment)
 struct TTornLineRepair {
     std::string Separator;
     bool Cut = false;
-    off_t CutAt = 0;
+    std::uint64_t CutAt = 0;
     std::string Fragment;
 };
 
-TTornLineRepair PlanTornLineRepair(int fd, off_t size)
+TTornLineRepair PlanTornLineRepair(int fd, std::uint64_t size)
 {
     TTornLineRepair repair;
-    if (size <= 0)
+    if (size == 0)
         return repair;
     const std::size_t span = static_cast<std::size_t>(
-        std::min<off_t>(size, static_cast<off_t>(TornLineSearch)));
+        std::min<std::uint64_t>(size, TornLineSearch));
     std::string tail(span, '\0');
-    const off_t from = size - static_cast<off_t>(span);
+    const std::uint64_t from = size - span;
     std::size_t got = 0;
-    while (got < span) {
-        const ssize_t n = ::pread(fd, tail.data() + got, span - got, from + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
+    try {
+        got = ReadAt(fd, tail.data(), span, static_cast<std::int64_t>(from));
+    } catch (const EInOutError&) {
+        got = 0;
     }
     if (got < span) {
         // A file that may only be written is appended to as it stands.
@@ -125,7 +90,7 @@ TTornLineRepair PlanTornLineRepair(int fd, off_t size)
         return repair;
     }
     repair.Cut = true;
-    repair.CutAt = from + static_cast<off_t>(fragmentStart);
+    repair.CutAt = from + fragmentStart;
     repair.Fragment = std::string(fragment);
     return repair;
 }
@@ -154,13 +119,13 @@ std::string CutFragmentNote(const std::string& fileName, const std::string& frag
 std::string AppendInOnePiece(const std::string& fileName, std::string_view text)
 {
     bool created = false;
-    TFileDescriptor file(OpenForAppend(fileName, created));
+    TFileDescriptor file = OpenForAppending(fileName, created);
     if (!file.IsOpen())
-        RaiseIoError("Unable to open record file", fileName, errno);
+        RaiseFileError("Unable to open record file", fileName, errno);
 
-    struct stat info{};
-    const bool regular = ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode);
-    const off_t originalSize = regular ? info.st_size : 0;
+    TOpenFileInfo info;
+    const bool regular = DescribeOpenFile(file.Get(), info) && info.Regular;
+    const std::uint64_t originalSize = regular ? info.Size : 0;
 
     // A torn last line (from a crash, or another program) must not make the
     // file unreadable for later loads, nor have a record glued to it.
@@ -172,23 +137,27 @@ std::string AppendInOnePiece(const std::string& fileName, std::string_view text)
         separated += text;
         text = separated;
     }
-    if (repair.Cut && ::ftruncate(file.Get(), repair.CutAt) != 0)
-        RaiseIoError("Unable to write record to", fileName, errno);
+    if (repair.Cut && !TruncateFile(file.Get(), repair.CutAt))
+        RaiseFileError("Unable to write record to", fileName, errno);
 
-    if (!WriteAll(file.Get(), text)) {
-        const int failure = errno;
+    try {
+        WriteAll(file.Get(), text, fileName);
+    } catch (const EInOutError& error) {
         // Back to what was there, the cut fragment included.
-        if (regular && ::ftruncate(file.Get(), repair.Cut ? repair.CutAt : originalSize) == 0
-            && repair.Cut && !WriteAll(file.Get(), repair.Fragment)) {
+        try {
+            if (regular && TruncateFile(file.Get(), repair.Cut ? repair.CutAt : originalSize)
+                && repair.Cut)
+                WriteAll(file.Get(), repair.Fragment, fileName);
+        } catch (const EInOutError&) {
             // Nothing more can be done; the error below is what matters.
         }
         file.Close();
         if (created)
-            ::unlink(fileName.c_str());
-        RaiseIoError("Unable to write record to", fileName, failure);
+            RemoveFile(fileName);
+        RaiseFileError("Unable to write record to", fileName, error.ErrorCode());
     }
     if (!file.Close())
-        RaiseIoError("Unable to write record to", fileName, errno);
+        RaiseFileError("Unable to write record to", fileName, errno);
     return repair.Cut ? CutFragmentNote(fileName, repair.Fragment) : std::string();
 }
 
@@ -261,20 +230,20 @@ std::string WriteCoverageLines(std::string_view lines)
 
 std::string ReplaceCoverageFile(const std::string& fileName)
 {
-    if (::unlink(fileName.c_str()) == 0 || errno == ENOENT)
+    if (RemoveFile(fileName) || errno == ENOENT)
         return {};
     const int deleteError = errno;
     // The folder forbids deleting; the file itself may still be emptied.
-    TFileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info{};
+    TFileDescriptor file = OpenExistingForWriting(fileName);
     int emptyError = errno;
     if (file.IsOpen()) {
+        TOpenFileInfo info;
         emptyError = 0;
-        if (::fstat(file.Get(), &info) != 0)
+        if (!DescribeOpenFile(file.Get(), info))
             emptyError = errno;
-        else if (!S_ISREG(info.st_mode))
+        else if (!info.Regular)
             emptyError = EINVAL;
-        else if (::ftruncate(file.Get(), 0) != 0)
+        else if (!TruncateFile(file.Get(), 0))
             emptyError = errno;
         else if (!file.Close())
             emptyError = errno;

@@ -14,8 +14,8 @@
 // once when records start to be dropped, and once per recording when the
 // clock is outside the range that a record file can hold.
 
-#include "acquisition/PacketDecoder.h"
 #include "records/Coverage.h"
+#include "records/LiveLog.h"
 
 #include <cstddef>
 #include <deque>

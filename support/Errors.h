@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The system's text for an errno value and the value itself, e.g.
 // "No space left on device (error 28)".
@@ -22,6 +23,14 @@ public:
 private:
     int FErrorCode;
 };
+
+// Raises EInOutError "<what> <fileName>: <cause> (error <code>)", e.g.
+// "Cannot write /data/a.csv: No space left on device (error 28)".
+[[noreturn]] inline void RaiseFileError(std::string_view what, const std::string& fileName,
+                                        int code)
+{
+    throw EInOutError(std::string(what) + " " + fileName + ": " + SystemErrorText(code), code);
+}
 
 // A text could not be converted to a number. The message is the user's
 // text, e.g. "'abc' is not a valid integer value".

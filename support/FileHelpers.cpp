@@ -1,7 +1,8 @@
-#include "support/KestrixBasicLibrary.h"
+#include "support/FileHelpers.h"
 
 #include "support/Errors.h"
 #include "support/FileDescriptor.h"
+#include "support/FileRetry.h"
 #include "support/WholeFile.h"
 
 #include <cerrno>
@@ -17,80 +18,36 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <grp.h>
 
 namespace {
+
+// WriteAll for the routines here that answer with errno.
+bool TryWriteAll(int fd, std::string_view content, const std::string& fileName)
+{
+    try {
+        WriteAll(fd, content, fileName);
+        return true;
+    } catch (const EInOutError& error) {
+        errno = error.ErrorCode();
+        return false;
+    }
+}
 
 // For a writable file whose folder refuses new entries. The file is only
 // truncated after the new content is in, so a shorter new content cannot
 // leave stale bytes behind.
 bool WriteInPlace(const std::string& target, std::string_view content)
 {
-    // Non-blocking open: a pipe nobody reads fails at once instead of
-    // hanging the window.
-    TFileDescriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.IsOpen())
+    TFileDescriptor file = OpenExistingForWriting(target);
+    if (!file.IsOpen() || !TryWriteAll(file.Get(), content, target))
         return false;
-    const int flags = ::fcntl(file.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return false;
-    if (!WriteAll(file.Get(), content))
-        return false;
-    if (::ftruncate(file.Get(), static_cast<off_t>(content.size())) != 0
-        || ::fsync(file.Get()) != 0)
+    if (!TruncateFile(file.Get(), content.size()) || ::fsync(file.Get()) != 0)
         return false;
     return file.Close();
 }
 
 } // namespace
-
-bool TFileDescriptor::Close()
-{
-    if (FFd < 0)
-        return true;
-    const int saved = errno;
-    const bool ok = ::close(FFd) == 0;
-    FFd = -1;
-    if (ok)
-        errno = saved;
-    return ok;
-}
-
-bool WriteAll(int fd, std::string_view content)
-{
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, std::string& content)
-{
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (got == 0)
-            return true;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-}
 
 bool ReplaceFileContent(const std::string& fileName, std::string_view content)
 {
@@ -120,15 +77,18 @@ bool ReplaceFileContent(const std::string& fileName, std::string_view content)
 bool SaveLinesToFile(const std::string& fileName, const TStringList& lines)
 {
     const std::string text = JoinStrings(lines, "\r\n");
-    for (int attempt = 0; attempt < FileAccessAttempts; ++attempt) {
+    // The caller may tell the user why the last attempt failed: the waits
+    // between attempts may change errno.
+    int failure = 0;
+    const bool saved = RetryFileAccess([&] {
         if (ReplaceFileContent(fileName, text))
             return true;
-        // The caller may tell the user why the last attempt failed.
-        const int failure = errno;
-        WaitProcessingMessages(FileRetryDelayMs);
+        failure = errno;
+        return false;
+    });
+    if (!saved)
         errno = failure;
-    }
-    return false;
+    return saved;
 }
 
 TStringList FindFilesByMask(const std::string& mask, int attributes)
@@ -170,6 +130,25 @@ bool ForceDirectories(const std::string& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return std::filesystem::is_directory(folder, error);
+}
+
+std::string ReadWriteGroupOf(const std::string& path)
+{
+#ifdef _WIN32
+    (void)path;
+    return {};
+#else
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return {};
+    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
+    if (info.st_gid == 0 || (info.st_mode & GroupReadWrite) != GroupReadWrite)
+        return {};
+    const group* owner = ::getgrgid(info.st_gid);
+    if (owner == nullptr || owner->gr_name == nullptr)
+        return {};
+    return owner->gr_name;
+#endif
 }
 
 bool DeleteFilesByMask(const std::string& folder, const std::string& mask)

@@ -5,15 +5,13 @@
 // out as a view into it. Only a line that straddles two chunks is copied,
 // into one buffer that is reused for every such line.
 
-#include "support/KestrixBasicLibrary.h"
-#include "support/ReadOnlyFile.h"
+#include "support/FileLines.h"
 
 #include "support/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +23,6 @@
 namespace {
 
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
-constexpr std::uint64_t ProgressStep = std::uint64_t{4} << 20;
 
 // The first CR or LF in [p, end), or end.
 const char* FindLineBreak(const char* p, const char* end)
@@ -116,28 +113,21 @@ enum class TAttemptResult { Done, Failed, FailedAfterLines };
 TAttemptResult ReadAllLines(const std::string& fileName, const TFileLineCallbacks& callbacks,
                             char* buffer)
 {
-    // Non-blocking so that a FIFO without a writer cannot hang the open; it
-    // changes nothing for regular files. Closed on every way out, exceptions
-    // from callbacks included.
-    TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // Closed on every way out, exceptions from callbacks included.
+    const TFileDescriptor file = OpenForReading(fileName);
     if (!file.IsOpen())
         return TAttemptResult::Failed;
-    struct stat info{};
-    if (::fstat(file.Get(), &info) != 0)
+    TOpenFileInfo info;
+    if (!DescribeOpenFile(file.Get(), info) || info.Directory)
         return TAttemptResult::Failed;
     // Only the bytes the file holds now are read: a recording that goes on
     // appending meanwhile does not keep the read going.
-    const std::uint64_t total =
-        S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
-    if (S_ISDIR(info.st_mode))
-        return TAttemptResult::Failed;
-#if defined(POSIX_FADV_SEQUENTIAL)
-    ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    const std::uint64_t total = info.Size;
+    AdviseSequentialRead(file.Get());
 
     TLineSplitter splitter(callbacks);
     std::uint64_t done = 0;
-    std::uint64_t nextProgress = ProgressStep;
+    std::uint64_t nextProgress = FileProgressStep;
     while (done < total) {
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(ChunkSize, total - done));
@@ -152,7 +142,7 @@ TAttemptResult ReadAllLines(const std::string& fileName, const TFileLineCallback
         splitter.Feed(buffer, static_cast<std::size_t>(got));
         if (callbacks.OnProgress && done >= nextProgress && done < total) {
             callbacks.OnProgress(done, total);
-            nextProgress = done + ProgressStep;
+            nextProgress = done + FileProgressStep;
         }
     }
     splitter.Finish();
@@ -178,15 +168,12 @@ bool ForEachFileLine(const std::string& fileName, const TFileLineCallbacks& call
     if (!PathMayExist(fileName))
         return false;
     const std::unique_ptr<char[]> buffer(new char[ChunkSize]);
-    for (int attempt = 1; attempt <= FileAccessAttempts; ++attempt) {
+    return RetryFileAccess([&] {
         const TAttemptResult result = ReadAllLines(fileName, callbacks, buffer.get());
-        if (result == TAttemptResult::Done)
-            return true;
         if (result == TAttemptResult::FailedAfterLines && callbacks.OnRestart)
             callbacks.OnRestart();
-        WaitProcessingMessages(FileRetryDelayMs);
-    }
-    return false;
+        return result == TAttemptResult::Done;
+    });
 }
 
 TStringList LoadLinesFromFile(const std::string& fileName)
@@ -203,11 +190,11 @@ TStringList LoadLinesFromFile(const std::string& fileName)
 int FileReadError(const std::string& fileName)
 {
     // Opened as a load opens it, so that the answer is the load's.
-    const TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const TFileDescriptor file = OpenForReading(fileName);
     if (!file.IsOpen())
         return errno;
-    struct stat info{};
-    if (::fstat(file.Get(), &info) != 0)
+    TOpenFileInfo info;
+    if (!DescribeOpenFile(file.Get(), info))
         return errno;
-    return S_ISDIR(info.st_mode) ? EISDIR : 0;
+    return info.Directory ? EISDIR : 0;
 }

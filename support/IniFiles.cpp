@@ -1,14 +1,14 @@
-#include "support/KestrixBasicLibrary.h"
+#include "support/IniFiles.h"
 
 #include "support/Errors.h"
 #include "support/FileDescriptor.h"
+#include "support/FileHelpers.h"
+#include "support/TextHelpers.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,7 +139,7 @@ TIniLocation Locate(const std::vector<TIniLine>& lines, std::string_view section
 bool ReadWholeFile(const std::string& fileName, std::string& content)
 {
     content.clear();
-    TFileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    const TFileDescriptor file = OpenForReading(fileName);
     return file.IsOpen() && ReadAll(file.Get(), content);
 }
 

@@ -1,4 +1,4 @@
-#include "support/KestrixBasicLibrary.h"
+#include "support/MessagePump.h"
 
 #include <chrono>
 #include <thread>

@@ -92,7 +92,7 @@ TWholeFileWriter::~TWholeFileWriter()
 
 void TWholeFileWriter::Fail(const char* what, int code)
 {
-    throw EInOutError(std::string(what) + " " + FFileName + ": " + SystemErrorText(code), code);
+    RaiseFileError(what, FFileName, code);
 }
 
 bool TWholeFileWriter::TryWrite(std::string_view text)
@@ -106,7 +106,13 @@ bool TWholeFileWriter::TryWrite(std::string_view text)
         if (!IsOpen())
             return false;
     }
-    return WriteAll(FFile->Get(), text);
+    try {
+        WriteAll(FFile->Get(), text, FTemporary.empty() ? FFileName : FTemporary);
+    } catch (const EInOutError& error) {
+        errno = error.ErrorCode();
+        return false;
+    }
+    return true;
 }
 
 void TWholeFileWriter::Write(std::string_view text)

@@ -9,6 +9,7 @@
 #include "analysis/loader/FieldReaders.h"
 #include "analysis/loader/SummaryRules.h"
 #include "analysis/loader/SummaryTable.h"
+#include "support/FileLines.h"
 
 #include <atomic>
 #include <cstddef>
@@ -17,8 +18,9 @@
 
 namespace loader {
 
-// The caller's progress is told every this many bytes.
-constexpr std::uint64_t ProgressStep = std::uint64_t{4} << 20;
+// The caller's progress is told every this many bytes, as the file
+// helpers tell theirs.
+constexpr std::uint64_t ProgressStep = FileProgressStep;
 
 // Adds one line to the table. A sensor's first line is its first
 // transmission, whatever its time: it is counted and forms no interval.

@@ -1,31 +1,28 @@
 #include "analysis/loader/RecordLoader.h"
 
 #include "analysis/loader/TwoPartRead.h"
-#include "support/KestrixBasicLibrary.h"
-#include "support/ReadOnlyFile.h"
+#include "support/FileDescriptor.h"
+#include "support/FileLines.h"
+#include "support/FileRetry.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 
 using namespace loader;
 
 namespace {
 
-// How a load from the start retries a file it cannot read, as the file
-// helpers retry: up to FileAccessAttempts attempts, each failed one followed
-// by a wait of FileRetryDelayMs in which events run. attempt() gives the
-// load's result, or nullopt when it failed; nullopt here when every
-// attempt failed.
+// How a load from the start retries a file it cannot read: as the file
+// helpers retry. attempt() gives the load's result, or nullopt when it
+// failed; nullopt here when every attempt failed.
 std::optional<bool> RetryLoad(const std::function<std::optional<bool>()>& attempt)
 {
-    for (int i = 1; i <= FileAccessAttempts; ++i) {
-        if (const std::optional<bool> result = attempt())
-            return result;
-        WaitProcessingMessages(FileRetryDelayMs);
-    }
-    return std::nullopt;
+    std::optional<bool> result;
+    RetryFileAccess([&] {
+        result = attempt();
+        return result.has_value();
+    });
+    return result;
 }
 
 } // namespace
@@ -82,12 +79,12 @@ void TRecordLoader::CancelLoad()
 // Reads the file from position.Offset (0: from the start) to its present
 // size into the table, then keeps the new position. An error in a line
 // propagates with the position forgotten.
-TReadResult TRecordLoader::ReadFrom(int fd, const struct stat& info, TRecordFilePosition position,
+TReadResult TRecordLoader::ReadFrom(int fd, const TOpenFileInfo& info, TRecordFilePosition position,
                                     const TGapSettings& settings, const TLoadProgress& progress)
 {
     // Only the bytes the file holds now are read: a recording that goes on
     // appending meanwhile does not keep the read going.
-    const std::uint64_t size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const std::uint64_t size = info.Regular ? info.Size : 0;
     const std::uint64_t from = position.Offset;
     TProgressPacer pacer(size - from, progress);
     TLoadSink sink(FTable, FLastLineUndo, settings, position.Lines, pacer);
@@ -107,15 +104,15 @@ TReadResult TRecordLoader::ReadFrom(int fd, const struct stat& info, TRecordFile
     if (result == TReadResult::Cancelled || !pacer.Finish())
         return TReadResult::Cancelled;
 
-    position.Device = static_cast<std::uint64_t>(info.st_dev);
-    position.Inode = static_cast<std::uint64_t>(info.st_ino);
+    position.Device = info.Device;
+    position.Inode = info.Inode;
     position.Offset = sink.Offset;
     position.Lines = sink.Lines;
     position.EndsInCR = sink.EndsInCR;
     position.CheckFrom = position.Offset - std::min(position.Offset, CheckBytes);
     position.GapSeconds = settings.GapSeconds;
     position.IgnoreRepeats = settings.IgnoreRepeats;
-    if (!S_ISREG(info.st_mode)
+    if (!info.Regular
         || !HashFileBytes(fd, position.CheckFrom, position.Offset, position.CheckHash))
         position.Valid = false;
     FPosition = position;
@@ -133,13 +130,11 @@ bool TRecordLoader::LoadFromStart(const std::string& fileName, const TGapSetting
     if (!PathMayExist(fileName))
         return true;
     const std::optional<bool> loaded = RetryLoad([&]() -> std::optional<bool> {
-        const TReadOnlyFile file(fileName);
-        struct stat info{};
-        if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode))
+        const TFileDescriptor file = OpenForReading(fileName);
+        TOpenFileInfo info;
+        if (!file.IsOpen() || !DescribeOpenFile(file.Get(), info) || info.Directory)
             return std::nullopt;
-#if defined(POSIX_FADV_SEQUENTIAL)
-        ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+        AdviseSequentialRead(file.Get());
         switch (ReadFrom(file.Get(), info, TRecordFilePosition{true}, settings, progress)) {
         case TReadResult::Done:
             // Going on later must give what a load from the start gives, so

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-struct stat;
+struct TOpenFileInfo;
 
 namespace loader {
 
@@ -60,7 +60,7 @@ public:
     bool ReadsWide() const { return loader::ReadsWide(FTuning); }
 
 private:
-    loader::TReadResult ReadFrom(int fd, const struct stat& info, TRecordFilePosition position,
+    loader::TReadResult ReadFrom(int fd, const TOpenFileInfo& info, TRecordFilePosition position,
                                  const TGapSettings& settings, const TLoadProgress& progress);
     bool LoadFromStart(const std::string& fileName, const TGapSettings& settings,
                        const TLoadProgress& progress);

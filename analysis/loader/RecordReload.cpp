@@ -3,9 +3,7 @@
 #include "analysis/loader/RecordLoader.h"
 
 #include "support/FileDescriptor.h"
-#include "support/ReadOnlyFile.h"
 
-#include <sys/stat.h>
 #include <vector>
 
 using namespace loader;
@@ -50,12 +48,11 @@ std::optional<TReadResult> TRecordLoader::TryGoOn(const std::string& fileName,
     if (!FPosition.Valid || FPosition.GapSeconds != settings.GapSeconds
         || FPosition.IgnoreRepeats != settings.IgnoreRepeats)
         return std::nullopt;
-    const TReadOnlyFile file(fileName);
-    struct stat info{};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)
-        || static_cast<std::uint64_t>(info.st_dev) != FPosition.Device
-        || static_cast<std::uint64_t>(info.st_ino) != FPosition.Inode
-        || static_cast<std::uint64_t>(info.st_size) < FPosition.Offset)
+    const TFileDescriptor file = OpenForReading(fileName);
+    TOpenFileInfo info;
+    if (!file.IsOpen() || !DescribeOpenFile(file.Get(), info) || !info.Regular
+        || info.Device != FPosition.Device || info.Inode != FPosition.Inode
+        || info.Size < FPosition.Offset)
         return std::nullopt;
     std::uint64_t hash = 0;
     if (!HashFileBytes(file.Get(), FPosition.CheckFrom, FPosition.Offset, hash)

@@ -2,6 +2,7 @@
 
 #include "analysis/loader/LineScan.h"
 #include "analysis/loader/SummaryRules.h"
+#include "support/Processors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <exception>
 #include <future>
 #include <optional>
-#include <sched.h>
 #include <string>
 #include <thread>
 
@@ -129,11 +129,7 @@ unsigned LoaderThreadCount(const TLoaderTuning& tuning)
 {
     if (tuning.Threads > 0)
         return tuning.Threads;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0)
-        return 1;
-    return CPU_COUNT(&cpus) >= 2 ? 2 : 1;
+    return UsableProcessorCount() >= 2 ? 2 : 1;
 }
 
 // The offset just after the first line feed at or after the middle of

@@ -8,12 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/ProductInfo.h"
+
 #include <string>
 
 class QMessageBox;
 
-// The caption of the main window and the title of every error report.
-inline constexpr char DefaultApplicationTitle[] = "Kestrix Telmora 2.1";
+// DefaultApplicationTitle, the caption of the main window and the title of
+// every error report, comes with the product's facts.
 
 class TApplication : public QApplication {
     Q_OBJECT

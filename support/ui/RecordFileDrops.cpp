@@ -1,5 +1,6 @@
 #include "support/ui/RecordFileDrops.h"
 
+#include "support/ProductInfo.h"
 #include "support/ui/LocalText.h"
 
 #include <QDragEnterEvent>
@@ -18,7 +19,7 @@ std::string DroppedRecordFile(const QMimeData* data)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (path.endsWith(QStringLiteral(".crf"), Qt::CaseInsensitive))
+        if (path.endsWith(QString::fromUtf8(RecordFileExtension), Qt::CaseInsensitive))
             return ToLocal(path);
     }
     return {};

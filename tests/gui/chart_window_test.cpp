@@ -10,6 +10,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/StringGrid.h"
+#include "testing/ReportWindowOpen.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -239,9 +240,7 @@ private slots:
                    "7,1050,25,False,False,0,,x\r\n"
                    "7,1100,28,False,False,0,,x\r\n");
         file.close();
-        dlgAnalysis->RecordFileName = Local(records);
-        dlgAnalysis->SettingsFileName = Local(FFolder->filePath("tm.ini"));
-        dlgAnalysis->show();
+        OpenReportWindow(records, Local(FFolder->filePath("tm.ini")));
         TStringGrid* grid = dlgAnalysis->grdReport;
         QTRY_COMPARE(grid->RowCount(), 3);
         // Sorted by Id: sensor 7 is in row 1.

@@ -11,6 +11,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
+#include "testing/ReportWindowOpen.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -73,16 +74,7 @@ private:
     QString Path(const QString& name) const { return FFolder->filePath(name); }
     std::string Settings() const { return Local(Path("tm.ini")); }
 
-    void Open(const std::string& settingsFile)
-    {
-        dlgAnalysis->RecordFileName = Local(Path("gaps.crf"));
-        dlgAnalysis->SettingsFileName = settingsFile;
-        dlgAnalysis->SetPanelText(1, QString());
-        dlgAnalysis->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlgAnalysis));
-        QTRY_VERIFY(!dlgAnalysis->PanelText(1).isEmpty()
-                    && !dlgAnalysis->PanelText(1).startsWith("Loading"));
-    }
+    void Open(const std::string& settingsFile) { OpenReportWindow(Path("gaps.crf"), settingsFile); }
 
     // Answers the dialog that "Settings" is about to open, noting what it
     // showed first.

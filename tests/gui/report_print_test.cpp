@@ -16,6 +16,7 @@
 #include "testing/PdfText.h"
 #include "testing/RecordingPrintSurface.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/ReportWindowOpen.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -104,16 +105,7 @@ private:
 
     QString Path(const QString& name) const { return FFolder->filePath(name); }
 
-    void Open(const QString& recordFile)
-    {
-        dlgAnalysis->RecordFileName = Local(recordFile);
-        dlgAnalysis->SettingsFileName = Local(Path("tm.ini"));
-        dlgAnalysis->SetPanelText(1, QString());
-        dlgAnalysis->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlgAnalysis));
-        QTRY_VERIFY(!dlgAnalysis->PanelText(1).isEmpty()
-                    && !dlgAnalysis->PanelText(1).startsWith("Loading"));
-    }
+    void Open(const QString& recordFile) { OpenReportWindow(recordFile, Local(Path("tm.ini"))); }
 
     // Prints through the print dialog, confirmed as it comes, into pdf.
     void PrintTo(const QString& pdf, int copies = 1)

@@ -17,6 +17,7 @@
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/ReportWindowOpen.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -212,15 +213,9 @@ private:
     // the modal loop, and waits for the table.
     void Open(const QString& recordFile)
     {
-        dlgAnalysis->RecordFileName = Local(recordFile);
-        dlgAnalysis->SettingsFileName = Local(Path("tm.ini"));
         dlgAnalysis->HelpFileName = Local(Path("report.hlp"));
         dlgAnalysis->HelpContextID = 5;
-        dlgAnalysis->SetPanelText(1, QString());
-        dlgAnalysis->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlgAnalysis));
-        QTRY_VERIFY(!dlgAnalysis->PanelText(1).isEmpty()
-                    && !dlgAnalysis->PanelText(1).startsWith("Loading"));
+        OpenReportWindow(recordFile, Local(Path("tm.ini")));
     }
 
     // As the window manager does when a window of the program goes away.

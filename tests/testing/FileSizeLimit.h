@@ -6,6 +6,7 @@
 // ending the process.
 
 #include <csignal>
+#include <cstddef>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,33 +31,43 @@ inline int RunWithFileSizeLimit(rlim_t limitBytes, const std::function<int()>& b
     return WEXITSTATUS(status);
 }
 
-// The same fault in this process, for tests of windows that cannot run in a
-// child: files cannot grow past limitBytes, and SIGXFSZ is ignored, until
-// the object goes. Only the soft limit is lowered, so it can be put back.
+// The same fault in this process, for tests that cannot run in a child:
+// while it lives, no file this process writes may grow beyond a given size:
+// a write past it fails with EFBIG (the signal the system would send is
+// ignored meanwhile). Only the soft limit is lowered, and the limit and the
+// signal's handling are put back when it goes.
 class TFileSizeLimit {
 public:
-    explicit TFileSizeLimit(rlim_t limitBytes)
+    explicit TFileSizeLimit(std::size_t bytes)
     {
-        FSet = ::getrlimit(RLIMIT_FSIZE, &FSaved) == 0;
-        FHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = FSaved;
-        limited.rlim_cur = limitBytes;
-        FSet = FSet && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        if (::getrlimit(RLIMIT_FSIZE, &FSaved) != 0)
+            return;
+        rlimit tight = FSaved;
+        tight.rlim_cur = static_cast<rlim_t>(bytes);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        FSet = ::setrlimit(RLIMIT_FSIZE, &tight) == 0;
+        if (!FSet)
+            std::signal(SIGXFSZ, FOldHandler);
     }
-    ~TFileSizeLimit()
-    {
-        if (FSet)
-            ::setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FHandler);
-    }
+    ~TFileSizeLimit() { Lift(); }
     TFileSizeLimit(const TFileSizeLimit&) = delete;
     TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
 
-    // Whether the limit is in force.
+    // Whether the limit is in force; a test asserts it before relying on it.
     bool IsSet() const { return FSet; }
+
+    // Ends the limit before the object goes.
+    void Lift()
+    {
+        if (!FSet)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FOldHandler);
+        FSet = false;
+    }
 
 private:
     rlimit FSaved{};
-    void (*FHandler)(int) = SIG_DFL;
+    void (*FOldHandler)(int) = SIG_DFL;
     bool FSet = false;
 };

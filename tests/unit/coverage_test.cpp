@@ -1,3 +1,5 @@
+#include "testing/FileSizeLimit.h"
+#include "testing/SampleRecord.h"
 #include "testing/TempFolder.h"
 #include "testing/Unprivileged.h"
 #include "analysis/SensorSummaries.h"
@@ -7,27 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-TCoverageRecord DataRecord()
-{
-    TCoverageRecord record;
-    record.ID = 37;
-    record.Time = EncodeDateTime(2024, 3, 5, 14, 7, 9);
-    record.SerialNo = "0";
-    record.DataBytes = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF};
-    record.RSSI = 90;
-    return record;
-}
 
 class RecordFileTest : public ::testing::Test {
 protected:
@@ -53,16 +42,16 @@ protected:
 
 TEST(RecordLine, FieldsInFormat)
 {
-    EXPECT_EQ(CoverageRecordLine(DataRecord()), "37,1326809229,90,False,False,0,,123456FFFFFF");
+    EXPECT_EQ(CoverageRecordLine(SampleRecord()), "37,1326809229,90,False,False,0,,123456FFFFFF");
 
-    TCoverageRecord status = DataRecord();
+    TCoverageRecord status = SampleRecord();
     status.ID = 7;
     status.RSSI = 199;
     status.SerialNo = "12345";
     status.DataBytes = {0xA1, 0x23, 0x45, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(CoverageRecordLine(status), "7,1326809229,199,False,False,12345,,A12345FFFFFF");
 
-    TCoverageRecord flags = DataRecord();
+    TCoverageRecord flags = SampleRecord();
     flags.LowBattery = true;
     flags.DataBytes = {0x0A, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(CoverageRecordLine(flags), "37,1326809229,90,True,False,0,,0A00FFFFFFFF");
@@ -114,15 +103,15 @@ TEST(RecordingState, FileNameAndSwitch)
 TEST_F(RecordFileTest, NothingIsWrittenWhileNotRecording)
 {
     SetCoverageFileName(file.string());
-    WriteCoverageRecord(DataRecord());
+    WriteCoverageRecord(SampleRecord());
     EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(RecordFileTest, FirstRecordCreatesTheFileLaterOnesAppend)
 {
     StartRecording(file);
-    WriteCoverageRecord(DataRecord());
-    TCoverageRecord second = DataRecord();
+    WriteCoverageRecord(SampleRecord());
+    TCoverageRecord second = SampleRecord();
     second.ID = 8;
     WriteCoverageRecord(second);
     EXPECT_EQ(ReadFileBytes(file), "37,1326809229,90,False,False,0,,123456FFFFFF\r\n"
@@ -133,7 +122,7 @@ TEST_F(RecordFileTest, ExistingFileIsAppendedTo)
 {
     std::ofstream(file, std::ios::binary) << "1,2,3,False,False,0,,000000FFFFFF\r\n";
     StartRecording(file);
-    WriteCoverageRecord(DataRecord());
+    WriteCoverageRecord(SampleRecord());
     EXPECT_EQ(ReadFileBytes(file), "1,2,3,False,False,0,,000000FFFFFF\r\n"
                               "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
 }
@@ -142,7 +131,7 @@ TEST_F(RecordFileTest, UncreatableFileRaisesAndRecordingStaysOn)
 {
     StartRecording(folder / "missing" / "survey.crf");
     try {
-        WriteCoverageRecord(DataRecord());
+        WriteCoverageRecord(SampleRecord());
         FAIL() << "no error raised";
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.ErrorCode(), ENOENT);
@@ -155,7 +144,7 @@ TEST_F(RecordFileTest, FullDeviceRaisesWithTheSystemCode)
 {
     StartRecording("/dev/full");
     try {
-        WriteCoverageRecord(DataRecord());
+        WriteCoverageRecord(SampleRecord());
         FAIL() << "no error raised";
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.ErrorCode(), ENOSPC);
@@ -172,41 +161,31 @@ TEST_F(RecordFileTest, FailedWriteLeavesNoHalfLine)
     std::ofstream(file, std::ios::binary) << before;
     StartRecording(file);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = before.size() + 10;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    TFileSizeLimit limit(before.size() + 10);
+    ASSERT_TRUE(limit.IsSet());
     bool raised = false;
     try {
-        WriteCoverageRecord(DataRecord());
+        WriteCoverageRecord(SampleRecord());
     } catch (const EInOutError& error) {
         raised = true;
         EXPECT_EQ(error.ErrorCode(), EFBIG);
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.Lift();
 
     EXPECT_TRUE(raised);
     EXPECT_EQ(ReadFileBytes(file), before);
     // The same record succeeds once there is room again.
-    WriteCoverageRecord(DataRecord());
+    WriteCoverageRecord(SampleRecord());
     EXPECT_EQ(ReadFileBytes(file), before + "37,1326809229,90,False,False,0,,123456FFFFFF\r\n");
 }
 
 TEST_F(RecordFileTest, FailedFirstWriteLeavesNoFile)
 {
     StartRecording(file);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = 5;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    EXPECT_THROW(WriteCoverageRecord(DataRecord()), EInOutError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    TFileSizeLimit limit(5);
+    ASSERT_TRUE(limit.IsSet());
+    EXPECT_THROW(WriteCoverageRecord(SampleRecord()), EInOutError);
+    limit.Lift();
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -258,7 +237,7 @@ TEST_F(RecordFileTest, ATornLastLineIsMadeWholeOrCutOff)
     // A file that is nothing but a fragment is emptied before the record.
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "37,13";
     StartRecording(file);
-    WriteCoverageRecord(DataRecord());
+    WriteCoverageRecord(SampleRecord());
     EXPECT_EQ(ReadFileBytes(file), record);
 }
 
@@ -267,15 +246,11 @@ TEST_F(RecordFileTest, AFailedWriteKeepsTheFragmentItWouldHaveCut)
     const std::string content = "1,2,3,False,False,0,,000000FFFFFF\r\n37,13268";
     std::ofstream(file, std::ios::binary) << content;
     StartRecording(file);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = content.size() + 10;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    EXPECT_THROW(WriteCoverageRecord(DataRecord()), EInOutError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const TFileSizeLimit limit(content.size() + 10);
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_THROW(WriteCoverageRecord(SampleRecord()), EInOutError);
+    }
     EXPECT_EQ(ReadFileBytes(file), content);
 }
 

@@ -1,3 +1,4 @@
+#include "testing/InstantRetries.h"
 #include "testing/TempFolder.h"
 #include "support/KestrixBasicLibrary.h"
 
@@ -20,19 +21,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.IsValid());
-        // Every wait of FileRetryDelayMs takes exactly one round of messages
-        // and no real time.
-        SetTickSource([this] { return ticks += FileRetryDelayMs; });
-        SetMessagePump([this] {
-            ++waits;
-            if (onWait)
-                onWait();
-        });
-    }
-    void TearDown() override
-    {
-        SetTickSource({});
-        SetMessagePump({});
     }
 
     std::string In(const std::string& name) const { return folder + "/" + name; }
@@ -53,9 +41,7 @@ protected:
 
     TTempFolder temp{"telmora-files"};
     const std::string folder = temp.Path();
-    std::uint32_t ticks = 0;
-    int waits = 0;
-    std::function<void()> onWait;
+    TInstantRetries retries;
 };
 
 } // namespace
@@ -72,7 +58,7 @@ TEST_F(FileHelpersTest, SaveLinesWritesExactBytes)
         EXPECT_TRUE(SaveLinesToFile(In("out.csv"), c.lines));
         EXPECT_EQ(Content(In("out.csv")), c.bytes);
     }
-    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(retries.Waits, 0);
 }
 
 TEST_F(FileHelpersTest, SaveLinesGivesUpAfterEveryAttemptFailed)
@@ -80,9 +66,9 @@ TEST_F(FileHelpersTest, SaveLinesGivesUpAfterEveryAttemptFailed)
     fs::create_directory(In("taken.csv"));
     const std::string targets[] = {In("missing/out.csv"), In("taken.csv"), "/dev/full"};
     for (const std::string& target : targets) {
-        waits = 0;
+        retries.Waits = 0;
         EXPECT_FALSE(SaveLinesToFile(target, {"a", "b"})) << target;
-        EXPECT_EQ(waits, FileAccessAttempts) << target;
+        EXPECT_EQ(retries.Waits, FileAccessAttempts) << target;
     }
     EXPECT_TRUE(fs::is_directory(In("taken.csv")));
 }
@@ -90,12 +76,12 @@ TEST_F(FileHelpersTest, SaveLinesGivesUpAfterEveryAttemptFailed)
 TEST_F(FileHelpersTest, SaveLinesSucceedsOnALaterAttempt)
 {
     // The folder appears while the third wait processes messages.
-    onWait = [this] {
-        if (waits == 3)
+    retries.OnWait = [this] {
+        if (retries.Waits == 3)
             fs::create_directory(In("late"));
     };
     EXPECT_TRUE(SaveLinesToFile(In("late/out.csv"), {"a"}));
-    EXPECT_EQ(waits, 3);
+    EXPECT_EQ(retries.Waits, 3);
     EXPECT_EQ(Content(In("late/out.csv")), "a");
 }
 

@@ -1,3 +1,4 @@
+#include "testing/InstantRetries.h"
 #include "testing/TempFolder.h"
 #include "testing/Unprivileged.h"
 #include "support/KestrixBasicLibrary.h"
@@ -21,14 +22,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.IsValid());
-        // Every retry wait takes one round of messages and no real time.
-        SetTickSource([this] { return ticks += FileRetryDelayMs; });
-        SetMessagePump([this] { ++waits; });
-    }
-    void TearDown() override
-    {
-        SetTickSource({});
-        SetMessagePump({});
     }
 
     std::string Write(const std::string& name, const std::string& bytes) const
@@ -64,8 +57,7 @@ protected:
 
     TTempFolder temp{"telmora-lines"};
     const std::string folder = temp.Path();
-    std::uint32_t ticks = 0;
-    int waits = 0;
+    TInstantRetries retries;
 };
 
 } // namespace
@@ -94,7 +86,7 @@ TEST_F(FileLinesTest, EveryKindOfLineBreakEndsOneLine)
         const std::string path = Write("lines.txt", c.bytes);
         EXPECT_EQ(LoadLinesFromFile(path), c.lines) << testing::PrintToString(c.bytes);
     }
-    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(retries.Waits, 0);
 }
 
 TEST_F(FileLinesTest, MissingFileGivesNothingAtOnce)
@@ -107,7 +99,7 @@ TEST_F(FileLinesTest, MissingFileGivesNothingAtOnce)
         EXPECT_FALSE(ForEachFileLine(path, callbacks)) << path;
     }
     EXPECT_EQ(lines, 0);
-    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(retries.Waits, 0);
 }
 
 TEST_F(FileLinesTest, UnreadableFileIsTriedEveryTimeThenGivesNothing)
@@ -116,7 +108,7 @@ TEST_F(FileLinesTest, UnreadableFileIsTriedEveryTimeThenGivesNothing)
     // file, for root too.
     fs::create_directory(folder + "/records.crf");
     EXPECT_TRUE(LoadLinesFromFile(folder + "/records.crf").empty());
-    EXPECT_EQ(waits, FileAccessAttempts);
+    EXPECT_EQ(retries.Waits, FileAccessAttempts);
 }
 
 TEST_F(FileLinesTest, LinesSurviveEveryChunkBoundary)
@@ -202,7 +194,7 @@ TEST_F(FileLinesTest, FileThatShrinksWhileReadIsReadAgainFromTheStart)
     };
     ASSERT_TRUE(ForEachFileLine(path, callbacks));
     EXPECT_EQ(restarts, 1);
-    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(retries.Waits, 1);
     EXPECT_EQ(lines, (TStringList{"x", "y"}));
 }
 
@@ -227,7 +219,7 @@ TEST_F(FileLinesTest, ExceptionFromALineEndsTheReadWithoutRetry)
         },
         std::runtime_error);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(retries.Waits, 0);
 }
 
 TEST_F(FileLinesTest, FileReadErrorSaysWhyAFileCannotBeRead)

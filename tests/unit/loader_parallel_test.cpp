@@ -1,3 +1,4 @@
+#include "testing/InstantRetries.h"
 #include "testing/LoadedSummaries.h"
 #include "testing/TempFolder.h"
 #include "analysis/SensorSummaries.h"
@@ -41,8 +42,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.IsValid());
-        SetTickSource([this] { return ticks += FileRetryDelayMs; });
-        SetMessagePump([] {});
     }
     void TearDown() override { ResetLoaderState(); }
 
@@ -58,7 +57,7 @@ protected:
 
     TTempFolder temp{"telmora-parts"};
     const std::string path = temp.Path() + "/records.crf";
-    std::uint32_t ticks = 0;
+    TInstantRetries retries;
 };
 
 } // namespace

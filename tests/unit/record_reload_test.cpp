@@ -1,3 +1,4 @@
+#include "testing/InstantRetries.h"
 #include "testing/LoadedSummaries.h"
 #include "testing/TempFolder.h"
 #include "analysis/SensorSummaries.h"
@@ -33,8 +34,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.IsValid());
-        SetTickSource([this] { return ticks += FileRetryDelayMs; });
-        SetMessagePump([] {});
         TLoaderTuning tuning;
         tuning.BlockBytes = GetParam();
         loader.SetTuning(tuning);
@@ -71,7 +70,7 @@ protected:
     TTempFolder temp{"telmora-reload"};
     const std::string folder = temp.Path();
     const std::string path = folder + "/records.crf";
-    std::uint32_t ticks = 0;
+    TInstantRetries retries;
 };
 
 } // namespace

@@ -1,13 +1,13 @@
 // Records on their way to the file while writing fails and recovers.
 
 #include "records/Recorder.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/SampleRecord.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,17 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-TCoverageRecord RecordAt(int id, TDateTime time)
-{
-    TCoverageRecord record;
-    record.ID = id;
-    record.Time = time;
-    record.SerialNo = "0";
-    record.DataBytes = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF};
-    record.RSSI = 90;
-    return record;
-}
 
 std::size_t CountContaining(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -64,13 +53,13 @@ protected:
 TEST_F(RecorderTest, RecordsWaitWhileTheFolderIsGoneAndKeepTheirTimes)
 {
     StartRecording(file);
-    recorder.Add(RecordAt(1, EncodeDateTime(2024, 3, 5, 14, 0, 0)));
+    recorder.Add(SampleRecord(1, EncodeDateTime(2024, 3, 5, 14, 0, 0)));
     ASSERT_TRUE(recorder.Write());
     fs::remove_all(folder);
 
     // Twenty minutes of lines while the folder is missing.
     for (int minute = 1; minute <= 20; ++minute) {
-        recorder.Add(RecordAt(2, EncodeDateTime(2024, 3, 5, 14, minute, 0)));
+        recorder.Add(SampleRecord(2, EncodeDateTime(2024, 3, 5, 14, minute, 0)));
         EXPECT_FALSE(recorder.Write());
     }
     EXPECT_TRUE(recorder.Failing());
@@ -98,7 +87,7 @@ TEST_F(RecorderTest, RecordsWaitWhileTheFolderIsGoneAndKeepTheirTimes)
 TEST_F(RecorderTest, AFullDeviceKeepsTheRecordsAndTellsWhy)
 {
     StartRecording("/dev/full");
-    recorder.Add(RecordAt(1, EncodeDateTime(2024, 3, 5, 14, 0, 0)));
+    recorder.Add(SampleRecord(1, EncodeDateTime(2024, 3, 5, 14, 0, 0)));
     EXPECT_FALSE(recorder.Write());
     EXPECT_NE(recorder.FailureStatus().find("No space left on device"), std::string::npos);
     EXPECT_EQ(recorder.WaitingCount(), 1u);
@@ -117,10 +106,10 @@ TEST_F(RecorderTest, WaitingRecordsAreBoundedOldestFirst)
     StartRecording(temp / "missing" + "/survey.crf");
     // Sensors 100 to 199: lines of one length.
     const TDateTime time = EncodeDateTime(2024, 3, 5, 14, 0, 0);
-    const std::size_t lineBytes = CoverageRecordLine(RecordAt(100, time)).size() + 2;
+    const std::size_t lineBytes = CoverageRecordLine(SampleRecord(100, time)).size() + 2;
     const std::size_t fits = MaxWaitingRecordBytes / lineBytes;
     for (std::size_t i = 0; i < fits + 10; ++i) {
-        recorder.Add(RecordAt(100 + static_cast<int>(i % 100), time));
+        recorder.Add(SampleRecord(100 + static_cast<int>(i % 100), time));
         if (i == 0) {
             EXPECT_FALSE(recorder.Write());
         }
@@ -138,7 +127,7 @@ TEST_F(RecorderTest, WaitingRecordsAreBoundedOldestFirst)
 TEST_F(RecorderTest, NothingWaitsWhileNotRecording)
 {
     SetCoverageFileName(file);
-    recorder.Add(RecordAt(1, 0));
+    recorder.Add(SampleRecord(1, 0));
     EXPECT_EQ(recorder.WaitingCount(), 0u);
     EXPECT_TRUE(recorder.Write());
     EXPECT_FALSE(fs::exists(file));
@@ -147,18 +136,18 @@ TEST_F(RecorderTest, NothingWaitsWhileNotRecording)
 TEST_F(RecorderTest, AClockBeyondTheRecordRangeIsToldOncePerRecording)
 {
     StartRecording(file);
-    recorder.Add(RecordAt(1, EncodeDateTime(2051, 1, 1)));
-    recorder.Add(RecordAt(2, EncodeDateTime(2051, 1, 1, 0, 0, 1)));
+    recorder.Add(SampleRecord(1, EncodeDateTime(2051, 1, 1)));
+    recorder.Add(SampleRecord(2, EncodeDateTime(2051, 1, 1, 0, 0, 1)));
     ASSERT_EQ(CountContaining(log, "outside the range"), 1u);
     EXPECT_NE(log[0].find("(01/01/2051 00:00:00) is outside the range that a record file can "
                           "hold (30/01/1914 20:45:52 to 08/03/2050 03:14:07)"),
               std::string::npos)
         << log[0];
-    recorder.Add(RecordAt(3, EncodeDateTime(2024, 1, 1)));
+    recorder.Add(SampleRecord(3, EncodeDateTime(2024, 1, 1)));
     EXPECT_EQ(log.size(), 1u);
 
     recorder.Start();
-    recorder.Add(RecordAt(4, EncodeDateTime(1900, 1, 1)));
+    recorder.Add(SampleRecord(4, EncodeDateTime(1900, 1, 1)));
     EXPECT_EQ(CountContaining(log, "outside the range"), 2u);
 }
 
@@ -166,20 +155,15 @@ TEST_F(RecorderTest, ASizeLimitTakesAsManyWholeLinesAsFit)
 {
     StartRecording(file);
     const TDateTime time = EncodeDateTime(2024, 3, 5, 14, 0, 0);
-    const std::string line = CoverageRecordLine(RecordAt(37, time)) + "\r\n";
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = 2 * line.size() + 10; // two lines and a part of a third
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const std::string line = CoverageRecordLine(SampleRecord(37, time)) + "\r\n";
+    TFileSizeLimit limit(2 * line.size() + 10); // two lines and a part of a third
+    ASSERT_TRUE(limit.IsSet());
     for (int i = 0; i < 4; ++i)
-        recorder.Add(RecordAt(37, time));
+        recorder.Add(SampleRecord(37, time));
     const bool written = recorder.Write();
     const std::string content = ReadFileBytes(file);
     const std::size_t waiting = recorder.WaitingCount();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.Lift();
 
     EXPECT_FALSE(written);
     EXPECT_EQ(content, line + line);

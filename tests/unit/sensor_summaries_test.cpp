@@ -1,3 +1,4 @@
+#include "testing/InstantRetries.h"
 #include "testing/LoadedSummaries.h"
 #include "testing/TempFolder.h"
 #include "analysis/SensorSummaries.h"
@@ -40,8 +41,6 @@ protected:
         TLoaderTuning tuning;
         tuning.WideScan = GetParam().WideScan;
         loader.SetTuning(tuning);
-        SetTickSource([this] { return ticks += FileRetryDelayMs; });
-        SetMessagePump([] {});
     }
     void TearDown() override { ResetLoaderState(); }
 
@@ -77,7 +76,7 @@ protected:
     TRecordLoader loader;
     TTempFolder temp{"telmora-summaries"};
     const std::string folder = temp.Path();
-    std::uint32_t ticks = 0;
+    TInstantRetries retries;
 };
 
 } // namespace

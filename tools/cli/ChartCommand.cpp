@@ -129,7 +129,7 @@ int RunChart(const std::vector<std::string>& args)
         write(csvFile, [&] {
             if (!SaveLinesToFile(csvFile, lines)) {
                 const int failure = errno;
-                throw EInOutError("Cannot write " + csvFile + ": " + SystemErrorText(failure), failure);
+                RaiseFileError("Cannot write", csvFile, failure);
             }
         });
     }

@@ -7,8 +7,10 @@
 #include "tools/cli/Commands.h"
 
 #include "analysis/FollowSettings.h"
+#include "analysis/GapSettings.h"
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
+#include "records/SummaryLimits.h"
 #include "support/FileStamp.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
@@ -195,20 +197,26 @@ int RunReport(const std::vector<std::string>& args)
     return PrintReport(options) ? ExitOk : ExitFailure;
 }
 
-const TCliCommandRegistration Registration({
-    "report",
+const std::string ReportUsage =
     "  telmora-cli report FILE [--settings TM.INI] [--gap SECONDS]\n"
     "                     [--ignore-repeats on|off] [--sort COLUMN] [--descending]\n"
     "                     [--csv OUT] [--follow [--every SECONDS]]\n"
     "      Load the record file FILE (- for standard input; a pipe works too) and\n"
     "      print its data span and coverage report table. --settings: take the gap\n"
     "      and repeat settings from TM.INI as the report window does; --gap: gap\n"
-    "      threshold, 1 to 30000 s (default 600); --ignore-repeats: skip lines less\n"
-    "      than 3 s after the same sensor's previous one (default on);\n"
+    "      threshold, " + std::to_string(MinGapSeconds) + " to " + std::to_string(MaxGapSeconds)
+    + " s (default " + std::to_string(DefaultGapSeconds) + "); --ignore-repeats: skip lines less\n"
+    "      than " + std::to_string(RepeatedSignalSeconds + 1)
+    + " s after the same sensor's previous one (default "
+    + (DefaultIgnoreRepeats ? "on" : "off") + ");\n"
     "      --sort: column 0 to 7 (default 0, Id), ascending unless --descending;\n"
     "      --csv: also write the table to OUT as the report window exports it;\n"
     "      --follow: print the report again whenever FILE changes, until\n"
-    "      interrupted, looking every SECONDS (0.1 to 3600, default 1).",
+    "      interrupted, looking every SECONDS (0.1 to 3600, default 1).";
+
+const TCliCommandRegistration Registration({
+    "report",
+    ReportUsage.c_str(),
     RunReport,
 });
 

@@ -103,9 +103,12 @@ bool TRecordInput::Open(const std::string& name)
         }
         if (got == 0)
             break;
-        if (!WriteAll(FCopy, std::string_view(chunk.data(), static_cast<std::size_t>(got)))) {
+        try {
+            WriteAll(FCopy, std::string_view(chunk.data(), static_cast<std::size_t>(got)),
+                     "a temporary copy of " + name);
+        } catch (const EInOutError& error) {
             std::fprintf(stderr, "telmora-cli: %s: could not keep a copy of what it gives: %s\n",
-                         name.c_str(), std::strerror(errno));
+                         name.c_str(), SystemErrorText(error.ErrorCode()).c_str());
             return false;
         }
     }

@@ -2,13 +2,15 @@
 
 // Command-line options of telmora-sim.
 
+#include "acquisition/ReceiverLine.h"
 #include "tools/sim/SensorTraffic.h"
 
 #include <string>
 #include <vector>
 
-// 9600 baud, ten bits per byte on the line, sixteen bytes per line.
-constexpr double LineFullSpeed = 9600.0 / 10 / 16;
+// Sixteen bytes per line (fourteen characters, CR, LF) at the receiver's
+// speed.
+constexpr double LineFullSpeed = static_cast<double>(ReceiverBaudRate) / ReceiverBitsPerByte / 16;
 
 struct TSimOptions {
     TTrafficSettings Traffic;

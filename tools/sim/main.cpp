@@ -366,7 +366,8 @@ int main(int argc, char** argv)
         char rate[32];
         std::snprintf(rate, sizeof rate, "%g", options.Rate);
         Note(std::string("--rate ") + rate
-             + " is beyond a 9600-baud line; sending 60 lines per second");
+             + " is beyond a " + std::to_string(ReceiverBaudRate) + "-baud line; sending "
+             + std::to_string(static_cast<int>(LineFullSpeed)) + " lines per second");
     }
 
     InstallSignalHandlers();

@@ -11,8 +11,7 @@ namespace {
 void ShowDistribution(TdlgAnalysis* owner, TDistributionKind kind)
 {
     const TSensorSummaryRecord summary = FindSensorSummary(SelectedSensorID);
-    if (frmTmGraph == nullptr)
-        frmTmGraph = new TfrmTmGraph(owner);
+    EnsureTmGraph(owner);
     // Only the array of this kind changes; the other keeps what it held.
     if (kind == dkRSSI)
         frmTmGraph->RSSICounts = summary.RSSIHistogram;

@@ -7,6 +7,7 @@
 #include "outputs/PrinterSurface.h"
 #include "outputs/Exports.h"
 #include "outputs/PrnProg.h"
+#include "outputs/ReportPrint.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
 #include "support/ui/LocalText.h"
@@ -214,8 +215,7 @@ void TdlgAnalysis::Print()
     // Each copy is a job of its own: the driver must not multiply them.
     TPrintScope scope{FPrinting, printer, printer.copyCount(), {}};
     printer.setCopyCount(1);
-    if (frmPrintProgress == nullptr)
-        frmPrintProgress = new TfrmPrintProgress;
+    EnsurePrintProgress();
     // Lent to this window while it prints, so that it stays usable while
     // this modal window is open, as a window of its own.
     if (frmPrintProgress->parent() != this)

@@ -1,4 +1,4 @@
-#include "support/KestrixBasicLibrary.h"
+#include "support/TextHelpers.h"
 
 #include "support/Errors.h"
 

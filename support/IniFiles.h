@@ -1,0 +1,44 @@
+#pragma once
+
+// Settings (INI) access, one key per call.
+//
+// The settings file is plain INI text: "[Section]" lines, "key=value" lines
+// (blanks around the name, key and value ignored), ';' and '#' comment
+// lines. Sections and keys are matched without regard to ASCII case; the
+// first matching section, and the first matching key in it, are the ones
+// used. Each call opens the file afresh and performs one read or write, so
+// every read sees the file as it is now.
+//
+// Reads never fail: a missing file, section or key, or a bad value, gives
+// the default. A write keeps every other line byte for byte, keeps the
+// file's line breaks (CR LF, or LF when the file has only LF; a new file
+// gets CR LF), creates a missing file or section, and replaces the file in
+// one step so that a failure never leaves it half written. CR and LF
+// characters in written keys and values are dropped, as they would break
+// the line apart. A refused write raises EIniFileException
+// "Unable to write to <path>".
+
+#include <string>
+
+// Decimal integer (strict, as TryStrToInt), or hexadecimal when the value is
+// longer than two characters and starts with 0x / 0X (up to 8 digits taken
+// as 32 bits, so 0xFFFFFFFF is -1).
+int IniReadInteger(const std::string& fileName, const std::string& section,
+                   const std::string& key, int defaultValue);
+// Read as an integer with default 1/0; any non-zero integer is true, so
+// "2" is true and "yes" gives the default.
+bool IniReadBool(const std::string& fileName, const std::string& section,
+                 const std::string& key, bool defaultValue);
+// Writes decimal text.
+void IniWriteInteger(const std::string& fileName, const std::string& section,
+                     const std::string& key, int value);
+// Writes "1" or "0".
+void IniWriteBool(const std::string& fileName, const std::string& section,
+                  const std::string& key, bool value);
+// The raw value text (surrounding blanks removed), or defaultValue when the
+// key is missing; a key with an empty value gives "".
+std::string IniReadString(const std::string& fileName, const std::string& section,
+                          const std::string& key, const std::string& defaultValue);
+// Writes the value as given.
+void IniWriteString(const std::string& fileName, const std::string& section,
+                    const std::string& key, const std::string& value);
