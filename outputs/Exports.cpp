@@ -2,6 +2,8 @@
 
 #include "records/Coverage.h"
 #include "support/Errors.h"
+#include "support/FileDescriptor.h"
+#include "support/SystemLimits.h"
 #include "support/WholeFile.h"
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <unistd.h>
-#include <sys/resource.h>
 #include <unordered_map>
 #include <utility>
 
@@ -184,10 +184,7 @@ private:
 std::size_t FilesKeptOpen()
 {
     constexpr std::size_t Most = 512;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return Most;
-    return std::min<std::size_t>(Most, static_cast<std::size_t>(limit.rlim_cur) / 4);
+    return std::min<std::size_t>(Most, OpenFileLimit(Most * 4) / 4);
 }
 
 // One export file while the record file is read.
@@ -661,7 +658,7 @@ std::vector<std::string> StaleSensorExports(const std::string& folder,
     std::vector<std::string> stale;
     for (const std::string& name : FindFilesByMask(JoinPath(folder, std::string(SensorExportMask)), 0)) {
         const std::string path = JoinPath(folder, name);
-        if (::access(path.c_str(), W_OK) != 0 || IsSameFile(path, recordFile))
+        if (!MayWrite(path) || IsSameFile(path, recordFile))
             continue;
         stale.push_back(path);
     }
@@ -676,7 +673,7 @@ void DeleteStaleSensorExports(const std::vector<std::string>& stale,
             return t.FileName == path || IsSameFile(t.FileName, path);
         });
         if (!written)
-            ::unlink(path.c_str());
+            RemoveFile(path);
     }
 }
 

@@ -153,3 +153,8 @@ bool RemoveFile(const std::string& fileName)
 {
     return ::unlink(fileName.c_str()) == 0;
 }
+
+bool MayWrite(const std::string& path)
+{
+    return ::access(path.c_str(), W_OK) == 0;
+}

@@ -95,3 +95,7 @@ bool TruncateFile(int fd, std::uint64_t size);
 
 // Removes the name from its folder.
 bool RemoveFile(const std::string& fileName);
+
+// Whether this process may write to the file (or into the folder) by its
+// permissions, as the system judges them now.
+bool MayWrite(const std::string& path);

@@ -2,7 +2,7 @@
 
 #include "analysis/loader/LineScan.h"
 #include "analysis/loader/SummaryRules.h"
-#include "support/Processors.h"
+#include "support/SystemLimits.h"
 
 #include <algorithm>
 #include <chrono>
