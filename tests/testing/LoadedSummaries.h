@@ -44,12 +44,18 @@ struct TLoadedSummaries {
     std::string ErrorMessage;
 };
 
+// A copy of a summary list, to compare.
+inline std::vector<TSensorSummaryRecord> CopySummaries(const TSensorSummaryList& list)
+{
+    return {list.begin(), list.end()};
+}
+
 // What loader holds now, with the outcome of the load that made it.
 inline TLoadedSummaries TakeLoadedSummaries(TRecordLoader& loader, bool finished,
                                             std::int64_t errorLine = 0,
                                             const std::string& errorMessage = {})
 {
-    return {loader.Summaries(), loader.FirstRecordTime(), loader.LastRecordTime(),
+    return {CopySummaries(loader.Summaries()), loader.FirstRecordTime(), loader.LastRecordTime(),
             loader.LinesRead(), finished,                errorLine,
             errorMessage};
 }
@@ -59,7 +65,7 @@ inline TLoadedSummaries TakeLoadedSummaries(TRecordLoader& loader, bool finished
 inline TLoadedSummaries TakeLoadedSummaries(bool finished, std::int64_t errorLine = 0,
                                             const std::string& errorMessage = {})
 {
-    return {SensorSummaries(), FirstRecordTime(), LastRecordTime(), RecordLinesRead(),
+    return {CopySummaries(SensorSummaries()), FirstRecordTime(), LastRecordTime(), RecordLinesRead(),
             finished,          errorLine,         errorMessage};
 }
 
