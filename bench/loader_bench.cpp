@@ -316,7 +316,8 @@ void MeasureDistinctSensors(const std::string& folder)
     std::printf("  LoadRecordFile  %10.3f s   (%.0f ns/line; best of 2, each in a fresh process; "
                 "target: well under 1000)\n",
                 best.Seconds, best.Seconds * 1e9 / lines);
-    std::printf("  then SensorSummaries() %5.3f s   (the list handed over; with the load %.0f ns/line)\n",
+    std::printf("  then SensorSummaries() %5.3f s   (the list handed over; with the load %.0f "
+                "ns/line)\n",
                 best.ListSeconds, (best.Seconds + best.ListSeconds) * 1e9 / lines);
     std::printf("  peak memory     %10.1f MiB   (growth %.1f MiB: %.1f bytes a sensor; "
                 "target: at most 256)\n",

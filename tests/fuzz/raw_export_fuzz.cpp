@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(error.empty() == (badLine == 0));
     if (badLine != 0)
-        FUZZ_CHECK(error.starts_with("Line " + std::to_string(badLine) + " of " + file.Name() + ": "));
+        FUZZ_CHECK(
+            error.starts_with("Line " + std::to_string(badLine) + " of " + file.Name() + ": "));
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const std::string written = FileText(targets[t].FileName);
         if (badLine == 0)

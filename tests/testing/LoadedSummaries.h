@@ -56,8 +56,7 @@ inline TLoadedSummaries TakeLoadedSummaries(TRecordLoader& loader, bool finished
                                             const std::string& errorMessage = {})
 {
     return {CopySummaries(loader.Summaries()), loader.FirstRecordTime(), loader.LastRecordTime(),
-            loader.LinesRead(), finished,                errorLine,
-            errorMessage};
+            loader.LinesRead(), finished, errorLine, errorMessage};
 }
 
 // The program's loader now (the free functions' state), with the outcome of
@@ -65,8 +64,8 @@ inline TLoadedSummaries TakeLoadedSummaries(TRecordLoader& loader, bool finished
 inline TLoadedSummaries TakeLoadedSummaries(bool finished, std::int64_t errorLine = 0,
                                             const std::string& errorMessage = {})
 {
-    return {CopySummaries(SensorSummaries()), FirstRecordTime(), LastRecordTime(), RecordLinesRead(),
-            finished,          errorLine,         errorMessage};
+    return {CopySummaries(SensorSummaries()), FirstRecordTime(), LastRecordTime(),
+            RecordLinesRead(), finished, errorLine, errorMessage};
 }
 
 // Runs a load routine of loader and takes what it leaves, its line error
