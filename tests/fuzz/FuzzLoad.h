@@ -1,48 +1,17 @@
 #pragma once
 
-// For the fuzz targets that compare two ways of loading a record file: a
-// loader's whole result as one value, and the plain load to compare with
-// (one thread, the default block, the reader for every x86-64 processor).
+// For the fuzz targets that compare two ways of loading a record file: the
+// plain load to compare with (one thread, the default block, the reader for
+// every x86-64 processor), and the choices of gap settings and tuning.
 
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
 #include "analysis/loader/RecordLoader.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/testing/LoadResult.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-// Everything a load leaves: the summaries, the span and the error it raised.
-struct TFuzzLoadResult {
-    std::vector<TSensorSummaryRecord> Summaries;
-    std::int32_t First = 0;
-    std::int32_t Last = 0;
-    std::int64_t LinesRead = 0;
-    bool Finished = false;
-    std::int64_t ErrorLine = 0;
-    std::string ErrorMessage;
-
-    bool operator==(const TFuzzLoadResult&) const = default;
-};
-
-// Runs load() (a Load or Reload of loader) and takes what it leaves.
-template <class TLoad> TFuzzLoadResult LoadAndTake(TRecordLoader& loader, TLoad load)
-{
-    TFuzzLoadResult result;
-    try {
-        result.Finished = load();
-    } catch (const ERecordLineError& error) {
-        result.ErrorLine = error.LineNumber();
-        result.ErrorMessage = error.what();
-    }
-    const auto& summaries = loader.Summaries();
-    result.Summaries.assign(summaries.begin(), summaries.end());
-    result.First = loader.FirstRecordTime();
-    result.Last = loader.LastRecordTime();
-    result.LinesRead = loader.LinesRead();
-    return result;
-}
 
 // The gap settings of a run: any threshold the dialog allows, repeats on or
 // off.
@@ -55,7 +24,7 @@ inline TGapSettings FuzzGapSettings(TFuzzInput& input)
 }
 
 // The load every other way must agree with.
-inline TFuzzLoadResult PlainLoad(const std::string& fileName, const TGapSettings& settings)
+inline TLoadedSummaries PlainLoad(const std::string& fileName, const TGapSettings& settings)
 {
     TRecordLoader loader;
     TLoaderTuning tuning;

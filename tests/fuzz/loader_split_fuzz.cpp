@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TLoaderTuning tuning = FuzzTuning(input);
     file.Write(input.Rest());
 
-    const TFuzzLoadResult expected = PlainLoad(file.Name(), settings);
+    const TLoadedSummaries expected = PlainLoad(file.Name(), settings);
     TRecordLoader loader;
     loader.SetTuning(tuning);
-    const TFuzzLoadResult actual =
+    const TLoadedSummaries actual =
         LoadAndTake(loader, [&] { return loader.Load(file.Name(), settings); });
     FUZZ_CHECK(actual == expected);
     return 0;

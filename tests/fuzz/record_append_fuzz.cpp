@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < appended.size(); ++i)
         FUZZ_CHECK(lines[lines.size() - appended.size() + i] == appended[i]);
 
-    const TFuzzLoadResult after = PlainLoad(file.Name(), settings);
+    const TLoadedSummaries after = PlainLoad(file.Name(), settings);
     if (loadedBefore) {
         FUZZ_CHECK(after.Finished);
         FUZZ_CHECK(after.Last == StrToInt(GetField(appended.back(), ",", 1)));

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TRecordLoader loader;
     loader.SetTuning(tuning);
-    TFuzzLoadResult actual =
+    TLoadedSummaries actual =
         LoadAndTake(loader, [&] { return loader.Load(file.Name(), settings); });
     FUZZ_CHECK(actual == PlainLoad(file.Name(), settings));
     for (std::uint8_t i = 0; i < pieces + 1; ++i) {
