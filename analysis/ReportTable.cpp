@@ -71,11 +71,16 @@ TGridColumnDefinitions BuildColumnDefinitions()
     return BuildColumnDefinitions(GapSeconds);
 }
 
-std::vector<const TSensorSummaryRecord*>
-SortedReportRows(const std::vector<TSensorSummaryRecord>& summaries, int column, bool ascending)
+namespace {
+
+// Summaries held in a vector or read in place in the loader.
+template <class TSummaries>
+std::vector<const TSensorSummaryRecord*> SortRows(const TSummaries& summaries, int column,
+                                                  bool ascending)
 {
     const bool sorted = column >= 0 && column < SortableReportColumns;
     std::vector<std::pair<TSortKey, const TSensorSummaryRecord*>> keyed;
+    keyed.reserve(summaries.size());
     for (const TSensorSummaryRecord& s : summaries) {
         if (s.Transmissions > 0)
             keyed.emplace_back(sorted ? SortKey(s, column) : TSortKey{}, &s);
@@ -94,9 +99,17 @@ SortedReportRows(const std::vector<TSensorSummaryRecord>& summaries, int column,
     return rows;
 }
 
+} // namespace
+
+std::vector<const TSensorSummaryRecord*>
+SortedReportRows(const std::vector<TSensorSummaryRecord>& summaries, int column, bool ascending)
+{
+    return SortRows(summaries, column, ascending);
+}
+
 std::vector<const TSensorSummaryRecord*> SortedReportRows(int column, bool ascending)
 {
-    return SortedReportRows(SensorSummaries(), column, ascending);
+    return SortRows(SensorSummaries(), column, ascending);
 }
 
 std::array<std::string, ReportColumnCount> ReportRowCells(const TSensorSummaryRecord& s)

@@ -21,7 +21,7 @@ TGapSettings LoadSettings()
 
 } // namespace
 
-const std::vector<TSensorSummaryRecord>& SensorSummaries()
+TSensorSummaryList SensorSummaries()
 {
     return TheRecordLoader.Summaries();
 }

@@ -8,8 +8,10 @@
 #include "support/Errors.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,8 +72,77 @@ extern std::int32_t GapSeconds;
 // 3 s (settings key IgnoreRepeats).
 extern bool IgnoreRepeatedSignals;
 
+// Where the loader keeps its summaries: in blocks of SummaryBlockRecords
+// that never move, so that a list of a million sensors is never held twice,
+// neither while it grows nor when it is handed over.
+inline constexpr std::size_t SummaryBlockRecords = 16384;
+struct TSummaryBlocks {
+    std::vector<TSensorSummaryRecord*> Blocks;
+    std::size_t Size = 0;
+
+    const TSensorSummaryRecord& At(std::size_t i) const
+    {
+        return Blocks[i / SummaryBlockRecords][i % SummaryBlockRecords];
+    }
+};
+
+// The loader's summary list, read in place. It shows what the loader holds
+// at each moment (as a reference to the list would): a later load or store
+// changes what it shows, and it is valid as long as the loader is.
+class TSensorSummaryList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = TSensorSummaryRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const TSensorSummaryRecord*;
+        using reference = const TSensorSummaryRecord&;
+
+        const_iterator() = default;
+        const_iterator(const TSummaryBlocks* blocks, std::size_t index)
+            : FBlocks(blocks), FIndex(index)
+        {
+        }
+        reference operator*() const { return FBlocks->At(FIndex); }
+        pointer operator->() const { return &FBlocks->At(FIndex); }
+        const_iterator& operator++()
+        {
+            ++FIndex;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++FIndex;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return FIndex == other.FIndex; }
+
+    private:
+        const TSummaryBlocks* FBlocks = nullptr;
+        std::size_t FIndex = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = TSensorSummaryRecord;
+    using size_type = std::size_t;
+
+    explicit TSensorSummaryList(const TSummaryBlocks& blocks) : FBlocks(&blocks) {}
+
+    std::size_t size() const { return FBlocks->Size; }
+    bool empty() const { return FBlocks->Size == 0; }
+    const TSensorSummaryRecord& operator[](std::size_t i) const { return FBlocks->At(i); }
+    const TSensorSummaryRecord& front() const { return FBlocks->At(0); }
+    const TSensorSummaryRecord& back() const { return FBlocks->At(FBlocks->Size - 1); }
+    const_iterator begin() const { return {FBlocks, 0}; }
+    const_iterator end() const { return {FBlocks, FBlocks->Size}; }
+
+private:
+    const TSummaryBlocks* FBlocks;
+};
+
 // One summary per sensor ID, in the order in which the IDs first appeared.
-const std::vector<TSensorSummaryRecord>& SensorSummaries();
+TSensorSummaryList SensorSummaries();
 // Empties SensorSummaries (the report window does so when it closes).
 void ClearSensorSummaries();
 

@@ -5,7 +5,8 @@
 // whole program with both processors and with one (its affinity set to a
 // single processor), a reload after 60 lines more, and the load's peak
 // memory in a fresh child process. Then many distinct sensor IDs: time per
-// line and memory per sensor.
+// line and memory per sensor, and telmora-cli report's time and peak memory
+// on that file beside wc -l.
 //   build/bench/loader_bench                      1,000,000 and 10,000,000 lines
 //   build/bench/loader_bench 200000 ...           other sizes, given as line counts
 //   build/bench/loader_bench --distinct 1000000   fewer distinct IDs (default 10,000,000;
@@ -32,6 +33,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,9 +74,16 @@ double Seconds(TClock::time_point since)
     return std::chrono::duration<double>(TClock::now() - since).count();
 }
 
-// Wall time of a program run with its output thrown away; on one processor
-// only when oneProcessor is set.
-double TimeProgram(std::vector<std::string> args, bool oneProcessor = false)
+// A program's run: its wall time and the high-water mark of its resident
+// memory.
+struct TProgramRun {
+    double Seconds = 0;
+    long PeakKiB = 0;
+};
+
+// Runs a program with its output thrown away; on one processor only when
+// oneProcessor is set.
+TProgramRun RunProgram(std::vector<std::string> args, bool oneProcessor = false)
 {
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -96,13 +105,22 @@ double TimeProgram(std::vector<std::string> args, bool oneProcessor = false)
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double elapsed = Seconds(started);
-    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    rusage usage{};
+    const pid_t waited = pid > 0 ? ::wait4(pid, &status, 0, &usage) : -1;
+    TProgramRun run;
+    run.Seconds = Seconds(started);
+    run.PeakKiB = usage.ru_maxrss;
+    if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "loader_bench: %s failed\n", args[0].c_str());
         std::exit(1);
     }
-    return elapsed;
+    return run;
+}
+
+// Wall time of a program run with its output thrown away.
+double TimeProgram(std::vector<std::string> args, bool oneProcessor = false)
+{
+    return RunProgram(std::move(args), oneProcessor).Seconds;
 }
 
 template <class TMeasure>
@@ -147,7 +165,8 @@ long PeakResidentKiB()
 struct TMemory {
     long BaselineKiB = -1;
     long PeakKiB = -1;
-    // LoadRecordFile, then the first SensorSummaries() (the list handed over).
+    // LoadRecordFile, then the first SensorSummaries() (the list handed over,
+    // read in place).
     double Seconds = 0;
     double ListSeconds = 0;
     std::size_t Sensors = 0;
@@ -297,12 +316,31 @@ void MeasureDistinctSensors(const std::string& folder)
     std::printf("  LoadRecordFile  %10.3f s   (%.0f ns/line; best of 2, each in a fresh process; "
                 "target: well under 1000)\n",
                 best.Seconds, best.Seconds * 1e9 / lines);
-    std::printf("  then SensorSummaries() %5.3f s   (the list handed over; with the load %.0f ns/line)\n",
+    std::printf("  then SensorSummaries() %5.3f s   (the list handed over; with the load %.0f "
+                "ns/line)\n",
                 best.ListSeconds, (best.Seconds + best.ListSeconds) * 1e9 / lines);
     std::printf("  peak memory     %10.1f MiB   (growth %.1f MiB: %.1f bytes a sensor; "
                 "target: at most 256)\n",
                 best.PeakKiB / 1024.0, growth / (1024.0 * 1024.0),
                 growth / static_cast<double>(std::max<std::size_t>(best.Sensors, 1)));
+
+    // The whole report, as a user runs it, beside wc -l on the same file.
+    const double wc = Best([&] { return TimeProgram({"wc", "-l", path}); });
+    TProgramRun cli = RunProgram({TELMORA_CLI, "report", path});
+    const TProgramRun cliAgain = RunProgram({TELMORA_CLI, "report", path});
+    if (cliAgain.Seconds < cli.Seconds)
+        cli.Seconds = cliAgain.Seconds;
+    cli.PeakKiB = std::min(cli.PeakKiB, cliAgain.PeakKiB);
+    const double sensors = static_cast<double>(std::max<std::size_t>(best.Sensors, 1));
+    const double peakBytes = static_cast<double>(cli.PeakKiB) * 1024.0;
+    std::printf("  wc -l           %10.3f s\n", wc);
+    std::printf("  telmora-cli report %7.3f s   (%.2f x wc -l; best of 2; target: at most 1.5 s "
+                "for 1,000,000 sensors)\n",
+                cli.Seconds, cli.Seconds / wc);
+    std::printf("  its peak memory %10.1f MiB   (%.1f bytes a sensor, %.1f beyond 16 MiB; "
+                "target: at most 300 a sensor plus 16 MiB)\n",
+                peakBytes / (1024.0 * 1024.0), peakBytes / sensors,
+                std::max(0.0, peakBytes - 16.0 * 1024 * 1024) / sensors);
     fs::remove(path);
 }
 

@@ -27,9 +27,9 @@ std::optional<bool> RetryLoad(const std::function<std::optional<bool>()>& attemp
 
 } // namespace
 
-const std::vector<TSensorSummaryRecord>& TRecordLoader::Summaries()
+TSensorSummaryList TRecordLoader::Summaries() const
 {
-    return FTable.Settled();
+    return FTable.List();
 }
 
 void TRecordLoader::ClearSummaries()

@@ -37,7 +37,7 @@ public:
     // As SensorSummaries, ClearSensorSummaries, FirstRecordTime,
     // LastRecordTime, RecordLinesRead, ResetDataSpan, FindSensorSummary,
     // StoreSensorSummary and LoadedRecordFilePosition.
-    const std::vector<TSensorSummaryRecord>& Summaries();
+    TSensorSummaryList Summaries() const;
     void ClearSummaries();
     std::int32_t FirstRecordTime() const { return FTable.Span.First; }
     std::int32_t LastRecordTime() const { return FTable.Span.Last; }

@@ -42,10 +42,10 @@ struct TKeptFirstLine {
     bool MoreLines;
 };
 
-// Summaries added during a load, in blocks of memory that never move: a
-// file of millions of sensors must not hold them twice while a vector
-// grows. The blocks are mapped directly so that each goes back to the
-// system as soon as its records have moved on.
+// The summaries, in blocks of memory that never move: a file of millions
+// of sensors must not hold them twice, neither while the list grows nor
+// when it is handed over (the list is read in place). The blocks are mapped
+// directly so that each goes back to the system as soon as it is emptied.
 class TRecordBlocks {
 public:
     TRecordBlocks() = default;
@@ -53,49 +53,44 @@ public:
     TRecordBlocks& operator=(const TRecordBlocks&) = delete;
     ~TRecordBlocks() { Clear(); }
 
-    std::size_t Size() const { return FSize; }
-    TSensorSummaryRecord& operator[](std::size_t i) { return FBlocks[i / PerBlock][i % PerBlock]; }
-    const TSensorSummaryRecord& operator[](std::size_t i) const
+    std::size_t Size() const { return FData.Size; }
+    TSensorSummaryRecord& operator[](std::size_t i)
     {
-        return FBlocks[i / PerBlock][i % PerBlock];
+        return FData.Blocks[i / PerBlock][i % PerBlock];
     }
+    const TSensorSummaryRecord& operator[](std::size_t i) const { return FData.At(i); }
+    const TSummaryBlocks& Data() const { return FData; }
 
     TSensorSummaryRecord& EmplaceBack()
     {
-        const std::size_t inBlock = FSize % PerBlock;
+        const std::size_t inBlock = FData.Size % PerBlock;
         if (inBlock == 0) {
-            FBlocks.reserve(FBlocks.size() + 1);
-            FBlocks.push_back(NewBlock());
+            FData.Blocks.reserve(FData.Blocks.size() + 1);
+            FData.Blocks.push_back(NewBlock());
         }
         if (inBlock % PerPopulate == 0)
-            Populate(FBlocks.back() + inBlock);
+            Populate(FData.Blocks.back() + inBlock);
         TSensorSummaryRecord* const record =
-            new (&FBlocks.back()[inBlock]) TSensorSummaryRecord();
-        ++FSize;
+            new (&FData.Blocks.back()[inBlock]) TSensorSummaryRecord();
+        ++FData.Size;
         return *record;
     }
 
     void PopBack()
     {
-        --FSize;
-        (*this)[FSize].~TSensorSummaryRecord();
-        if (FSize % PerBlock == 0) {
-            FreeBlock(FBlocks.back());
-            FBlocks.pop_back();
+        --FData.Size;
+        (*this)[FData.Size].~TSensorSummaryRecord();
+        if (FData.Size % PerBlock == 0) {
+            FreeBlock(FData.Blocks.back());
+            FData.Blocks.pop_back();
         }
     }
 
-    // Moves every record to the end of records, which has room for them.
-    // The pages of a block go back to the system as soon as their records
-    // have moved, so that the records are held twice for a few pages only.
-    void MoveTo(std::vector<TSensorSummaryRecord>& records);
     void Clear();
 
 private:
-    static constexpr std::size_t PerBlock = 16384;
+    static constexpr std::size_t PerBlock = SummaryBlockRecords;
     static constexpr std::size_t BlockBytes = PerBlock * sizeof(TSensorSummaryRecord);
-    // Moved records give their pages back this many bytes at a time.
-    static constexpr std::size_t MoveReleaseBytes = 256 * 1024;
 
     static TSensorSummaryRecord* NewBlock()
     {
@@ -111,13 +106,11 @@ private:
         PopulateForWriting(from, PerPopulate * sizeof(TSensorSummaryRecord));
     }
 
-    std::vector<TSensorSummaryRecord*> FBlocks;
-    std::size_t FSize = 0;
+    TSummaryBlocks FData;
 };
 
 // Summaries in order of first appearance, with their index by ID, and the
-// data span of the lines summarised. Entries added by a load wait in blocks
-// until the list is asked for (Settled).
+// data span of the lines summarised.
 class TSummaryTable {
 public:
     TSummaryTable() = default;
@@ -137,15 +130,10 @@ public:
     // line there, held back (see AddLine).
     std::vector<TKeptFirstLine> Kept;
 
-    std::size_t Count() const { return FSettled.size() + FAdded.Size(); }
-    TSensorSummaryRecord& At(std::size_t i)
-    {
-        return i < FSettled.size() ? FSettled[i] : FAdded[i - FSettled.size()];
-    }
-    const TSensorSummaryRecord& At(std::size_t i) const
-    {
-        return i < FSettled.size() ? FSettled[i] : FAdded[i - FSettled.size()];
-    }
+    std::size_t Count() const { return FRecords.Size(); }
+    TSensorSummaryRecord& At(std::size_t i) { return FRecords[i]; }
+    const TSensorSummaryRecord& At(std::size_t i) const { return FRecords[i]; }
+    TSensorSummaryList List() const { return TSensorSummaryList(FRecords.Data()); }
 
     std::size_t IndexOf(std::int32_t sensorID) const
     {
@@ -168,7 +156,7 @@ public:
             isNew = direct.Index == NoEntry;
             if (isNew) {
                 direct.Index = Count();
-                FAdded.EmplaceBack().SensorID = sensorID;
+                FRecords.EmplaceBack().SensorID = sensorID;
             }
             index = direct.Index;
             direct.Record = &At(index);
@@ -179,7 +167,7 @@ public:
         isNew = index == count;
         if (!isNew)
             return At(index);
-        TSensorSummaryRecord& added = FAdded.EmplaceBack();
+        TSensorSummaryRecord& added = FRecords.EmplaceBack();
         added.SensorID = sensorID;
         return added;
     }
@@ -198,43 +186,21 @@ public:
             FDirect[static_cast<std::uint32_t>(sensorID)] = TDirectEntry{};
         else
             FOther.RemoveLast(sensorID, IDOf());
-        if (FAdded.Size() > 0)
-            FAdded.PopBack();
-        else
-            FSettled.pop_back();
-    }
-
-    // Every entry in one list. A load from the start gives it exactly the
-    // room it needs; entries added to a list that is there already make it
-    // grow by a quarter at least.
-    const std::vector<TSensorSummaryRecord>& Settled()
-    {
-        if (FAdded.Size() > 0) {
-            if (FSettled.capacity() < Count())
-                FSettled.reserve(std::max(Count(), FSettled.size() + FSettled.size() / 4));
-            FAdded.MoveTo(FSettled);
-            // The entries have moved.
-            for (TDirectEntry& direct : FDirect)
-                direct.Record = nullptr;
-        }
-        return FSettled;
+        FRecords.PopBack();
     }
 
     // Empties the table, giving a large file's memory back.
     void Clear()
     {
-        std::vector<TSensorSummaryRecord>().swap(FSettled);
-        FAdded.Clear();
+        FRecords.Clear();
         std::vector<TKeptFirstLine>().swap(Kept);
         FOther.Clear();
         FDirect.fill(TDirectEntry{});
     }
 
 private:
-    std::vector<TSensorSummaryRecord> FSettled;
-    TRecordBlocks FAdded;
-    // The entry of each small ID, with its address while that stays put
-    // (entries added by a load never move until Settled).
+    TRecordBlocks FRecords;
+    // The entry of each small ID, with its address (entries never move).
     struct TDirectEntry {
         std::size_t Index = NoEntry;
         TSensorSummaryRecord* Record = nullptr;

@@ -503,6 +503,54 @@ TEST_P(SensorSummariesTest, FileRewrittenDuringTheLoadIsLoadedAgainFromTheStart)
     EXPECT_EQ(loader.LinesRead(), 2);
 }
 
+// The list is read where the loader keeps it, across its blocks, and shows
+// what the loader holds now: a store or a later load is seen through a list
+// taken before.
+TEST_P(SensorSummariesTest, SummaryListReadsTheLoadersOwnEntriesAcrossBlocks)
+{
+    const int sensors = static_cast<int>(2 * SummaryBlockRecords + 3);
+    std::vector<std::string> lines;
+    for (int i = 0; i < sensors; ++i)
+        lines.push_back(Line(100000 + i, 1000 + i, i % 200));
+    // Every sensor again, so that each summary holds an interval.
+    for (int i = 0; i < sensors; ++i)
+        lines.push_back(Line(100000 + i, 2000 + sensors + i, 50));
+    const std::string path = WriteRecords(lines);
+    loader.ResetDataSpan();
+    ASSERT_TRUE(loader.Load(path, settings));
+
+    const TSensorSummaryList list = loader.Summaries();
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(sensors));
+    std::size_t index = 0;
+    for (const TSensorSummaryRecord& s : list) {
+        const int i = static_cast<int>(index);
+        ASSERT_EQ(s.SensorID, 100000 + i) << "entry " << index;
+        ASSERT_EQ(s.Transmissions, 2) << "entry " << index;
+        ASSERT_EQ(s.MaxInterval, 1000 + sensors) << "entry " << index;
+        ASSERT_EQ(&list[index], &s);
+        ++index;
+    }
+    EXPECT_EQ(index, list.size());
+    EXPECT_EQ(list.front().SensorID, 100000);
+    EXPECT_EQ(list.back().SensorID, 100000 + sensors - 1);
+    EXPECT_EQ(&loader.Summaries()[SummaryBlockRecords], &list[SummaryBlockRecords])
+        << "the list must not be copied when handed over";
+
+    TSensorSummaryRecord added;
+    added.Transmissions = 4;
+    loader.Store(7, added);
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(sensors) + 1);
+    EXPECT_EQ(list.back().SensorID, 7);
+    EXPECT_EQ(list.back().Transmissions, 4);
+
+    const std::string small = WriteRecords({Line(3, 10, 40), Line(4, 20, 40)});
+    loader.ResetDataSpan();
+    ASSERT_TRUE(loader.Load(small, settings));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].SensorID, 3);
+    EXPECT_EQ(list[1].SensorID, 4);
+}
+
 // The free functions the program calls reach a loader of the program's own,
 // which loads with GapSeconds and IgnoreRepeatedSignals.
 TEST_P(SensorSummariesTest, FreeFunctionsLoadWithTheProgramsSettings)

@@ -26,38 +26,51 @@
 
 namespace {
 
+// One line of the table: the cells padded to the column widths, two
+// spaces apart, the last one as it is.
+void PrintTableLine(std::string& text, const std::string* cells, std::size_t count,
+                    const std::vector<std::size_t>& widths)
+{
+    text.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += "  ";
+        text += cells[i];
+        if (i + 1 < count && cells[i].size() < widths[i])
+            text.append(widths[i] - cells[i].size(), ' ');
+    }
+    // An empty serial number would leave blanks at the end.
+    text.erase(text.find_last_not_of(' ') + 1);
+    // As printed with fputs: a NUL byte in a serial number ends the line.
+    text.erase(std::min(text.size(), text.find('\0')));
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// The rows are laid out twice, once for the column widths and once to be
+// printed: a million sensors' cells never have to be held at once.
 void PrintTable(const TGridColumnDefinitions& columns,
                 const std::vector<const TSensorSummaryRecord*>& rows)
 {
-    std::vector<TStringList> lines;
-    lines.reserve(rows.size() + 1);
-    TStringList titles;
+    std::vector<std::string> titles;
     for (const TGridColumnDefinition& column : columns)
         titles.push_back(column.Title);
-    lines.push_back(std::move(titles));
+    std::vector<std::size_t> widths(columns.size(), 0);
+    const auto widen = [&widths](const std::string* cells, std::size_t count) {
+        for (std::size_t i = 0; i < count && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], cells[i].size());
+    };
+    widen(titles.data(), titles.size());
     for (const TSensorSummaryRecord* row : rows) {
         const auto cells = ReportRowCells(*row);
-        lines.emplace_back(cells.begin(), cells.end());
+        widen(cells.data(), cells.size());
     }
 
-    std::vector<std::size_t> widths(columns.size(), 0);
-    for (const TStringList& line : lines) {
-        for (std::size_t i = 0; i < line.size(); ++i)
-            widths[i] = std::max(widths[i], line[i].size());
-    }
-    for (const TStringList& line : lines) {
-        std::string text;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (i > 0)
-                text += "  ";
-            text += i + 1 < line.size()
-                        ? PadRight(line[i], static_cast<int>(widths[i]), " ")
-                        : line[i];
-        }
-        // An empty serial number would leave blanks at the end.
-        text.erase(text.find_last_not_of(' ') + 1);
-        std::fputs(text.c_str(), stdout);
-        std::fputc('\n', stdout);
+    std::string text;
+    PrintTableLine(text, titles.data(), titles.size(), widths);
+    for (const TSensorSummaryRecord* row : rows) {
+        const auto cells = ReportRowCells(*row);
+        PrintTableLine(text, cells.data(), cells.size(), widths);
     }
 }
 
