@@ -32,9 +32,7 @@ protected:
 
     std::string Write(const std::string& name, const std::string& bytes) const
     {
-        const std::string path = folder + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return temp.Write(name, bytes);
     }
 
     TCliResult Cli(const std::vector<std::string>& args) const

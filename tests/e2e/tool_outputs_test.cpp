@@ -46,9 +46,7 @@ protected:
 
     std::string Write(const std::string& name, const std::string& bytes) const
     {
-        const std::string path = folder + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return temp.Write(name, bytes);
     }
 
     // args: the command and its arguments; prefix: a program that runs

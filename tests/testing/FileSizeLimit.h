@@ -5,6 +5,8 @@
 // write past the limit fails with EFBIG, as on a full disk, instead of
 // ending the process.
 
+#include "testing/ChildProcess.h"
+
 #include <csignal>
 #include <cstddef>
 #include <functional>
@@ -15,20 +17,13 @@
 // What body returned, 0 to 255; -1 when the child did not end normally.
 inline int RunWithFileSizeLimit(rlim_t limitBytes, const std::function<int()>& body)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{limitBytes, limitBytes};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(255);
-        ::_exit(body() & 0xFF);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return RunInChild(
+        [limitBytes] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{limitBytes, limitBytes};
+            return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        },
+        body);
 }
 
 // The same fault in this process, for tests that cannot run in a child:

@@ -40,6 +40,14 @@ public:
     const std::string& Path() const { return FPath; }
     std::string operator/(const std::string& name) const { return FPath + "/" + name; }
 
+    // Writes bytes as the file name in this folder; returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = *this / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
 private:
     std::string FPath;
 };

@@ -5,6 +5,8 @@
 // nobody (65534) when the tests run as root, and as the current user
 // otherwise.
 
+#include "testing/ChildProcess.h"
+
 #include <functional>
 #include <grp.h>
 #include <string>
@@ -19,21 +21,14 @@ constexpr uid_t UnprivilegedUser = 65534;
 // normally. The body must not touch state the test relies on afterwards.
 inline int RunUnprivileged(const std::function<int()>& body)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setresgid(UnprivilegedUser, UnprivilegedUser,
-                                                           UnprivilegedUser) != 0
-                || ::setresuid(UnprivilegedUser, UnprivilegedUser, UnprivilegedUser) != 0))
-            ::_exit(255);
-        ::_exit(body() & 0xFF);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return RunInChild(
+        [] {
+            return ::geteuid() != 0
+                   || (::setgroups(0, nullptr) == 0
+                       && ::setresgid(UnprivilegedUser, UnprivilegedUser, UnprivilegedUser) == 0
+                       && ::setresuid(UnprivilegedUser, UnprivilegedUser, UnprivilegedUser) == 0);
+        },
+        body);
 }
 
 // The program and its first arguments that run a command as nobody when

@@ -19,9 +19,7 @@ protected:
 
     std::string Write(const std::string& name, const std::string& bytes) const
     {
-        const std::string path = temp.Path() + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return temp.Write(name, bytes);
     }
 
     TTempFolder temp{"telmora-fd"};
