@@ -76,13 +76,16 @@ TTornLineRepair PlanTornLineRepair(int fd, std::uint64_t size)
     }
     if (tail.back() == '\n')
         return repair;
-    const std::size_t lineFeed = tail.rfind('\n');
-    if (lineFeed == std::string::npos && from > 0) {
+    // Loaders end a line at LF, CR LF or a lone CR. A CR that is the last
+    // byte may still be followed by its LF, so it belongs to the fragment.
+    const std::size_t lastBreak =
+        std::string_view(tail).substr(0, tail.size() - 1).find_last_of("\r\n");
+    if (lastBreak == std::string::npos && from > 0) {
         // Not a record line at all: it is left, behind a line break.
         repair.Separator = tail.back() == '\r' ? "\n" : "\r\n";
         return repair;
     }
-    const std::size_t fragmentStart = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+    const std::size_t fragmentStart = lastBreak == std::string::npos ? 0 : lastBreak + 1;
     const std::string_view fragment = std::string_view(tail).substr(fragmentStart);
     if (TornLineIsRecord(fragment)) {
         // A CR already ends the line for loaders: only its LF is missing.

@@ -210,6 +210,10 @@ TEST_F(RecordFileTest, ATornLastLineIsMadeWholeOrCutOff)
         {"37,1326809229,9", ""},
         {"\r", ""},
         {"x,y,z,", ""},
+        // A lone CR ends a line for loaders: only what follows it is torn.
+        {"37,1326809229,90,False,False,0,,123456FFFFFF\rx2,Fa", "37,1326809229,90,False,False,0,,123456FFFFFF\r"},
+        {"37,1326809229,90,False,False,0,,123456FFFFFF\r37,1326809229,90,Fa",
+         "37,1326809229,90,False,False,0,,123456FFFFFF\r37,1326809229,90,Fa\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.torn);
@@ -217,9 +221,14 @@ TEST_F(RecordFileTest, ATornLastLineIsMadeWholeOrCutOff)
         StartRecording(file);
         const std::string note = WriteCoverageLines(record);
         EXPECT_EQ(ReadFileBytes(file), before + c.kept + record);
-        if (*c.kept == '\0') {
-            EXPECT_NE(note.find(std::to_string(std::string(c.torn).size())
-                                + (std::string(c.torn).size() == 1 ? " byte" : " bytes")),
+        // What is cut is what follows the part kept, when the kept part is
+        // a beginning of the torn text (or nothing at all).
+        const std::string torn = c.torn;
+        const std::string kept = c.kept;
+        const bool cuts = kept.size() < torn.size() && torn.compare(0, kept.size(), kept) == 0;
+        if (cuts) {
+            const std::size_t cutBytes = torn.size() - kept.size();
+            EXPECT_NE(note.find(std::to_string(cutBytes) + (cutBytes == 1 ? " byte" : " bytes")),
                       std::string::npos)
                 << note;
             EXPECT_NE(note.find("cut off"), std::string::npos) << note;
