@@ -13,6 +13,7 @@
 #include "tests/fuzz/FuzzLoad.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -44,10 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = input.Byte();
     const std::string before = input.Text(4096, '\xFF');
     file.Write(before);
-    // Whether the file's complete lines load: the part from its last line
-    // feed on is a torn line the writer has to deal with.
-    const std::size_t lastLineFeed = before.rfind('\n');
-    file.Write(before.substr(0, lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1));
+    // Whether the file's complete lines load: what follows its last line
+    // break is a torn line the writer has to deal with. Loaders end a line
+    // at a lone CR too; a CR that is the last byte may still get its LF.
+    std::size_t complete = before.size();
+    if (!before.empty() && before.back() != '\n') {
+        const std::size_t lastBreak =
+            std::string_view(before).substr(0, before.size() - 1).find_last_of("\r\n");
+        complete = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+    }
+    file.Write(before.substr(0, complete));
     const bool loadedBefore = PlainLoad(file.Name(), settings).Finished;
     file.Write(before);
 
