@@ -101,20 +101,9 @@ TTornLineRepair PlanTornLineRepair(int fd, std::uint64_t size)
 // What the log is told about a fragment cut off.
 std::string CutFragmentNote(const std::string& fileName, const std::string& fragment)
 {
-    std::string shown;
-    for (char c : fragment.substr(0, 80)) {
-        if (c == '\r')
-            shown += "\\r";
-        else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
-            shown += '?';
-        else
-            shown += c;
-    }
-    if (fragment.size() > 80)
-        shown += "...";
     return "The last line of " + fileName + " was incomplete and held no record: its "
            + std::to_string(fragment.size()) + (fragment.size() == 1 ? " byte" : " bytes")
-           + " (\"" + shown + "\") were cut off before the new records";
+           + " (\"" + ShownText(fragment) + "\") were cut off before the new records";
 }
 
 // Appends text to fileName in one piece. On failure the file keeps its

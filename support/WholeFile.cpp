@@ -16,7 +16,7 @@ namespace {
 
 // A new, hidden name in the target's folder; hidden so that a left-over
 // after a crash never shows up in a file search.
-int CreateTemporary(const std::string& target, std::string& temporaryName)
+TFileDescriptor CreateTemporary(const std::string& target, std::string& temporaryName)
 {
     static unsigned counter = 0;
     // Cut long names so that the suffix still fits the file system's limit.
@@ -24,12 +24,11 @@ int CreateTemporary(const std::string& target, std::string& temporaryName)
     for (int tries = 0; tries < 100; ++tries) {
         temporaryName = stem + std::to_string(::getpid()) + "-" + std::to_string(++counter)
                         + ".tmp";
-        // 0666 lets the umask decide the bits of a file that is new.
-        const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        TFileDescriptor file = CreateNewFile(temporaryName);
+        if (file.IsOpen() || errno != EEXIST)
+            return file;
     }
-    return -1;
+    return TFileDescriptor();
 }
 
 } // namespace
@@ -57,20 +56,15 @@ TWholeFileWriter::TWholeFileWriter(std::string fileName)
             Fail("Cannot create", EISDIR);
         if (!S_ISREG(existing.st_mode)) {
             // Renaming over a device would replace the device node itself.
-            // Non-blocking open: a pipe nobody reads fails at once
-            // instead of hanging the program.
             FDirect = true;
-            FFile.emplace(::open(FTarget.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            FFile.emplace(OpenExistingForWriting(FTarget));
             if (!FFile->IsOpen())
-                Fail("Cannot create", errno);
-            const int flags = ::fcntl(FFile->Get(), F_GETFL);
-            if (flags < 0 || ::fcntl(FFile->Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
                 Fail("Cannot create", errno);
             return;
         }
         // Renaming over a read-only file would succeed; the user made it
         // read-only to keep it.
-        if (::access(FTarget.c_str(), W_OK) != 0)
+        if (!MayWrite(FTarget))
             Fail("Cannot create", errno);
         FHaveExisting = true;
         FMode = existing.st_mode & 07777;
@@ -170,7 +164,7 @@ void TWholeFileWriter::Discard()
     if (FFile)
         FFile->Close();
     if (!FCommitted && !FTemporary.empty())
-        ::unlink(FTemporary.c_str());
+        RemoveFile(FTemporary);
     FTemporary.clear();
     errno = saved;
 }
@@ -215,10 +209,10 @@ std::string WriteFailureReason(const EInOutError& error)
 bool FolderTakesNewFiles(const std::string& folder)
 {
     std::string probe;
-    TFileDescriptor file(CreateTemporary(JoinPath(folder, "export-probe"), probe));
+    TFileDescriptor file = CreateTemporary(JoinPath(folder, "export-probe"), probe);
     if (!file.IsOpen())
         return false;
     file.Close();
-    ::unlink(probe.c_str());
+    RemoveFile(probe);
     return true;
 }

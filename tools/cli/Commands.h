@@ -4,6 +4,7 @@
 // a static TCliCommandRegistration.
 
 #include "analysis/GapSettings.h"
+#include "support/FileDescriptor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,6 @@ void PrintHelp();
 class TRecordInput {
 public:
     TRecordInput() = default;
-    ~TRecordInput();
     TRecordInput(const TRecordInput&) = delete;
     TRecordInput& operator=(const TRecordInput&) = delete;
 
@@ -63,7 +63,7 @@ public:
 private:
     std::string FName;
     std::string FPath;
-    int FCopy = -1;
+    TFileDescriptor FCopy;
 };
 
 // The loader and the exports turn a missing or unreadable file into an

@@ -47,29 +47,24 @@ bool TRecordInput::IsStreamName(const std::string& name)
 
 namespace {
 
-// An unlinked file in the temporary folder, or -1 with errno set.
-int UnnamedTemporaryFile()
+// An unlinked file in the temporary folder; not open (errno set) when there
+// is none.
+TFileDescriptor UnnamedTemporaryFile()
 {
     const char* folder = std::getenv("TMPDIR");
     const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return fd;
-    // A file system without O_TMPFILE: a named file, unlinked at once.
+    TFileDescriptor file(::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.IsOpen() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return file;
+    // A file system without O_TMPFILE: a named file, removed at once.
     std::string pattern = where + "/telmora-cli-XXXXXX";
-    const int named = ::mkstemp(pattern.data());
-    if (named >= 0)
-        ::unlink(pattern.c_str());
+    TFileDescriptor named(::mkstemp(pattern.data()));
+    if (named.IsOpen())
+        RemoveFile(pattern);
     return named;
 }
 
 } // namespace
-
-TRecordInput::~TRecordInput()
-{
-    if (FCopy >= 0)
-        ::close(FCopy);
-}
 
 bool TRecordInput::Open(const std::string& name)
 {
@@ -86,7 +81,7 @@ bool TRecordInput::Open(const std::string& name)
         return false;
     }
     FCopy = UnnamedTemporaryFile();
-    if (FCopy < 0) {
+    if (!FCopy.IsOpen()) {
         std::fprintf(stderr, "telmora-cli: %s: no temporary file to hold what it gives: %s\n",
                      name.c_str(), std::strerror(errno));
         return false;
@@ -104,7 +99,7 @@ bool TRecordInput::Open(const std::string& name)
         if (got == 0)
             break;
         try {
-            WriteAll(FCopy, std::string_view(chunk.data(), static_cast<std::size_t>(got)),
+            WriteAll(FCopy.Get(), std::string_view(chunk.data(), static_cast<std::size_t>(got)),
                      "a temporary copy of " + name);
         } catch (const EInOutError& error) {
             std::fprintf(stderr, "telmora-cli: %s: could not keep a copy of what it gives: %s\n",
@@ -112,7 +107,7 @@ bool TRecordInput::Open(const std::string& name)
             return false;
         }
     }
-    FPath = "/proc/self/fd/" + std::to_string(FCopy);
+    FPath = "/proc/self/fd/" + std::to_string(FCopy.Get());
     return true;
 }
 
