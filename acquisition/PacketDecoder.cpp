@@ -120,9 +120,13 @@ void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, con
                          const TRecordWriter& writeRecord, const TFormatSettings& formatSettings)
 {
     std::string& text = receiveBuffer.Text;
-    const auto logLine = [&](const std::string& what) {
-        log(FormatDateTime(LogTimeFormat, clock(), formatSettings) + what);
-    };
+    // Every line of this call arrived by the time its bytes were read: one
+    // reading of the clock, in the whole second the log shows, stamps both
+    // its log line and its record, so that the record file and the log
+    // never disagree by the rounding of a fraction of a second.
+    const TDateTime received = WholeSecond(clock());
+    const std::string stamp = FormatDateTime(LogTimeFormat, received, formatSettings);
+    const auto logLine = [&](const std::string& what) { log(stamp + what); };
 
     // Lines are cut off by moving a start offset; the buffer itself is
     // shortened once at the end, also when a write fails part-way.
@@ -159,9 +163,9 @@ void ProcessReceivedData(TReceiveBuffer& receiveBuffer, const TClock& clock, con
             logLine(",Discarded " + std::to_string(line.size()) + NoLineFeedText);
         } else if (line.size() >= PacketLength) {
             const TDecodedLine decoded = DecodeReceivedLine(line);
-            log(FormatDateTime(LogTimeFormat, clock(), formatSettings) + decoded.LogText);
+            logLine(decoded.LogText);
             TCoverageRecord record = decoded.Record;
-            record.Time = clock();
+            record.Time = received;
             writeRecord(record);
         } else if (!IsBlankLine(line)) {
             logLine(ShortLineLogText(line));

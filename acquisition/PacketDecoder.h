@@ -55,8 +55,9 @@ TDecodedLine DecodeReceivedLine(std::string_view line);
 using TRecordWriter = std::function<void(const TCoverageRecord& record)>;
 
 // Decodes and removes every complete line at the front of receiveBuffer:
-// each line gives one log line (time stamp from clock) and one record
-// (Time from clock, read again) handed to writeRecord. Lines shorter than
+// each line gives one log line and one record handed to writeRecord, both
+// with the time the text was received: clock, read once per call and cut
+// to its whole second. Lines shorter than
 // fourteen characters give no record; blank ones are dropped silently, the
 // others logged as ignored. When writeRecord raises, the failed line stays
 // at the front of the buffer for the next call and the error propagates.

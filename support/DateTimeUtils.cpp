@@ -138,6 +138,15 @@ TDateTime Now()
                           local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1'000'000));
 }
 
+TDateTime WholeSecond(TDateTime value)
+{
+    if (!std::isfinite(value))
+        return value;
+    const TDateTimeParts parts = DecodeDateTime(value);
+    return EncodeDateTime(parts.Year, parts.Month, parts.Day, parts.Hour, parts.Minute,
+                          parts.Second);
+}
+
 TFormatSettings DefaultFormatSettings()
 {
     return TFormatSettings{{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",

@@ -26,6 +26,10 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 // The local clock now, to the millisecond.
 TDateTime Now();
 
+// The start of the second that value lies in, as DecodeDateTime and the
+// formatting see it (rounded to the millisecond first).
+TDateTime WholeSecond(TDateTime value);
+
 // Locale pieces used by FormatDateTime.
 struct TFormatSettings {
     std::array<std::string, 12> ShortMonthNames;

@@ -76,3 +76,27 @@ TEST(DateTime, ParseIso)
                             "2024-03-05T14:07:09", "2024-03-05 24:00:00", "x024-03-05 14:07:09"})
         EXPECT_FALSE(TryParseIsoDateTime(bad, value)) << bad;
 }
+
+TEST(DateTime, WholeSecondIsTheSecondTheFormatShows)
+{
+    const TFormatSettings english = DefaultFormatSettings();
+    const TDateTime day = EncodeDateTime(2024, 2, 29);
+    constexpr double MsPerDay = 86'400'000.0;
+    struct TCase {
+        double Ms; // into the day
+        const char* Shown;
+    };
+    for (const TCase& c : {TCase{0, "29/02/2024 00:00:00"}, TCase{9'600, "29/02/2024 00:00:09"},
+                           TCase{9'999.4, "29/02/2024 00:00:09"},
+                           // Rounded to the millisecond first, as the format does.
+                           TCase{9'999.6, "29/02/2024 00:00:10"},
+                           TCase{MsPerDay - 0.4, "01/03/2024 00:00:00"}}) {
+        SCOPED_TRACE(c.Shown);
+        const TDateTime value = day + c.Ms / MsPerDay;
+        const TDateTime whole = WholeSecond(value);
+        EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", value, english), c.Shown);
+        EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", whole, english),
+                  std::string(c.Shown) + ".000");
+        EXPECT_EQ(WholeSecond(whole), whole);
+    }
+}

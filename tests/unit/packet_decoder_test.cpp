@@ -162,14 +162,43 @@ TEST(ProcessReceivedData, CompleteLinesAreCutPartialLineWaits)
     EXPECT_EQ(buffer, "");
 }
 
-TEST(ProcessReceivedData, LogAndRecordReadTheClockSeparately)
+TEST(ProcessReceivedData, LogLineAndRecordCarryTheOneTimeTheTextWasReceived)
 {
-    DecoderRun run;
-    std::string buffer = "52:50000214365\n";
-    run.Run(buffer);
-    EXPECT_EQ(run.log[0].substr(0, 18), "05/Mar/24 14:07:09");
-    ASSERT_EQ(run.records.size(), 1u);
-    EXPECT_EQ(DateTimeToRecordTime(run.records[0].Time), "1326809230");
+    // The clock steps a second at every reading and stands at a fraction
+    // past the second that rounds up: a second reading, or a record time
+    // rounded from the fraction, would put the record a second after its
+    // log line.
+    struct TCase {
+        int Millisecond;
+        const char* Shown;
+        const char* RecordTime;
+    };
+    for (const TCase& c : {TCase{0, "14:07:09", "1326809229"}, TCase{600, "14:07:09", "1326809229"},
+                           TCase{999, "14:07:09", "1326809229"}}) {
+        SCOPED_TRACE(c.Millisecond);
+        int readings = 0;
+        std::vector<std::string> log;
+        std::vector<TCoverageRecord> records;
+        TReceiveBuffer buffer{"52:50000214365\n706>10361:3254\nshort\n52:50000214365\n"};
+        ProcessReceivedData(
+            buffer,
+            [&] { return EncodeDateTime(2024, 3, 5, 14, 7, 9 + readings++, c.Millisecond); },
+            [&](const std::string& line) { log.push_back(line); },
+            [&](const TCoverageRecord& record) { records.push_back(record); },
+            DefaultFormatSettings());
+        EXPECT_EQ(readings, 1);
+        ASSERT_EQ(log.size(), 4u);
+        ASSERT_EQ(records.size(), 3u);
+        for (const std::string& line : log)
+            EXPECT_EQ(line.substr(0, 18), std::string("05/Mar/24 ") + c.Shown);
+        for (const TCoverageRecord& record : records) {
+            EXPECT_EQ(DateTimeToRecordTime(record.Time), c.RecordTime);
+            // What the report shows of the record is what the log showed.
+            EXPECT_EQ(RecordTimeToText("dd/mmm/yy hh:nn:ss", DateTimeToRecordSeconds(record.Time),
+                                       DefaultFormatSettings()),
+                      log[0].substr(0, 18));
+        }
+    }
 }
 
 TEST(ProcessReceivedData, FailedWriteKeepsTheLineForTheNextCall)
