@@ -415,7 +415,7 @@ void TComPort::WriteTrace() const
 {
     // Nothing reads the trace; a folder that cannot take it must not stop
     // the port from closing.
-    std::ofstream file(ComPortTraceFileName, std::ios::binary | std::ios::trunc);
+    std::ofstream file(FTraceFileName, std::ios::binary | std::ios::trunc);
     if (!file)
         return;
     file << "Serial port trace, oldest event first\n";

@@ -28,8 +28,10 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 
-// Written to the current folder each time the port closes.
+// Written each time the port closes: to the current folder unless the
+// owner names another place (SetTraceFileName).
 inline constexpr char ComPortTraceFileName[] = "APRO.TRC";
 
 // Events kept in the trace; older ones make way for newer ones.
@@ -117,6 +119,11 @@ public:
     // nothing when fewer than count are waiting or the port is closed.
     void GetBlock(char* block, std::size_t count);
 
+    // Where the trace is written; ComPortTraceFileName (in the current
+    // folder) until set.
+    void SetTraceFileName(std::string fileName) { FTraceFileName = std::move(fileName); }
+    const std::string& TraceFileName() const { return FTraceFileName; }
+
     // The device of the open or lost port; "" otherwise.
     std::string DeviceName() const { return FDevice; }
 
@@ -167,5 +174,6 @@ private:
     bool FLosing = false; // a loss was seen; the queued close is pending
     bool FLost = false;
     std::deque<std::string> FTrace;
+    std::string FTraceFileName = ComPortTraceFileName;
     bool FTraceDropped = false;
 };

@@ -15,6 +15,8 @@ TProgramArguments ParseProgramArguments(const std::vector<std::string>& args)
             result.ShowHelp = true;
         } else if (!optionsEnded && arg == "--version") {
             result.ShowVersion = true;
+        } else if (!optionsEnded && arg == "--paths") {
+            result.ShowPaths = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             if (result.Problem.empty())
                 result.Problem = "unknown option '" + arg + "'";
@@ -37,6 +39,8 @@ const char* ProgramUsage()
         "\n"
         "  -h, --help     this text\n"
         "  --version      the program's name and version\n"
+        "  --paths        where the settings file, the record files and the port\n"
+        "                 trace are kept for this user, then end\n"
         "  --             the next argument is FILE, even when it begins with '-'\n"
         "\n"
         "Qt's own options (such as -platform and -style) are taken too.\n"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The command line of the telmora program: telmora [--help] [--version] [FILE]
+// The command line of the telmora program: telmora [--help] [--version] [--paths] [FILE]
 
 #include <string>
 #include <vector>
@@ -8,6 +8,8 @@
 struct TProgramArguments {
     bool ShowHelp = false;
     bool ShowVersion = false;
+    // Print where the files are kept, then end.
+    bool ShowPaths = false;
     // A record file to open in the report window at start; empty for none.
     std::string RecordFileName;
     // Why the arguments cannot be used; empty when they can.

@@ -1,6 +1,8 @@
 #include "app/ProgramFolder.h"
 
+#include "support/FileHelpers.h"
 #include "support/ProductInfo.h"
+#include "support/TextHelpers.h"
 #include "support/ui/LocalText.h"
 
 #include <QCoreApplication>
@@ -9,12 +11,14 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <optional>
+
 namespace {
 
-std::string& Folder()
+std::optional<TFileLocations>& Chosen()
 {
-    static std::string folder;
-    return folder;
+    static std::optional<TFileLocations> locations;
+    return locations;
 }
 
 std::string WithDelimiter(const QString& path)
@@ -33,26 +37,78 @@ bool CanWriteIn(const QString& folder)
     return probe.open();
 }
 
+// <prefix>/bin with <prefix>/share/telmora: what an installation makes,
+// and never a build folder.
+bool IsInstalledLayout(const QString& programDir)
+{
+    return QFileInfo(programDir).fileName() == QLatin1String("bin")
+           && QFileInfo(programDir + "/../" + QString::fromUtf8(InstalledDataFolder)).isDir();
+}
+
+TLocationFacts GatherFacts()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    TLocationFacts facts;
+    facts.ProgramFolder = WithDelimiter(programDir);
+    facts.InstalledLayout = IsInstalledLayout(programDir);
+    // Only asked when it matters: the probe writes a file for a moment.
+    facts.ProgramFolderWritable = !facts.InstalledLayout && CanWriteIn(programDir);
+    facts.ConfigHome = WithDelimiter(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    facts.DocumentsFolder = WithDelimiter(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Named as the earlier versions named it, whatever the application's
+    // names are now.
+    facts.OldDataFolder = WithDelimiter(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kestrix/Telmora");
+    return facts;
+}
+
 } // namespace
 
 std::string ProgramFolder()
 {
-    if (Folder().empty()) {
-        const QString programDir = QCoreApplication::applicationDirPath();
-        if (CanWriteIn(programDir)) {
-            Folder() = WithDelimiter(programDir);
-        } else {
-            const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-            QDir().mkpath(data);
-            Folder() = WithDelimiter(data);
-        }
-    }
-    return Folder();
+    return WithDelimiter(QCoreApplication::applicationDirPath());
+}
+
+const TFileLocations& FileLocations()
+{
+    if (!Chosen())
+        Chosen() = ChooseFileLocations(GatherFacts());
+    return *Chosen();
+}
+
+std::string SettingsFilePath()
+{
+    return FileLocations().SettingsFile;
+}
+
+std::string RecordsFolder()
+{
+    return FileLocations().RecordsFolder;
+}
+
+std::string RecordsFolderForOpening()
+{
+    return RecordsFolderToOpen(FileLocations());
+}
+
+std::string TraceFilePath()
+{
+    return FileLocations().TraceFile;
+}
+
+std::string PrepareUserFiles()
+{
+    const TFileLocations& locations = FileLocations();
+    ForceDirectories(FolderOf(locations.SettingsFile));
+    return AdoptOldSettings(locations);
 }
 
 void SetProgramFolder(const std::string& folder)
 {
-    Folder() = WithDelimiter(FromLocal(folder));
+    TLocationFacts facts;
+    facts.ProgramFolder = WithDelimiter(FromLocal(folder));
+    facts.ProgramFolderWritable = true;
+    Chosen() = ChooseFileLocations(facts);
 }
 
 std::string HelpFilePath()
@@ -60,7 +116,6 @@ std::string HelpFilePath()
     const QString name = QString::fromUtf8(ProductHelpFile);
     const QString programDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
-        FromLocal(ProgramFolder()) + name,
         programDir + "/" + name,
         programDir + "/../" + QString::fromUtf8(InstalledDataFolder) + "/" + name,
     };

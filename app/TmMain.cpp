@@ -169,12 +169,12 @@ void TfrmMain::FormCreate()
 
 std::string TfrmMain::SettingsFileName() const
 {
-    return ProgramFolder() + "tm.ini";
+    return SettingsFilePath();
 }
 
 std::string TfrmMain::ReportsFolder() const
 {
-    return ProgramFolder() + "Reports";
+    return RecordsFolder();
 }
 
 void TfrmMain::speComPortChange()
@@ -258,7 +258,8 @@ void TfrmMain::StartAcquisition()
 
 void TfrmMain::btnAnalyseClick()
 {
-    const std::string reports = ReportsFolder();
+    // A folder of an earlier version is offered while the new one is empty.
+    const std::string reports = RecordsFolderForOpening();
     // A failure is left to the dialog, which then opens where it likes.
     ForceDirectories(reports);
     // During a test the file being recorded is proposed, so that its report

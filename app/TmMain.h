@@ -45,7 +45,7 @@ public:
     int LogLineCount() const;
     // The status bar's text.
     QString StatusText() const;
-    // tm.ini in the program folder.
+    // tm.ini, where app/ProgramFolder.h says.
     std::string SettingsFileName() const;
 
     // Controls, named as the handlers that use them.

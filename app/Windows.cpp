@@ -4,6 +4,7 @@
 #include "acquisition/PortNames.h"
 #include "analysis/TmAnalysis.h"
 #include "analysis/TmGaps.h"
+#include "app/ProgramFolder.h"
 #include "app/TmMain.h"
 #include "outputs/PrnProg.h"
 #include "outputs/TmGraph.h"
@@ -12,6 +13,7 @@ void CreateApplicationWindows()
 {
     frmMain = new TfrmMain;
     AsyncSerialPort = new TAsyncSerialPort(SettingsFileComPortResolver(frmMain->SettingsFileName()));
+    AsyncSerialPort->ApdComPort.SetTraceFileName(TraceFilePath());
     frmMain->WatchSerialPort(AsyncSerialPort);
     EnsurePrintProgress();
     dlgAnalysis = new TdlgAnalysis(frmMain);

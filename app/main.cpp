@@ -1,6 +1,7 @@
 // Telmora: program start.
 
 #include "app/CommandLine.h"
+#include "app/ProgramFolder.h"
 #include "app/QuitSignals.h"
 #include "app/TmMain.h"
 #include "app/Windows.h"
@@ -48,6 +49,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "telmora: %s\n%s", args.Problem.c_str(), ProgramUsage());
         return 2;
     }
+
+    if (args.ShowPaths) {
+        std::printf("Settings: %s\nRecords: %s\nPort trace: %s\n", SettingsFilePath().c_str(),
+                    RecordsFolder().c_str(), TraceFilePath().c_str());
+        return 0;
+    }
+    PrepareUserFiles();
 
     CreateApplicationWindows();
     SetApplicationTitle(DefaultApplicationTitle);

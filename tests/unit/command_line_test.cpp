@@ -23,6 +23,7 @@ TEST_P(CommandLineTest, ReadsHelpVersionAndOneRecordFile)
     const TProgramArguments parsed = ParseProgramArguments(c.Args);
     EXPECT_EQ(parsed.ShowHelp, c.Help);
     EXPECT_EQ(parsed.ShowVersion, c.Version);
+    EXPECT_EQ(parsed.ShowPaths, !c.Args.empty() && c.Args[0] == "--paths");
     EXPECT_EQ(parsed.RecordFileName, c.RecordFile);
     EXPECT_EQ(!parsed.Problem.empty(), c.Problem) << parsed.Problem;
 }
@@ -36,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         TArgumentCase{{"--help"}, true, false, "", false},
         TArgumentCase{{"-h", "day.crf"}, true, false, "day.crf", false},
         TArgumentCase{{"--version"}, false, true, "", false},
+        TArgumentCase{{"--paths"}, false, false, "", false},
         // A lone minus is a file name, not an option.
         TArgumentCase{{"-"}, false, false, "-", false},
         TArgumentCase{{"--", "-odd.crf"}, false, false, "-odd.crf", false},
@@ -46,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineUsage, NamesEveryOptionTheParserTakes)
 {
     const std::string usage = ProgramUsage();
-    for (const char* option : {"--help", "-h", "--version", "--", "FILE"})
+    for (const char* option : {"--help", "-h", "--version", "--paths", "--", "FILE"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
