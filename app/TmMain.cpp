@@ -48,7 +48,7 @@ TfrmMain::TfrmMain(QWidget* parent)
                           | Qt::WindowCloseButtonHint),
       dlgSave(this),
       dlgOpen(this),
-      FRecorder([] { return Now(); },
+      FRecorder([this] { return FClock(); },
                 [this](const std::string& line) {
                     if (FLogBatch != nullptr)
                         FLogBatch->append(FromLocal(line));
@@ -116,6 +116,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     sbStatus->setSizeGripEnabled(false);
     FStatusLabel = new QLabel(sbStatus);
     sbStatus->addWidget(FStatusLabel, 1);
+    FQuietLabel = new QLabel(sbStatus);
+    FQuietLabel->setObjectName("sbQuietSensors");
+    sbStatus->addPermanentWidget(FQuietLabel);
 
     setTabOrder(btnStartStop, memProgress);
     setTabOrder(memProgress, speComPort);
@@ -207,6 +210,7 @@ void TfrmMain::StopAcquisition()
     // said in the log and in a box.
     const std::string lost = FRecorder.Finish();
     SetRecording(false);
+    StopQuietSensors();
     tmrProcessTick->stop();
     btnStartStop->setText(StartCaption);
     SetStatusText("");
@@ -241,6 +245,7 @@ void TfrmMain::StartAcquisition()
     SetCoverageFileName(fileName);
     SetRecording(true);
     FRecorder.Start();
+    StartQuietSensors();
     memProgress->clear();
     if (!replaced.empty())
         AddLogMessage(replaced);
@@ -305,6 +310,7 @@ void TfrmMain::tmrProcessTickTimer()
     // Waiting records are retried every tick, also when nothing arrived.
     if (!decoded)
         WriteWaitingRecords();
+    CheckQuietSensors();
 }
 
 void TfrmMain::ProcessReceivedData()
@@ -332,9 +338,11 @@ void TfrmMain::DecodeReceivedData()
     // Records only join the waiting ones here, with the time their line was
     // received; they are written together afterwards.
     ::ProcessReceivedData(
-        ReceiveBuffer, [] { return Now(); },
-        [&lines](const std::string& line) { lines << FromLocal(line); },
-        [this](const TCoverageRecord& record) { FRecorder.Add(record); });
+        ReceiveBuffer, FClock, [&lines](const std::string& line) { lines << FromLocal(line); },
+        [this, &lines](const TCoverageRecord& record) {
+            FRecorder.Add(record);
+            NoteHeard(record, lines);
+        });
 }
 
 void TfrmMain::WriteWaitingRecords()
@@ -381,7 +389,7 @@ void TfrmMain::WatchSerialPort(TAsyncSerialPort* dataModule)
 
 void TfrmMain::AddLogMessage(const std::string& text)
 {
-    AddLogLines({FromLocal(FormatDateTime(LogTimeFormat, Now()) + "," + text)});
+    AddLogLines({FromLocal(FormatDateTime(LogTimeFormat, FClock()) + "," + text)});
 }
 
 void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
@@ -421,6 +429,7 @@ std::string TfrmMain::QuitWithoutAsking()
     if (IsRecording()) {
         lost = FRecorder.Finish();
         SetRecording(false);
+        StopQuietSensors();
         tmrProcessTick->stop();
         btnStartStop->setText(StartCaption);
         SetStatusText("");

@@ -6,12 +6,14 @@
 // report window and the help is shown.
 
 #include "acquisition/PacketDecoder.h"
+#include "records/QuietSensors.h"
 #include "records/Recorder.h"
 #include "support/ui/KestrixDialogs.h"
 
 #include <QWidget>
 
 #include <string>
+#include <utility>
 
 class QLabel;
 class QPlainTextEdit;
@@ -40,6 +42,15 @@ public:
 
     // Records received and not yet in the record file.
     const TRecorder& Recorder() const { return FRecorder; }
+
+    // The sensors heard in the test under way and those gone quiet; the
+    // expected sensors are set through it.
+    TQuietSensors& QuietSensors() { return FQuietSensors; }
+    // The status bar's count of quiet sensors ("3 sensors quiet"; "" for none).
+    QString QuietStatusText() const;
+    // The clock of received lines, log lines and quiet sensors; tests set
+    // their own.
+    void SetClock(TClock clock) { FClock = std::move(clock); }
 
     // Lines in the live log.
     int LogLineCount() const;
@@ -106,11 +117,21 @@ private:
     void ReceiverLost(const QString& device, const QString& reason);
     void ReceiverBack(const QString& device);
     std::string ReportsFolder() const;
+    // Quiet sensors: the start and end of a test, a record heard, the look
+    // of every tick, and the count in the status bar.
+    void StartQuietSensors();
+    void StopQuietSensors();
+    void NoteHeard(const TCoverageRecord& record, QStringList& logLines);
+    void CheckQuietSensors();
+    void ShowQuietCount();
 
     QLabel* FStatusLabel = nullptr;
     // Log lines of the decoding under way; they reach the log together.
     QStringList* FLogBatch = nullptr;
     TRecorder FRecorder;
+    TClock FClock = [] { return Now(); };
+    TQuietSensors FQuietSensors;
+    QLabel* FQuietLabel = nullptr;
 };
 
 extern TfrmMain* frmMain;
