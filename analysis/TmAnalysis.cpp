@@ -168,6 +168,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     layout->setMenuBar(mnuMain);
     layout->addWidget(grdReport, 1);
     layout->addWidget(sbStatus);
+    SetUpRecordingView();
 
     tmrFollow = new QTimer(this);
     tmrFollow->setObjectName("tmrFollow");
@@ -259,6 +260,7 @@ void TdlgAnalysis::showEvent(QShowEvent* event)
     FActivatedFrom = nullptr;
     FSensorClicked = false;
     FFollowError.clear();
+    FFileGrew = false;
     // Showing is an activation of its own, also where the platform is slow
     // to hand over the focus or never does. Queued, so that the window is
     // on the screen while a large file loads.
@@ -354,6 +356,7 @@ void TdlgAnalysis::FormActivate()
 
 void TdlgAnalysis::OpenRecordFile(const std::string& fileName)
 {
+    FFileGrew = false;
     RecordFileName = fileName;
     FormActivate();
 }
@@ -594,12 +597,11 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
         highlighted = SelectedSensorID;
         hasHighlight = true;
     }
-    // While following, a sensor is quiet when it has not been heard for a
-    // while by the clock; otherwise by the end of the file.
+    // While following a file being written, a sensor is quiet when it has
+    // not been heard for a while by the clock; otherwise by the end of the
+    // file.
     const bool anyLines = RecordLinesRead() > 0;
-    std::int32_t reference = LastRecordTime();
-    if (Following())
-        reference = std::max(reference, DateTimeToRecordSeconds(Now()));
+    const std::int32_t reference = QuietReferenceTime();
 
     const auto rows = ReportRows();
     grdReport->SetRowCount(1 + static_cast<int>(rows.size()));
@@ -829,9 +831,11 @@ void TdlgAnalysis::tmrFollowTimer()
     const int top = grdReport->TopRow();
     const int left = grdReport->LeftCol();
     if (ReadFileStamp(RecordFileName) != FLoadedStamp) {
+        FFileGrew = true;
         const TLoadOutcome outcome = LoadReport(true);
         ShowReport(outcome, FSortColumn, FSortAscending, true);
-    } else if (DateTimeToRecordSeconds(Now()) >= FNextQuietTime && FFollowError.empty()) {
+    } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Now()) >= FNextQuietTime
+               && FFollowError.empty()) {
         // Nothing new in the file, but a sensor has gone quiet by the clock.
         FillReportGrid(FSortColumn, FSortAscending);
     } else {

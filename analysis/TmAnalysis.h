@@ -6,6 +6,7 @@
 // The main window fills in the public fields and shows it modally.
 
 #include "analysis/ReportTable.h"
+#include "records/RecordingState.h"
 #include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
 
@@ -15,6 +16,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,25 @@ public:
     // to the report window, which then reloads (FormActivate).
     void TakeFocusBack();
 
+    // ------------------- during a test (analysis/ReportWindowRecording.cpp) --
+    // Handed over once by the main window: what the test in progress is
+    // doing, and how to stop it. Without them the window knows of no test.
+    std::function<TRecordingState()> RecordingState;
+    std::function<void()> StopRecording;
+    // Above the table: the record file of the test in progress, the lines
+    // recorded, and a lost receiver or failing writes; hidden without a test.
+    QLabel* lblRecording = nullptr;
+    // "File", "Stop Acquisition": enabled while a test is in progress.
+    QAction* mnuStopAcquisition = nullptr;
+    QTimer* tmrRecording = nullptr;
+    void ShowRecordingState();
+    // Stops the test as the main window's button does; the report stays.
+    void StopAcquisition();
+    // The record time that quiet sensors are measured against: the file's
+    // last line; while following a file that is being written (it has grown
+    // while shown, or it is the test's record file), the clock.
+    std::int32_t QuietReferenceTime() const;
+
 public slots:
     void done(int result) override;
 
@@ -263,6 +284,11 @@ private:
     std::string FFollowError;
     // The record time at which the first sensor still heard goes quiet.
     std::int64_t FNextQuietTime = 0;
+    // During a test (analysis/ReportWindowRecording.cpp).
+    void SetUpRecordingView();
+    bool FileIsBeingWritten() const;
+    // The record file has grown while the window showed it.
+    bool FFileGrew = false;
 };
 
 extern TdlgAnalysis* dlgAnalysis;

@@ -7,6 +7,7 @@
 
 #include "acquisition/PacketDecoder.h"
 #include "records/QuietSensors.h"
+#include "records/RecordingState.h"
 #include "records/Recorder.h"
 #include "support/ui/KestrixDialogs.h"
 
@@ -48,6 +49,10 @@ public:
     TQuietSensors& QuietSensors() { return FQuietSensors; }
     // The status bar's count of quiet sensors ("3 sensors quiet"; "" for none).
     QString QuietStatusText() const;
+    // What the test in progress is doing, for the report window.
+    TRecordingState RecordingState() const;
+    // Stops the test in progress, as the stop button does; nothing otherwise.
+    void StopTest();
     // The clock of received lines, log lines and quiet sensors; tests set
     // their own.
     void SetClock(TClock clock) { FClock = std::move(clock); }

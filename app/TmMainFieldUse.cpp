@@ -1,10 +1,13 @@
 // The main window in the field. Its watch over quiet sensors during a
 // test: the live log says once when a sensor goes quiet and once when it is
 // heard again, and the status bar counts the quiet ones, so that a
-// technician sees it with the report window closed.
+// technician sees it with the report window closed. And the state of the
+// test as the report window shows it.
 
 #include "app/TmMain.h"
 
+#include "acquisition/AsyncDm.h"
+#include "acquisition/PortNames.h"
 #include "analysis/GapSettings.h"
 #include "records/Coverage.h"
 #include "support/ui/LocalText.h"
@@ -58,5 +61,28 @@ void TfrmMain::ShowQuietCount()
 QString TfrmMain::QuietStatusText() const
 {
     return FQuietLabel->text();
+}
+
+TRecordingState TfrmMain::RecordingState() const
+{
+    TRecordingState state;
+    state.Recording = IsRecording();
+    if (!state.Recording)
+        return state;
+    state.FileName = CoverageFileName();
+    state.LinesRecorded = FRecorder.WrittenCount();
+    if (AsyncSerialPort != nullptr && AsyncSerialPort->ApdComPort.Lost()) {
+        const TComPort& port = AsyncSerialPort->ApdComPort;
+        state.ReceiverLost = "Receiver lost on " + ComPortLabel(port.ComNumber(), port.DeviceName());
+    }
+    if (FRecorder.Failing())
+        state.WritesFailing = FRecorder.FailureStatus();
+    return state;
+}
+
+void TfrmMain::StopTest()
+{
+    if (IsRecording())
+        StopAcquisition();
 }
 

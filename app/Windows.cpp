@@ -17,6 +17,8 @@ void CreateApplicationWindows()
     frmMain->WatchSerialPort(AsyncSerialPort);
     EnsurePrintProgress();
     dlgAnalysis = new TdlgAnalysis(frmMain);
+    dlgAnalysis->RecordingState = [] { return frmMain->RecordingState(); };
+    dlgAnalysis->StopRecording = [] { frmMain->StopTest(); };
     EnsureGaps(dlgAnalysis);
     EnsureTmGraph(dlgAnalysis);
 }

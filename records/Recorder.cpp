@@ -37,6 +37,7 @@ void TRecorder::Start()
     FFailureMessage.clear();
     FWrittenWhileFailing = 0;
     FClockWarned = false;
+    FWrittenCount = 0;
 }
 
 void TRecorder::Add(const TCoverageRecord& record)
@@ -96,6 +97,7 @@ bool TRecorder::Write()
         return false;
     }
     const std::size_t written = FWaiting.size() + FWrittenWhileFailing;
+    FWrittenCount += FWaiting.size();
     FWrittenWhileFailing = 0;
     FWaiting.clear();
     FWaitingBytes = 0;
@@ -120,6 +122,7 @@ void TRecorder::WriteWhatFits()
             if (const std::string note = WriteCoverageLines(FWaiting.front()); !note.empty())
                 Log(note);
             ++FWrittenWhileFailing;
+            ++FWrittenCount;
             FWaitingBytes -= FWaiting.front().size();
             FWaiting.pop_front();
         }

@@ -48,6 +48,8 @@ public:
     std::string Finish();
 
     std::size_t WaitingCount() const { return FWaiting.size(); }
+    // Lines written to the record file since Start.
+    std::size_t WrittenCount() const { return FWrittenCount; }
     // True from a failed Write to the next one that succeeds.
     bool Failing() const { return FFailing; }
     // The writer's full error message of the current failure.
@@ -73,4 +75,5 @@ private:
     int FFailureCode = 0;
     std::string FFailureMessage;
     bool FClockWarned = false;
+    std::size_t FWrittenCount = 0;
 };

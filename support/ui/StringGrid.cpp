@@ -464,10 +464,19 @@ void TStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int r
     }
 
     if (!text.empty()) {
+        painter.save();
         painter.setPen(ink);
+        // Muted rows are in italics as well: the highlight of a selected
+        // row covers their colour, and not everyone tells the colours apart.
+        if (muted) {
+            QFont italic = painter.font();
+            italic.setItalic(true);
+            painter.setFont(italic);
+        }
         const QRect textRect = rect.adjusted(TextInsetLeft, 0, -TextInsetRight, 0);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          FromLocal(text));
+        painter.restore();
     }
 
     if (row == 0 && col == FSortMarkCol && rect.width() > 12 && rect.height() > 12) {

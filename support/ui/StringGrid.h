@@ -43,8 +43,9 @@ public:
     // Texts beyond ColCount() are ignored; missing ones leave empty cells.
     void SetRowCells(int row, std::span<const std::string> texts);
 
-    // A muted row is painted in subdued colours, for rows that matter less
-    // just now; the selection highlight still shows on it. Rows start
+    // A muted row is painted in subdued colours and italics, for rows that
+    // matter less just now; the selection highlight still shows on it, in
+    // italics. Rows start
     // unmuted, also when SetRowCount adds them again after dropping them.
     // Ignored, or false, for a row outside the grid.
     bool RowMuted(int row) const;

@@ -1,18 +1,25 @@
-// The main window in the field: quiet sensors while recording.
+// The main window and the report window in the field: quiet sensors while
+// recording, the report window during a test.
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PacketEncoder.h"
+#include "analysis/FollowSettings.h"
 #include "analysis/GapSettings.h"
+#include "analysis/TmAnalysis.h"
 #include "app/ProgramFolder.h"
 #include "app/TmMain.h"
 #include "app/Windows.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/SpinEdit.h"
+#include "support/ui/StringGrid.h"
+#include "testing/ReportWindowOpen.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -29,6 +36,26 @@ std::string SensorLine(int id, int rssi = 90)
     packet.ID = static_cast<std::uint8_t>(id);
     packet.RSSI = static_cast<std::uint8_t>(rssi);
     return EncodeReceiverLine(packet);
+}
+
+std::string Record(int id, std::int64_t time)
+{
+    return std::to_string(id) + "," + std::to_string(time) + ",90,False,False,0,,123456FFFFFF\r\n";
+}
+
+void AppendText(const QString& path, const std::string& text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    file.write(QByteArray::fromStdString(text));
+}
+
+QList<bool> MutedRows()
+{
+    QList<bool> muted;
+    for (int row = 1; row < dlgAnalysis->grdReport->RowCount(); ++row)
+        muted << dlgAnalysis->grdReport->RowMuted(row);
+    return muted;
 }
 
 } // namespace
@@ -129,6 +156,68 @@ private slots:
         frmMain->btnStartStop->click();
         QVERIFY(!IsRecording());
         QCOMPARE(frmMain->QuietStatusText(), QString());
+    }
+
+    void followingAFinishedFileMeasuresQuietByItsLastLine()
+    {
+        // A survey of years ago: 1 was last heard 1000 s before the end,
+        // 2 500 s, 3 at the end. By the clock every sensor would be quiet.
+        const std::int64_t end = 1'400'000'000;
+        AppendText(Path("old.crf"), Record(1, end - 1000) + Record(2, end - 500) + Record(3, end));
+        WriteFollowSetting(Settings(), true);
+        OpenReportWindow(Path("old.crf"), Settings());
+        QVERIFY(dlgAnalysis->mnuFollow->isChecked());
+        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
+        QCOMPARE(dlgAnalysis->QuietReferenceTime(), static_cast<std::int32_t>(end));
+        // Follow looks at the file every second; it does not grow.
+        QTest::qWait(2500);
+        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
+
+        // It grows: it is being written, and the clock is the measure.
+        AppendText(Path("old.crf"), Record(3, end + 10));
+        QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({true, true, true}), 5000);
+        QVERIFY(dlgAnalysis->QuietReferenceTime() >= DateTimeToRecordSeconds(Now()) - 5);
+        dlgAnalysis->close();
+
+        // Shown again, it is a finished file until it grows again.
+        OpenReportWindow(Path("old.crf"), Settings());
+        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
+        dlgAnalysis->close();
+    }
+
+    void theReportWindowShowsTheTestAndStopsIt()
+    {
+        TPseudoTerminal receiver;
+        StartInto("live.crf", receiver);
+        Hear(receiver, {7, 8});
+        QTRY_COMPARE_WITH_TIMEOUT(frmMain->Recorder().WrittenCount(), std::size_t{2}, 5000);
+
+        bool shown = false;
+        QString during;
+        bool stopEnabled = false;
+        QString after;
+        bool stopEnabledAfter = true;
+        bool visibleAfter = true;
+        WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
+            shown = true;
+            QTRY_VERIFY_WITH_TIMEOUT(report->lblRecording->isVisible(), 5000);
+            during = report->lblRecording->text();
+            stopEnabled = report->mnuStopAcquisition->isEnabled();
+            report->mnuStopAcquisition->trigger();
+            after = report->lblRecording->text();
+            stopEnabledAfter = report->mnuStopAcquisition->isEnabled();
+            visibleAfter = report->lblRecording->isVisible();
+            report->reject();
+        });
+        frmMain->OpenRecordFile(Local(Path("Reports/live.crf")));
+        QVERIFY(shown);
+        QCOMPARE(during, QString("Recording to %1 - 2 lines recorded").arg(Path("Reports/live.crf")));
+        QVERIFY(stopEnabled);
+        QVERIFY(!IsRecording());
+        QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
+        QCOMPARE(after, QString("No test in progress"));
+        QVERIFY(!stopEnabledAfter);
+        QVERIFY(!visibleAfter);
     }
 
 };

@@ -402,6 +402,12 @@ void StringGridTest::mutedRowsArePaintedSubduedAndDroppedWithTheirRows()
     // The title row is never muted; the selection still shows on a muted row.
     QCOMPARE(face(2, 0), frame.pixelColor(grid.CellRect(3, 0).right() - 1, 1));
     QCOMPARE(face(2, 3), grid.palette().color(QPalette::Highlight));
+    // Selected, a muted row still looks quiet: the same text on the same
+    // highlight is drawn otherwise (in italics).
+    const QImage mutedSelected = frame.copy(grid.CellRect(2, 3));
+    grid.SetRowMuted(3, false);
+    const QImage plainSelected = grid.viewport()->grab().toImage().copy(grid.CellRect(2, 3));
+    QVERIFY2(mutedSelected != plainSelected, "a selected muted row looks like any selected row");
 
     // Dropped rows come back unmuted.
     grid.SetRowCount(2);

@@ -1,4 +1,5 @@
 #include "records/QuietSensors.h"
+#include "records/RecordingState.h"
 
 #include <gtest/gtest.h>
 
@@ -101,3 +102,19 @@ TEST(QuietSensors, AnOlderRecordDoesNotMakeASensorYounger)
     EXPECT_EQ(quiet.Check(601), TTexts{"Sensor 1 not heard for 1 min"});
 }
 
+TEST(RecordingState, OneLineSaysFileCountAndWhatIsWrong)
+{
+    TRecordingState state;
+    EXPECT_EQ(RecordingStateText(state), "No test in progress");
+    state.Recording = true;
+    state.FileName = "/home/tech/Documents/Telmora/site.crf";
+    state.LinesRecorded = 1;
+    EXPECT_EQ(RecordingStateText(state),
+              "Recording to /home/tech/Documents/Telmora/site.crf - 1 line recorded");
+    state.LinesRecorded = 1234;
+    state.ReceiverLost = "Receiver lost on COM9: gone";
+    state.WritesFailing = "Recording is failing (No space left on device)";
+    EXPECT_EQ(RecordingStateText(state),
+              "Recording to /home/tech/Documents/Telmora/site.crf - 1234 lines recorded; "
+              "Receiver lost on COM9: gone; Recording is failing (No space left on device)");
+}

@@ -74,6 +74,7 @@ TEST_F(RecorderTest, RecordsWaitWhileTheFolderIsGoneAndKeepTheirTimes)
     EXPECT_FALSE(recorder.Failing());
     EXPECT_EQ(recorder.WaitingCount(), 0u);
     EXPECT_EQ(CountContaining(log, "works again: 20 lines that waited written"), 1u);
+    EXPECT_EQ(recorder.WrittenCount(), 21u);
 
     // Each record carries the minute its line came in, not the moment of
     // the write.
@@ -168,9 +169,15 @@ TEST_F(RecorderTest, ASizeLimitTakesAsManyWholeLinesAsFit)
     EXPECT_FALSE(written);
     EXPECT_EQ(content, line + line);
     EXPECT_EQ(waiting, 2u);
+    // Lines that went in while the rest failed count once, not again later.
+    EXPECT_EQ(recorder.WrittenCount(), 2u);
     EXPECT_NE(recorder.FailureStatus().find("File too large"), std::string::npos);
 
     ASSERT_TRUE(recorder.Write());
     EXPECT_EQ(ReadFileBytes(file), line + line + line + line);
     EXPECT_EQ(CountContaining(log, "works again: 4 lines that waited written"), 1u);
+    EXPECT_EQ(recorder.WrittenCount(), 4u);
+    // A new recording counts from naught.
+    recorder.Start();
+    EXPECT_EQ(recorder.WrittenCount(), 0u);
 }
