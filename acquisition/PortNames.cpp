@@ -53,6 +53,11 @@ std::string ComPortDeviceName(const std::string& settingsFile, int comNumber)
 #endif
 }
 
+void WriteComPortDevice(const std::string& settingsFile, int comNumber, const std::string& device)
+{
+    IniWriteString(settingsFile, PortsSection, ComPortName(comNumber), device);
+}
+
 TComPortResolver SettingsFileComPortResolver(const std::string& settingsFile)
 {
     return [settingsFile](int comNumber) { return ComPortDeviceName(settingsFile, comNumber); };

@@ -52,6 +52,11 @@ std::string DefaultComPortDeviceName(int comNumber);
 // layer itself would take it. The file is read afresh at every call.
 std::string ComPortDeviceName(const std::string& settingsFile, int comNumber);
 
+// Maps port comNumber to device in section "Ports" of settingsFile
+// (COM<N>=device), as a hand edit of the file would. Raises EInOutError
+// when the file cannot be written.
+void WriteComPortDevice(const std::string& settingsFile, int comNumber, const std::string& device);
+
 // A resolver that looks every number up in settingsFile at the moment the
 // port opens, so that an edited mapping needs no restart.
 TComPortResolver SettingsFileComPortResolver(const std::string& settingsFile);

@@ -87,6 +87,15 @@ TfrmMain::TfrmMain(QWidget* parent)
     speComPort->setGeometry(80, 334, std::max(41, speComPort->sizeHint().width()), 22);
     Label1->setBuddy(speComPort);
 
+    // In the room between the port number and the start button.
+    btnPickReceiver = new QPushButton("...", this);
+    btnPickReceiver->setObjectName("btnPickReceiver");
+    const int pickerLeft = speComPort->geometry().right() + 3;
+    btnPickReceiver->setGeometry(pickerLeft, 334, std::max(20, 156 - 3 - pickerLeft), 22);
+    btnPickReceiver->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    btnPickReceiver->setToolTip("Choose the receiver from the serial devices present (Alt+R)");
+    btnPickReceiver->setAccessibleName("Choose receiver");
+
     btnStartStop = new QPushButton(StartCaption, this);
     btnStartStop->setObjectName("btnStartStop");
     btnStartStop->setGeometry(156, 334, 100, 25);
@@ -122,7 +131,8 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     setTabOrder(btnStartStop, memProgress);
     setTabOrder(memProgress, speComPort);
-    setTabOrder(speComPort, btnClose);
+    setTabOrder(speComPort, btnPickReceiver);
+    setTabOrder(btnPickReceiver, btnClose);
     setTabOrder(btnClose, btnAnalyse);
     setTabOrder(btnAnalyse, btnHelp);
     btnStartStop->setFocus();
@@ -139,6 +149,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnAnalyse, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnAnalyseClick(); }); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { RunHandler([this] { btnHelpClick(); }); });
+    connect(btnPickReceiver, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnPickReceiverClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(tmrProcessTick, &QTimer::timeout, this,
             [this] { RunHandler([this] { tmrProcessTickTimer(); }); });

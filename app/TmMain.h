@@ -68,6 +68,8 @@ public:
     QPlainTextEdit* memProgress;
     QLabel* Label1;
     TSpinEdit* speComPort;
+    // Beside the port number: the receiver picker (Alt+R).
+    QPushButton* btnPickReceiver;
     QPushButton* btnStartStop;
     QLabel* lblPortDevice;
     QPushButton* btnAnalyse;
@@ -86,6 +88,9 @@ public:
     // report window, modally, as the analyse button does once a file is picked.
     void OpenRecordFile(const std::string& fileName);
     void btnHelpClick();
+    // Lists the serial devices present; the one chosen is mapped to the
+    // current port number in tm.ini.
+    void btnPickReceiverClick();
     void tmrProcessTickTimer();
 
     // Follows the serial data module's news about the receiver going away

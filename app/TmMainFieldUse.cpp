@@ -9,8 +9,10 @@
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PortNames.h"
 #include "analysis/GapSettings.h"
+#include "app/ReceiverPicker.h"
 #include "records/Coverage.h"
 #include "support/ui/LocalText.h"
+#include "support/ui/SpinEdit.h"
 
 #include <QLabel>
 
@@ -86,3 +88,8 @@ void TfrmMain::StopTest()
         StopAcquisition();
 }
 
+void TfrmMain::btnPickReceiverClick()
+{
+    if (!PickReceiver(this, SettingsFileName(), speComPort->Value()).empty())
+        ShowPortDevice();
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A live acquisition without the radio hardware: starts the simulated
 # receiver (telmora-sim), registers it as port number 9 in Telmora's
-# settings, then starts Telmora. Closing Telmora stops the simulator.
+# settings, then starts Telmora. Closing Telmora stops the simulator and
+# puts tm.ini back as it was (or removes it when there was none), so that
+# no mapping to the simulator's deleted link is left behind.
 #   scripts/demo.sh [telmora-sim options]     (./run demo builds first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,11 +28,22 @@ fi
 
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/telmora-demo.XXXXXX")
 sim_pid=""
+had_settings=0
+if [ -e "$settings" ]; then
+  cp -p "$settings" "$workdir/tm.ini.before"
+  had_settings=1
+fi
 # shellcheck disable=SC2317  # called through the trap
 cleanup() {
   if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
     kill -TERM "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
+  fi
+  # What Telmora changed during the demo goes with the demo's mapping.
+  if [ "$had_settings" -eq 1 ]; then
+    cp -p "$workdir/tm.ini.before" "$settings"
+  else
+    rm -f "$settings"
   fi
   rm -rf "$workdir"
 }
@@ -67,7 +80,8 @@ Telmora demo
      in the log within a second or two.
   2. Press "Stop Acquisition" when you like, then "Analyse record" and pick the
      same file to see the table of sensors.
-  Close Telmora to end the demo; the simulated receiver stops with it.
+  Close Telmora to end the demo; the simulated receiver stops with it, and
+  $settings is put back as it was before the demo.
 
 EOF
 

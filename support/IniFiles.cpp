@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -267,6 +268,36 @@ std::string IniReadString(const std::string& fileName, const std::string& sectio
 {
     std::string value;
     return ReadValue(fileName, section, key, value) ? value : defaultValue;
+}
+
+std::vector<std::string> IniReadKeys(const std::string& fileName, const std::string& section)
+{
+    std::vector<std::string> keys;
+    std::string content;
+    if (!ReadWholeFile(fileName, content))
+        return keys;
+    bool inSection = false;
+    bool sectionSeen = false;
+    for (const TIniLine& line : SplitLines(content)) {
+        std::string_view name;
+        if (ParseSection(line.Text, name)) {
+            // Only the first section of that name counts, as for reads.
+            if (inSection)
+                break;
+            inSection = !sectionSeen && SameText(name, section);
+            sectionSeen = sectionSeen || inSection;
+            continue;
+        }
+        std::string_view key;
+        std::size_t equals = 0;
+        if (!inSection || !ParseKey(line.Text, key, equals))
+            continue;
+        const bool known = std::any_of(keys.begin(), keys.end(),
+                                       [&](const std::string& k) { return SameText(k, key); });
+        if (!known)
+            keys.emplace_back(key);
+    }
+    return keys;
 }
 
 int IniReadInteger(const std::string& fileName, const std::string& section,

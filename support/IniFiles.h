@@ -19,6 +19,7 @@
 // "Unable to write to <path>".
 
 #include <string>
+#include <vector>
 
 // Decimal integer (strict, as TryStrToInt), or hexadecimal when the value is
 // longer than two characters and starts with 0x / 0X (up to 8 digits taken
@@ -39,6 +40,9 @@ void IniWriteBool(const std::string& fileName, const std::string& section,
 // key is missing; a key with an empty value gives "".
 std::string IniReadString(const std::string& fileName, const std::string& section,
                           const std::string& key, const std::string& defaultValue);
+// The keys of the section, in file order, each once (as the first of its
+// spellings); none when the file or the section is missing.
+std::vector<std::string> IniReadKeys(const std::string& fileName, const std::string& section);
 // Writes the value as given.
 void IniWriteString(const std::string& fileName, const std::string& section,
                     const std::string& key, const std::string& value);

@@ -1,5 +1,5 @@
 // The main window and the report window in the field: quiet sensors while
-// recording, the report window during a test.
+// recording, the report window during a test, the receiver picker.
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PacketEncoder.h"
@@ -7,6 +7,7 @@
 #include "analysis/GapSettings.h"
 #include "analysis/TmAnalysis.h"
 #include "app/ProgramFolder.h"
+#include "app/ReceiverPicker.h"
 #include "app/TmMain.h"
 #include "app/Windows.h"
 #include "records/Coverage.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -220,6 +222,56 @@ private slots:
         QVERIFY(!visibleAfter);
     }
 
+    void choosingAReceiverMapsTheCurrentPortNumber()
+    {
+        // A simulated receiver where the demo puts its link, and a
+        // pseudo-terminal that tm.ini already maps to port 3.
+        TPseudoTerminal simulated;
+        TPseudoTerminal mapped;
+        QTemporaryDir demo(QDir::tempPath() + "/telmora-demo.XXXXXX");
+        QVERIFY(demo.isValid());
+        const QString link = demo.filePath("receiver");
+        QVERIFY(QFile::link(QString::fromStdString(simulated.Path()), link));
+        IniWriteString(Settings(), "Ports", "COM3", mapped.Path());
+        frmMain->speComPort->SetValue(5);
+
+        QStringList listed;
+        QString current;
+        WhenModal<TfrmReceivers>([&](TfrmReceivers* picker) {
+            for (int i = 0; i < picker->lstDevices->topLevelItemCount(); ++i)
+                listed << picker->lstDevices->topLevelItem(i)->text(0);
+            QVERIFY(picker->SelectPath(Local(link)));
+            picker->btnUse->click();
+        });
+        frmMain->btnPickReceiver->click();
+        QVERIFY2(listed.contains(link + QStringLiteral(" \u2192 ") + QString::fromStdString(simulated.Path())),
+                 qPrintable(listed.join(" | ")));
+        QVERIFY2(listed.contains(QString::fromStdString(mapped.Path())), qPrintable(listed.join(" | ")));
+        // Written as a hand edit would be; the port number stays.
+        QCOMPARE(QString::fromStdString(IniReadString(Settings(), "Ports", "COM5", "")), link);
+        QCOMPARE(QString::fromStdString(IniReadString(Settings(), "Ports", "COM3", "")),
+                 QString::fromStdString(mapped.Path()));
+        QCOMPARE(frmMain->speComPort->Value(), 5);
+        QCOMPARE(frmMain->lblPortDevice->toolTip(), QStringLiteral("Port 5 opens ") + link);
+
+        // Opened again, the list marks the device of port 5; Cancel writes nothing.
+        WhenModal<TfrmReceivers>([&](TfrmReceivers* picker) {
+            for (const TSerialDevice& device : picker->Devices()) {
+                if (device.Current)
+                    current = QString::fromStdString(device.Path);
+            }
+            // The picture in docs/ is taken here.
+            if (const char* shot = std::getenv("TELMORA_PICKER_SCREENSHOT")) {
+                QTest::qWait(200);
+                picker->grab().save(QString::fromLocal8Bit(shot));
+            }
+            picker->btnCancel->click();
+        });
+        IniWriteString(Settings(), "Ports", "COM5", Local(link));
+        frmMain->btnPickReceiver->click();
+        QCOMPARE(current, link);
+        QCOMPARE(QString::fromStdString(IniReadString(Settings(), "Ports", "COM5", "")), link);
+    }
 };
 
 QTEST_MAIN(FieldUseTest)

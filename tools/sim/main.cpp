@@ -248,7 +248,7 @@ void TSimulator::PlugIn()
     // selected port number is set once only, the user may have changed it.
     if (FOptions.RegisterPort != 0 && !(FRegistered && FLink)) {
         const std::string key = ComPortName(FOptions.RegisterPort);
-        IniWriteString(FOptions.SettingsFile, PortsSection, key, portName);
+        WriteComPortDevice(FOptions.SettingsFile, FOptions.RegisterPort, portName);
         if (!FRegistered)
             WritePortNumber(FOptions.SettingsFile, FOptions.RegisterPort);
         FRegistered = true;
