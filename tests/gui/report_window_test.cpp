@@ -260,8 +260,11 @@ private slots:
         QStringList file;
         for (QAction* action : dlgAnalysis->mnuFile->actions())
             file << QString(action->text()).remove('&');
-        QCOMPARE(file, QStringList({"Settings", "Export all raw data", "Export Table as CSV",
-                                    "Print", "Print Preview", "Exit"}));
+        // A test in progress is stopped from the top of the menu (a
+        // separator, without text, sets it apart).
+        QCOMPARE(file, QStringList({"Stop Acquisition", "", "Settings", "Export all raw data",
+                                    "Export Table as CSV", "Print", "Print Preview", "Exit"}));
+        QVERIFY(!dlgAnalysis->mnuStopAcquisition->isEnabled());
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
         QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));
         QCOMPARE(dlgAnalysis->mnuView->actions(), QList<QAction*>({dlgAnalysis->mnuFollow}));
