@@ -9,6 +9,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/LocalText.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -16,6 +17,16 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace {
+
+void PrintPaths()
+{
+    std::printf("Settings: %s\nRecords: %s\nPort trace: %s\n", SettingsFilePath().c_str(),
+                RecordsFolder().c_str(), TraceFilePath().c_str());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,6 +38,14 @@ int main(int argc, char** argv)
     }
     if (early.ShowVersion) {
         std::printf("%s\n", DefaultApplicationTitle);
+        return 0;
+    }
+
+    // --paths needs the program's folder and the user's folders, but no
+    // window system: it answers on a terminal without a display too.
+    if (early.ShowPaths && early.Problem.empty()) {
+        QCoreApplication core(argc, argv);
+        PrintPaths();
         return 0;
     }
 
@@ -50,9 +69,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // With Qt's own options among the arguments.
     if (args.ShowPaths) {
-        std::printf("Settings: %s\nRecords: %s\nPort trace: %s\n", SettingsFilePath().c_str(),
-                    RecordsFolder().c_str(), TraceFilePath().c_str());
+        PrintPaths();
         return 0;
     }
     PrepareUserFiles();

@@ -38,7 +38,8 @@ check() {
             QT_QPA_PLATFORM=offscreen "${program[@]}")
     }
     local runner=("$@")
-    local program=("$prefix/bin/telmora" --paths)
+    # No display needed for --paths.
+    local program=(env -u QT_QPA_PLATFORM "$prefix/bin/telmora" --paths)
     local paths
     paths=$(run "${runner[@]}" 2>"$root/$label.err") || fail "$label: --paths failed: $(cat "$root/$label.err")"
     local expected="Settings: $home/.config/Telmora/tm.ini
