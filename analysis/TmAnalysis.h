@@ -6,6 +6,8 @@
 // The main window fills in the public fields and shows it modally.
 
 #include "analysis/ReportTable.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/Verdicts.h"
 #include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
 
@@ -67,6 +69,8 @@ public:
     QAction* mnuPrint;
     QAction* mnuPrintPreview;
     QAction* mnuExit;
+    QAction* mnuSurveyDetails;
+    QAction* mnuSurveyReport;
     QMenu* mnuView;
     QAction* mnuFollow;
     QAction* mnuHelp;
@@ -76,6 +80,8 @@ public:
     QAction* mnuExportRawData;
     TStringGrid* grdReport;
     QStatusBar* sbStatus;
+    // Above the table: the counts of the survey's verdicts.
+    QLabel* lblSurveySummary;
     TSaveDialog dlgSave;
     // On the application's printer; created when first needed.
     QPrintDialog* dlgPrint = nullptr;
@@ -177,6 +183,19 @@ public:
     // so that a reload during printing changes nothing of it.
     TPrintTable PrintTable() const;
 
+    // The survey columns beside the table's own ("Last heard", "Verdict"),
+    // the rows of expected sensors never heard, and the summary line; and
+    // the order by column 0 or a survey column, which takes in those rows.
+    // Called at the end of every fill.
+    void ShowSurveyColumns(int column, bool ascending);
+    // The verdicts as the table shows them now.
+    const TSurveyVerdicts& SurveyVerdicts() const { return FSurveyVerdicts; }
+    // "File", "Survey details...": the dialog for this record file's survey.
+    void SurveyDetails();
+    // "File", "Survey report (PDF)...": the survey report, to a PDF file the
+    // user names ("<record name> survey report.pdf" proposed).
+    void SurveyReport();
+
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
     // to the report window, which then reloads (FormActivate).
@@ -231,6 +250,15 @@ private:
     // The folder the exports go to: RecordFolder, or, when no file can be
     // created there, one the user chooses (empty when cancelled).
     std::string ExportFolder();
+
+    void InitSurvey();
+    // The survey details as last read, and the file they came from as it was.
+    void ReadSurveyDetailsIfChanged();
+    TSurveyDetails FSurveyDetails;
+    std::string FSurveyFile;
+    TFileStamp FSurveyStamp;
+    std::string FSurveyProblem;
+    TSurveyVerdicts FSurveyVerdicts;
 
     QLabel* FPanels[2] = {nullptr, nullptr};
     QList<QAction*> FRecentFileActions;

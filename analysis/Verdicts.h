@@ -17,6 +17,7 @@
 // Without a list of expected sensors there is no "Not heard" and no
 // "Unexpected": every sensor heard is judged on its figures.
 
+#include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
 #include "analysis/VerdictSettings.h"
 
@@ -107,6 +108,9 @@ inline constexpr const char* VerdictTitle = "Verdict";
 // What "Last heard" shows for a sensor never heard.
 inline constexpr const char* NeverHeardText = "Never";
 enum class TSurveyColumn { LastHeard, Verdict };
+// Where the report window shows them: right of the report's own columns.
+inline constexpr int LastHeardColumn = ReportColumnCount;
+inline constexpr int VerdictColumn = ReportColumnCount + 1;
 
 // The sensor's last record time in timeFormat; NeverHeardText when never heard.
 std::string LastHeardText(const TSurveySensor& sensor, std::string_view timeFormat);

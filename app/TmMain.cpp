@@ -116,6 +116,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     sbStatus->setSizeGripEnabled(false);
     FStatusLabel = new QLabel(sbStatus);
     sbStatus->addWidget(FStatusLabel, 1);
+    btnSurveyDetails = new QPushButton("Survey &details...", sbStatus);
+    btnSurveyDetails->setObjectName("btnSurveyDetails");
+    btnSurveyDetails->setFlat(true);
+    sbStatus->addPermanentWidget(btnSurveyDetails);
 
     setTabOrder(btnStartStop, memProgress);
     setTabOrder(memProgress, speComPort);
@@ -136,6 +140,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnAnalyse, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnAnalyseClick(); }); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { RunHandler([this] { btnHelpClick(); }); });
+    connect(btnSurveyDetails, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnSurveyDetailsClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(tmrProcessTick, &QTimer::timeout, this,
             [this] { RunHandler([this] { tmrProcessTickTimer(); }); });

@@ -55,6 +55,8 @@ public:
     QPushButton* btnStartStop;
     QLabel* lblPortDevice;
     QPushButton* btnAnalyse;
+    // On the status bar: the survey details of the file being recorded.
+    QPushButton* btnSurveyDetails;
     QPushButton* btnHelp;
     QPushButton* btnClose;
     QStatusBar* sbStatus;
@@ -70,6 +72,10 @@ public:
     // report window, modally, as the analyse button does once a file is picked.
     void OpenRecordFile(const std::string& fileName);
     void btnHelpClick();
+    // The "Survey details" dialog for the file being recorded; before a
+    // test, for the record file the user names (the one the test is to
+    // record into).
+    void btnSurveyDetailsClick();
     void tmrProcessTickTimer();
 
     // Follows the serial data module's news about the receiver going away

@@ -1,6 +1,7 @@
 #include "outputs/SurveyReport.h"
 
 #include "analysis/ReportTable.h"
+#include "analysis/SensorSummaries.h"
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "outputs/PdfFile.h"
@@ -473,6 +474,27 @@ QByteArray XmpMetadata(const QString& title, const QString& author)
 }
 
 } // namespace
+
+TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDetails& details,
+                                 const TGapSettings& gapSettings, const TVerdictSettings& thresholds)
+{
+    TSurveyReport report;
+    report.RecordFileName = recordFile;
+    report.Details = details;
+    report.GapSettings = gapSettings;
+    report.Thresholds = thresholds;
+    report.HaveData = RecordLinesRead() > 0;
+    report.FirstTime = FirstRecordTime();
+    report.LastTime = LastRecordTime();
+    report.Format = LocaleFormatSettings();
+    report.TimeFormat = BuildReportTimeFormat(report.Format);
+    report.Written = Now();
+    TVerdictRules rules;
+    rules.GapSeconds = gapSettings.GapSeconds;
+    rules.Thresholds = thresholds;
+    report.Verdicts = JudgeSurvey(SortedReportRows(0, true), details.ExpectedIDs, report.LastTime, rules);
+    return report;
+}
 
 QPageSize LocaleReportPaper()
 {

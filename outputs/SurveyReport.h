@@ -45,6 +45,12 @@ struct TSurveyReport {
     TDateTime Written = 0;
 };
 
+// The report of the record file loaded now (SensorSummaries and the data
+// span, loaded with gapSettings), judged with details' expected IDs and
+// thresholds, in the locale's time format, written now.
+TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDetails& details,
+                                 const TGapSettings& gapSettings, const TVerdictSettings& thresholds);
+
 // Paints the reception timeline of the loaded record file into a page's
 // body. Given by whoever has one; without it the report has no timeline
 // page.

@@ -91,10 +91,12 @@ QStringList Column(int col)
     return texts;
 }
 
+// The report's own nine columns; the survey's columns beside them are
+// tested on their own.
 QStringList RowCells(int row)
 {
     QStringList texts;
-    for (int col = 0; col < dlgAnalysis->grdReport->ColCount(); ++col)
+    for (int col = 0; col < ReportColumnCount; ++col)
         texts << QString::fromStdString(dlgAnalysis->grdReport->Cell(col, row));
     return texts;
 }
@@ -261,7 +263,8 @@ private slots:
         for (QAction* action : dlgAnalysis->mnuFile->actions())
             file << QString(action->text()).remove('&');
         QCOMPARE(file, QStringList({"Settings", "Export all raw data", "Export Table as CSV",
-                                    "Print", "Print Preview", "Exit"}));
+                                    "Print", "Print Preview", "Survey details...",
+                                    "Survey report (PDF)...", "Exit"}));
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
         QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));
         QCOMPARE(dlgAnalysis->mnuView->actions(), QList<QAction*>({dlgAnalysis->mnuFollow}));

@@ -51,31 +51,19 @@ int RunSurveyReport(const std::vector<std::string>& args)
     if (!input.Open(fileName) || !LoadReportFile(input, gapSettings))
         return ExitFailure;
 
-    TSurveyReport report;
     std::error_code error;
     const std::filesystem::path fullPath = std::filesystem::absolute(fileName, error);
-    report.RecordFileName = error || TRecordInput::IsStreamName(fileName)
-                                ? fileName
-                                : fullPath.lexically_normal().string();
     std::vector<std::string> problems;
-    if (!detailsFile.empty())
-        report.Details = ReadSurveyDetails(detailsFile, &problems);
+    const TSurveyDetails details =
+        detailsFile.empty() ? TSurveyDetails{} : ReadSurveyDetails(detailsFile, &problems);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "telmora-cli: %s\n", problem.c_str());
-    report.GapSettings = gapSettings;
-    if (!parser.SettingsFile().empty())
-        report.Thresholds = ReadVerdictSettings(parser.SettingsFile());
-    report.HaveData = RecordLinesRead() > 0;
-    report.FirstTime = FirstRecordTime();
-    report.LastTime = LastRecordTime();
-    report.Format = LocaleFormatSettings();
-    report.TimeFormat = BuildReportTimeFormat(report.Format);
-    report.Written = Now();
-    TVerdictRules rules;
-    rules.GapSeconds = gapSettings.GapSeconds;
-    rules.Thresholds = report.Thresholds;
-    report.Verdicts = JudgeSurvey(SortedReportRows(0, true), report.Details.ExpectedIDs,
-                                  report.LastTime, rules);
+    const TVerdictSettings thresholds = parser.SettingsFile().empty()
+                                            ? TVerdictSettings{}
+                                            : ReadVerdictSettings(parser.SettingsFile());
+    const TSurveyReport report = LoadedSurveyReport(
+        error || TRecordInput::IsStreamName(fileName) ? fileName : fullPath.lexically_normal().string(),
+        details, gapSettings, thresholds);
 
     const TPaintingSession session;
     try {
