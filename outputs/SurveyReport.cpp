@@ -324,9 +324,10 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     for (const TSurveySensor& sensor : attention) {
         QString last = QStringLiteral("last heard ") + FromLocal(LastHeardText(sensor, report.TimeFormat));
         if (sensor.Summary != nullptr && sensor.Summary->Transmissions > 0)
-            last += QStringLiteral(", RSSI average %1, %2 gaps")
+            last += QStringLiteral(", RSSI average %1, %2 %3")
                         .arg(sensor.Summary->RSSITotal / sensor.Summary->Transmissions)
-                        .arg(sensor.Summary->GapCount);
+                        .arg(sensor.Summary->GapCount)
+                        .arg(sensor.Summary->GapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"));
         flow.Parts({{indent, QStringLiteral("Sensor %1").arg(sensor.SensorID), Qt::black, false},
                     {indent + idWidth, QString::fromLatin1(VerdictText(sensor.Verdict)), AttentionColour, true},
                     {indent + idWidth + verdictWidth, last, Qt::black, false}},
@@ -418,14 +419,14 @@ std::vector<TSurveySensor> ChartedSensors(const TSurveyVerdicts& verdicts)
     return SortedSurveySensors(charted, TSurveyColumn::Verdict, false);
 }
 
-void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors, TBarChart* chart)
+void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors)
 {
     for (const TSurveySensor& sensor : sensors) {
         flow.NewPage();
         flow.Line(QStringLiteral("Sensor %1: %2").arg(sensor.SensorID).arg(QString::fromLatin1(VerdictText(sensor.Verdict))),
                   ReportFont(HeadingPoints, true));
         flow.Gap(0.3);
-        if (!flow.Drawing() || chart == nullptr)
+        if (!flow.Drawing())
             continue;
         const QRect body = flow.Body();
         const int top = flow.Y();
@@ -436,9 +437,9 @@ void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors,
             {dkTxInterval, &sensor.Summary->IntervalHistogram},
         }};
         for (std::size_t i = 0; i < kinds.size(); ++i) {
-            FillDistributionChart(*chart, kinds[i].first, sensor.SensorID, *kinds[i].second);
             const QRect rect(body.left(), top + static_cast<int>(i) * half, body.width(), half - space);
-            chart->Paint(flow.Painter(), rect);
+            PaintBarChart(flow.Painter(), rect,
+                          DistributionChartContents(kinds[i].first, sensor.SensorID, *kinds[i].second));
         }
     }
 }
@@ -535,25 +536,24 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
 
     const TSurveyTable table = BuildTable(report);
     const std::vector<TSurveySensor> charted = ChartedSensors(report.Verdicts);
-    const auto paintAll = [&](TPageFlow& flow, TBarChart* chart) {
+    const auto paintAll = [&](TPageFlow& flow) {
         PaintFirstPage(flow, report);
         PaintTable(flow, table);
         // The reception timeline's page: there when a painter for it is given.
         if (timeline)
             PaintTimelinePage(flow, timeline);
-        PaintChartPages(flow, charted, chart);
+        PaintChartPages(flow, charted);
     };
 
     TPageFlow count(writer, nullptr, nullptr, page, report, 0);
-    paintAll(count, nullptr);
+    paintAll(count);
 
-    TBarChart chart;
     QPainter painter;
     if (!painter.begin(&writer))
         throw EInOutError("Cannot write " + pdfFile + ": the PDF could not be started", EIO);
     try {
         TPageFlow flow(writer, &painter, &writer, page, report, count.Pages());
-        paintAll(flow, &chart);
+        paintAll(flow);
     } catch (...) {
         painter.end();
         throw;
