@@ -320,7 +320,7 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     const QFont text = ReportFont(TextPoints);
     const QFontMetricsF metrics(text, &flow.Device());
     const int idWidth = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Sensor 0000000000")));
-    const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Not heard  ")));
+    const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Unexpected  ")));
     for (const TSurveySensor& sensor : attention) {
         QString last = QStringLiteral("last heard ") + FromLocal(LastHeardText(sensor, report.TimeFormat));
         if (sensor.Summary != nullptr && sensor.Summary->Transmissions > 0)
