@@ -162,6 +162,19 @@ void BuildChart(QChart& chart, const TContents& contents)
     }
 }
 
+// The size at which a chart painted into rect is laid out: rect in a
+// screen's pixels, widened (keeping its shape) to where every bar label fits.
+QSizeF LayoutSize(const QPainter& painter, const QRect& rect)
+{
+    const QPaintDevice* device = painter.device();
+    const double dpiX = device != nullptr && device->logicalDpiX() > 0 ? device->logicalDpiX() : LayoutDpi;
+    const double dpiY = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : LayoutDpi;
+    QSizeF layout(rect.width() * LayoutDpi / dpiX, rect.height() * LayoutDpi / dpiY);
+    if (layout.width() < MinLayoutWidth)
+        layout *= MinLayoutWidth / layout.width();
+    return layout;
+}
+
 } // namespace
 
 void PaintBarChart(QPainter& painter, const QRect& rect, const TBarChartContents& contents)
@@ -170,12 +183,7 @@ void PaintBarChart(QPainter& painter, const QRect& rect, const TBarChartContents
         return;
     // Laid out in the chart control's units (a screen's pixels), then
     // scaled onto rect, as TBarChart::Paint does.
-    const QPaintDevice* device = painter.device();
-    const double dpiX = device != nullptr && device->logicalDpiX() > 0 ? device->logicalDpiX() : LayoutDpi;
-    const double dpiY = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : LayoutDpi;
-    QSizeF layout(rect.width() * LayoutDpi / dpiX, rect.height() * LayoutDpi / dpiY);
-    if (layout.width() < MinLayoutWidth)
-        layout *= MinLayoutWidth / layout.width();
+    const QSizeF layout = LayoutSize(painter, rect);
     const auto font = [](double points, bool bold = false) {
         QFont f = ChartFont(points, bold);
         f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * LayoutDpi / 72.0))));
@@ -363,12 +371,7 @@ void TBarChart::Paint(QPainter& painter, const QRect& rect) const
 {
     if (rect.isEmpty())
         return;
-    const QPaintDevice* device = painter.device();
-    const double dpiX = device != nullptr && device->logicalDpiX() > 0 ? device->logicalDpiX() : LayoutDpi;
-    const double dpiY = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : LayoutDpi;
-    QSizeF layout(rect.width() * LayoutDpi / dpiX, rect.height() * LayoutDpi / dpiY);
-    if (layout.width() < MinLayoutWidth)
-        layout *= MinLayoutWidth / layout.width();
+    const QSizeF layout = LayoutSize(painter, rect);
 
     QGraphicsScene scene;
     auto* chart = new QChart;
