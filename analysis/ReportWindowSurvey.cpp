@@ -77,13 +77,33 @@ void TdlgAnalysis::ReadSurveyDetailsIfChanged()
     FSurveyProblem = problems.empty() ? std::string() : problems.front();
 }
 
-void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
+TVerdictRules TdlgAnalysis::SurveyRules() const
 {
-    ReadSurveyDetailsIfChanged();
     TVerdictRules rules;
     rules.GapSeconds = GapSeconds;
     rules.Thresholds = ReadVerdictSettings(SettingsFileName);
-    FSurveyVerdicts = JudgeSurvey(ReportRows(), FSurveyDetails.ExpectedIDs, LastRecordTime(), rules);
+    return rules;
+}
+
+std::vector<const TSensorSummaryRecord*> TdlgAnalysis::SurveySortedRows() const
+{
+    const TSurveyVerdicts verdicts = JudgeSurvey(SortedReportRows(0, true), FSurveyDetails.ExpectedIDs,
+                                                 LastRecordTime(), SurveyRules());
+    std::vector<const TSensorSummaryRecord*> rows;
+    rows.reserve(verdicts.Sensors.size());
+    const TSurveyColumn by = SortColumn() == VerdictColumn ? TSurveyColumn::Verdict : TSurveyColumn::LastHeard;
+    for (const TSurveySensor& sensor : SortedSurveySensors(verdicts.Sensors, by, SortAscending())) {
+        if (sensor.Summary != nullptr)
+            rows.push_back(sensor.Summary);
+    }
+    return rows;
+}
+
+void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
+{
+    ReadSurveyDetailsIfChanged();
+    FSurveyVerdicts = JudgeSurvey(SortedReportRows(0, true), FSurveyDetails.ExpectedIDs, LastRecordTime(),
+                                  SurveyRules());
 
     grdReport->SetColCount(ReportColumnCount + 2);
     grdReport->SetColWidth(LastHeardColumn, LastHeardWidth);

@@ -579,6 +579,8 @@ void TdlgAnalysis::LoadFinished()
 
 std::vector<const TSensorSummaryRecord*> TdlgAnalysis::ReportRows() const
 {
+    if (FSortColumn == LastHeardColumn || FSortColumn == VerdictColumn)
+        return SurveySortedRows();
     return SortedReportRows(FSortColumn, FSortAscending);
 }
 

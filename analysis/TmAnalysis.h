@@ -188,6 +188,9 @@ public:
     // the order by column 0 or a survey column, which takes in those rows.
     // Called at the end of every fill.
     void ShowSurveyColumns(int column, bool ascending);
+    // The sensors heard in the order of the survey column the table is
+    // sorted by (ReportRows gives these then).
+    std::vector<const TSensorSummaryRecord*> SurveySortedRows() const;
     // The verdicts as the table shows them now.
     const TSurveyVerdicts& SurveyVerdicts() const { return FSurveyVerdicts; }
     // "File", "Survey details...": the dialog for this record file's survey.
@@ -252,6 +255,7 @@ private:
     std::string ExportFolder();
 
     void InitSurvey();
+    TVerdictRules SurveyRules() const;
     // The survey details as last read, and the file they came from as it was.
     void ReadSurveyDetailsIfChanged();
     TSurveyDetails FSurveyDetails;

@@ -10,7 +10,9 @@
 #include "analysis/TmAnalysis.h"
 #include "analysis/TmGaps.h"
 #include "app/Windows.h"
+#include "outputs/ChartLayer.h"
 #include "outputs/PrnProg.h"
+#include "outputs/TmGraph.h"
 #include "support/ui/Application.h"
 #include "support/ui/StringGrid.h"
 #include "testing/PdfText.h"
@@ -21,6 +23,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,7 +33,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace testsupport;
 
@@ -144,6 +150,16 @@ private slots:
         QVERIFY(!csv.contains("Verdict"));
         QVERIFY(!csv.contains("Lost"));
         QCOMPARE(csv.count("\r\n"), 5);
+
+        // Sorted worst first, the export keeps the grid's order of the
+        // sensors heard.
+        ClickTitle(10, Qt::LeftButton);
+        AnswerFileDialog(Path("worst.csv"));
+        dlgAnalysis->mnuExportAsCSV->trigger();
+        QStringList ids;
+        for (const QByteArray& line : FileBytes(Path("worst.csv")).split('\n').mid(1))
+            ids << QString::fromLatin1(line.left(line.indexOf(',')));
+        QCOMPARE(ids, QStringList({"102", "103", "104", "105", "200"}));
     }
 
     void withoutDetailsNothingIsExpected()
@@ -225,6 +241,38 @@ private slots:
         QVERIFY(!dialog.LoadCsv(Local(Path("bad.csv"))));
         QVERIFY(warning.contains("'five' is not a sensor ID (a whole number from 0 to 2147483647) (line 2)"));
         QCOMPARE(dialog.memExpectedIDs->toPlainText(), QStringLiteral("5"));
+    }
+
+    // The report's charts are drawn without the chart control: one bar of
+    // 100 % where the readings are, nothing where there are none.
+    void plainChartDrawsTheBars()
+    {
+        const auto barPixels = [](const TDistributionCounts& counts) {
+            QImage image(800, 500, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            PaintBarChart(painter, image.rect(), DistributionChartContents(dkRSSI, 7, counts));
+            painter.end();
+            int bar = 0;
+            int firstColumn = image.width();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) == qRgb(0x2e, 0x6d, 0xb4)) {
+                        ++bar;
+                        firstColumn = std::min(firstColumn, x);
+                    }
+                }
+            }
+            return std::make_pair(bar, firstColumn);
+        };
+        TDistributionCounts counts{};
+        counts[10] = 5;
+        const auto [tall, left] = barPixels(counts);
+        // A bar as high as the plot, in the right half of the chart (bin 10 of 20).
+        QVERIFY(tall > 2000);
+        QVERIFY(left > 400);
+        counts[10] = 0;
+        QCOMPARE(barPixels(counts).first, 0);
     }
 
     void surveyReportFromTheFileMenu()
