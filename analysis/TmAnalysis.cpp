@@ -222,6 +222,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     new TRecordFileDrops(this, [this](const std::string& fileName) {
         RunHandler([&] { OpenRecordFile(fileName); });
     });
+    InitSurvey();
 }
 
 TdlgAnalysis::~TdlgAnalysis()
@@ -581,6 +582,8 @@ void TdlgAnalysis::LoadFinished()
 
 std::vector<const TSensorSummaryRecord*> TdlgAnalysis::ReportRows() const
 {
+    if (FSortColumn == LastHeardColumn || FSortColumn == VerdictColumn)
+        return SurveySortedRows();
     return SortedReportRows(FSortColumn, FSortAscending);
 }
 
@@ -623,6 +626,7 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
     // The highlight follows the selected sensor to its new place.
     grdReport->SetRow(selectedRow);
     SetPanelText(1, FromLocal(ReportSpanText(ReportTimeFormat)));
+    ShowSurveyColumns(column, ascending);
 }
 
 void TdlgAnalysis::grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
@@ -634,7 +638,7 @@ void TdlgAnalysis::grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifi
     if (row < 0)
         return;
     if (row == 0) {
-        if (col >= 0 && col < SortableReportColumns)
+        if ((col >= 0 && col < SortableReportColumns) || col == LastHeardColumn || col == VerdictColumn)
             FillReportGrid(col, button == Qt::RightButton);
         return;
     }

@@ -7,6 +7,8 @@
 
 #include "analysis/ReportTable.h"
 #include "records/RecordingState.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/Verdicts.h"
 #include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
 
@@ -69,6 +71,8 @@ public:
     QAction* mnuPrint;
     QAction* mnuPrintPreview;
     QAction* mnuExit;
+    QAction* mnuSurveyDetails;
+    QAction* mnuSurveyReport;
     QMenu* mnuView;
     QAction* mnuFollow;
     QAction* mnuHelp;
@@ -78,6 +82,8 @@ public:
     QAction* mnuExportRawData;
     TStringGrid* grdReport;
     QStatusBar* sbStatus;
+    // Above the table: the counts of the survey's verdicts.
+    QLabel* lblSurveySummary;
     TSaveDialog dlgSave;
     // On the application's printer; created when first needed.
     QPrintDialog* dlgPrint = nullptr;
@@ -179,6 +185,22 @@ public:
     // so that a reload during printing changes nothing of it.
     TPrintTable PrintTable() const;
 
+    // The survey columns beside the table's own ("Last heard", "Verdict"),
+    // the rows of expected sensors never heard, and the summary line; and
+    // the order by column 0 or a survey column, which takes in those rows.
+    // Called at the end of every fill.
+    void ShowSurveyColumns(int column, bool ascending);
+    // The sensors heard in the order of the survey column the table is
+    // sorted by (ReportRows gives these then).
+    std::vector<const TSensorSummaryRecord*> SurveySortedRows() const;
+    // The verdicts as the table shows them now.
+    const TSurveyVerdicts& SurveyVerdicts() const { return FSurveyVerdicts; }
+    // "File", "Survey details...": the dialog for this record file's survey.
+    void SurveyDetails();
+    // "File", "Survey report (PDF)...": the survey report, to a PDF file the
+    // user names ("<record name> survey report.pdf" proposed).
+    void SurveyReport();
+
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
     // to the report window, which then reloads (FormActivate).
@@ -252,6 +274,16 @@ private:
     // The folder the exports go to: RecordFolder, or, when no file can be
     // created there, one the user chooses (empty when cancelled).
     std::string ExportFolder();
+
+    void InitSurvey();
+    TVerdictRules SurveyRules() const;
+    // The survey details as last read, and the file they came from as it was.
+    void ReadSurveyDetailsIfChanged();
+    TSurveyDetails FSurveyDetails;
+    std::string FSurveyFile;
+    TFileStamp FSurveyStamp;
+    std::string FSurveyProblem;
+    TSurveyVerdicts FSurveyVerdicts;
 
     QLabel* FPanels[2] = {nullptr, nullptr};
     QList<QAction*> FRecentFileActions;

@@ -128,6 +128,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     FQuietLabel = new QLabel(sbStatus);
     FQuietLabel->setObjectName("sbQuietSensors");
     sbStatus->addPermanentWidget(FQuietLabel);
+    btnSurveyDetails = new QPushButton("Survey &details...", sbStatus);
+    btnSurveyDetails->setObjectName("btnSurveyDetails");
+    btnSurveyDetails->setFlat(true);
+    sbStatus->addPermanentWidget(btnSurveyDetails);
 
     setTabOrder(btnStartStop, memProgress);
     setTabOrder(memProgress, speComPort);
@@ -151,6 +155,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnHelp, &QPushButton::clicked, this, [this] { RunHandler([this] { btnHelpClick(); }); });
     connect(btnPickReceiver, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnPickReceiverClick(); }); });
+    connect(btnSurveyDetails, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnSurveyDetailsClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(tmrProcessTick, &QTimer::timeout, this,
             [this] { RunHandler([this] { tmrProcessTickTimer(); }); });

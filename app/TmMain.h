@@ -73,6 +73,8 @@ public:
     QPushButton* btnStartStop;
     QLabel* lblPortDevice;
     QPushButton* btnAnalyse;
+    // On the status bar: the survey details of the file being recorded.
+    QPushButton* btnSurveyDetails;
     QPushButton* btnHelp;
     QPushButton* btnClose;
     QStatusBar* sbStatus;
@@ -91,6 +93,10 @@ public:
     // Lists the serial devices present; the one chosen is mapped to the
     // current port number in tm.ini.
     void btnPickReceiverClick();
+    // The "Survey details" dialog for the file being recorded; before a
+    // test, for the record file the user names (the one the test is to
+    // record into).
+    void btnSurveyDetailsClick();
     void tmrProcessTickTimer();
 
     // Follows the serial data module's news about the receiver going away

@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -35,13 +36,7 @@ const QColor NoDataColour(0x80, 0x80, 0x80);
 
 // Everything the chart shows, kept apart from the drawing, so the window's
 // chart and every painted copy are built from the same state.
-struct TContents {
-    QString Heading;
-    QString AxisTitle;
-    QString ValueAxisTitle;
-    QStringList Labels;
-    QList<double> Values;
-};
+using TContents = TBarChartContents;
 
 bool HasData(const QList<double>& values)
 {
@@ -167,7 +162,133 @@ void BuildChart(QChart& chart, const TContents& contents)
     }
 }
 
+// The size at which a chart painted into rect is laid out: rect in a
+// screen's pixels, widened (keeping its shape) to where every bar label fits.
+QSizeF LayoutSize(const QPainter& painter, const QRect& rect)
+{
+    const QPaintDevice* device = painter.device();
+    const double dpiX = device != nullptr && device->logicalDpiX() > 0 ? device->logicalDpiX() : LayoutDpi;
+    const double dpiY = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : LayoutDpi;
+    QSizeF layout(rect.width() * LayoutDpi / dpiX, rect.height() * LayoutDpi / dpiY);
+    if (layout.width() < MinLayoutWidth)
+        layout *= MinLayoutWidth / layout.width();
+    return layout;
+}
+
 } // namespace
+
+void PaintBarChart(QPainter& painter, const QRect& rect, const TBarChartContents& contents)
+{
+    if (rect.isEmpty())
+        return;
+    // Laid out in the chart control's units (a screen's pixels), then
+    // scaled onto rect, as TBarChart::Paint does.
+    const QSizeF layout = LayoutSize(painter, rect);
+    const auto font = [](double points, bool bold = false) {
+        QFont f = ChartFont(points, bold);
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * LayoutDpi / 72.0))));
+        return f;
+    };
+    const QFont headingFont = font(13, true);
+    const QFont titleFont = font(10, true);
+    const QFont labelFont = font(8);
+    const QFontMetricsF heading(headingFont);
+    const QFontMetricsF title(titleFont);
+    const QFontMetricsF label(labelFont);
+
+    const bool hasData = HasData(contents.Values);
+    double top = 100.0;
+    int ticks = 11;
+    ValueScale(hasData ? contents.Values : QList<double>(), top, ticks);
+    const char* format = top / (ticks - 1) < 1.0 ? "%.1f" : "%.0f";
+    QStringList tickTexts;
+    double tickWidth = 0;
+    for (int t = 0; t < ticks; ++t) {
+        tickTexts << QString::asprintf(format, top * t / (ticks - 1));
+        tickWidth = std::max(tickWidth, label.horizontalAdvance(tickTexts.back()));
+    }
+    double labelHeight = 0;
+    for (const QString& text : contents.Labels)
+        labelHeight = std::max(labelHeight, label.horizontalAdvance(text));
+
+    const QMarginsF margins(16, 10, 22, 10);
+    const double plotLeft = margins.left() + title.height() + 6 + tickWidth + 6;
+    const double plotTop = margins.top() + heading.height() + 10;
+    const double plotRight = layout.width() - margins.right();
+    const double plotBottom = layout.height() - margins.bottom() - title.height() - 6 - labelHeight - 6;
+    if (plotRight <= plotLeft || plotBottom <= plotTop)
+        return;
+    const QRectF plot(QPointF(plotLeft, plotTop), QPointF(plotRight, plotBottom));
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(rect.topLeft());
+    painter.scale(rect.width() / layout.width(), rect.height() / layout.height());
+    painter.fillRect(QRectF(QPointF(0, 0), layout), Qt::white);
+
+    painter.setPen(TextColour);
+    painter.setFont(headingFont);
+    painter.drawText(QRectF(0, margins.top(), layout.width(), heading.height()), Qt::AlignCenter,
+                     contents.Heading);
+
+    // The value axis: grid lines, tick labels, and its caption upright.
+    painter.setFont(labelFont);
+    for (int t = 0; t < ticks; ++t) {
+        const double y = plot.bottom() - plot.height() * t / (ticks - 1);
+        if (hasData) {
+            painter.setPen(QPen(GridColour, 0));
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+        painter.setPen(TextColour);
+        painter.drawText(QRectF(plot.left() - 6 - tickWidth, y - label.height() / 2, tickWidth, label.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, tickTexts[t]);
+    }
+    painter.setFont(titleFont);
+    painter.save();
+    painter.translate(margins.left(), plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), title.height()), Qt::AlignCenter,
+                     contents.ValueAxisTitle);
+    painter.restore();
+
+    // The bars, each with its label upright below it.
+    const qsizetype count = contents.Values.size();
+    const double slot = count > 0 ? plot.width() / count : plot.width();
+    painter.setFont(labelFont);
+    for (qsizetype i = 0; i < count; ++i) {
+        const double left = plot.left() + slot * i;
+        if (hasData && contents.Values[i] > 0) {
+            const double height = plot.height() * std::min(contents.Values[i], top) / top;
+            painter.setPen(QPen(BarEdgeColour, 0));
+            painter.setBrush(BarColour);
+            painter.drawRect(QRectF(left + slot * 0.125, plot.bottom() - height, slot * 0.75, height));
+        }
+        if (i < contents.Labels.size()) {
+            painter.setPen(TextColour);
+            painter.save();
+            painter.translate(left + slot / 2 + label.ascent() / 2 - label.descent(), plot.bottom() + 6);
+            painter.rotate(-90);
+            painter.drawText(QRectF(-labelHeight, -label.ascent(), labelHeight, label.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, contents.Labels[i]);
+            painter.restore();
+        }
+    }
+    painter.setPen(QPen(TextColour, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+    painter.drawLine(plot.bottomLeft(), plot.topLeft());
+
+    painter.setFont(titleFont);
+    painter.drawText(QRectF(plot.left(), plot.bottom() + 6 + labelHeight + 6, plot.width(), title.height()),
+                     Qt::AlignCenter, contents.AxisTitle);
+    if (!hasData) {
+        painter.setFont(font(16, true));
+        painter.setPen(NoDataColour);
+        painter.drawText(plot, Qt::AlignCenter, TBarChart::NoDataText);
+    }
+    painter.restore();
+}
 
 struct TBarChart::TImpl {
     TContents Shown;
@@ -250,12 +371,7 @@ void TBarChart::Paint(QPainter& painter, const QRect& rect) const
 {
     if (rect.isEmpty())
         return;
-    const QPaintDevice* device = painter.device();
-    const double dpiX = device != nullptr && device->logicalDpiX() > 0 ? device->logicalDpiX() : LayoutDpi;
-    const double dpiY = device != nullptr && device->logicalDpiY() > 0 ? device->logicalDpiY() : LayoutDpi;
-    QSizeF layout(rect.width() * LayoutDpi / dpiX, rect.height() * LayoutDpi / dpiY);
-    if (layout.width() < MinLayoutWidth)
-        layout *= MinLayoutWidth / layout.width();
+    const QSizeF layout = LayoutSize(painter, rect);
 
     QGraphicsScene scene;
     auto* chart = new QChart;

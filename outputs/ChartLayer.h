@@ -29,6 +29,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a bar chart shows: its texts and one value per bar, in order.
+struct TBarChartContents {
+    QString Heading;
+    QString AxisTitle;
+    QString ValueAxisTitle;
+    QStringList Labels;
+    QList<double> Values;
+};
+
+// Draws contents into rect as a TBarChart shows them (the same texts,
+// fonts, colours, value scale and "No data"), with plain painter calls.
+// The chart control builds a whole scene for each chart, too slow for a
+// document of hundreds of charts; this draws one in well under a
+// millisecond. Vector drawing on any device.
+void PaintBarChart(QPainter& painter, const QRect& rect, const TBarChartContents& contents);
+
 class TBarChart : public QWidget {
     Q_OBJECT
 

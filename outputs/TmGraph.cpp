@@ -160,20 +160,32 @@ std::string ChartPdfName(TDistributionKind kind, std::int32_t sensorID)
            + (kind == dkRSSI ? "RSSIDistribution.pdf" : "IntervalDistribution.pdf");
 }
 
+TBarChartContents DistributionChartContents(TDistributionKind kind, std::int32_t sensorID,
+                                            const TDistributionCounts& counts)
+{
+    TBarChartContents contents;
+    for (int bin = 0; bin < DistributionBins; ++bin)
+        contents.Labels << FromLocal(DistributionBinLabel(kind, bin));
+    contents.ValueAxisTitle = FromLocal(PercentageAxisCaption);
+    contents.Heading = FromLocal(DistributionHeading(kind, sensorID));
+    contents.AxisTitle = FromLocal(DistributionAxisCaption(kind));
+    const auto percentages = DistributionPercentages(counts);
+    for (int bin = 0; bin < DistributionBins; ++bin)
+        contents.Values << (percentages ? (*percentages)[static_cast<std::size_t>(bin)] : 0.0);
+    return contents;
+}
+
 void FillDistributionChart(TBarChart& chart, TDistributionKind kind, std::int32_t sensorID,
                            const TDistributionCounts& counts)
 {
-    QStringList labels;
-    for (int bin = 0; bin < DistributionBins; ++bin)
-        labels << FromLocal(DistributionBinLabel(kind, bin));
-    chart.SetPointLabels(labels);
-    chart.SetValueAxisTitle(FromLocal(PercentageAxisCaption));
-    chart.SetTitle(TBarChart::HeadingTitle, FromLocal(DistributionHeading(kind, sensorID)));
-    chart.SetTitle(TBarChart::AxisTitle, FromLocal(DistributionAxisCaption(kind)));
+    const TBarChartContents contents = DistributionChartContents(kind, sensorID, counts);
+    chart.SetPointLabels(contents.Labels);
+    chart.SetValueAxisTitle(contents.ValueAxisTitle);
+    chart.SetTitle(TBarChart::HeadingTitle, contents.Heading);
+    chart.SetTitle(TBarChart::AxisTitle, contents.AxisTitle);
     chart.OpenData(TBarChart::PointValues, 1, DistributionBins);
-    const auto percentages = DistributionPercentages(counts);
     for (int bin = 0; bin < DistributionBins; ++bin)
-        chart.SetValue(bin, percentages ? (*percentages)[static_cast<std::size_t>(bin)] : 0.0);
+        chart.SetValue(bin, contents.Values[bin]);
     chart.CloseData(TBarChart::PointValues);
 }
 

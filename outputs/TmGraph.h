@@ -6,6 +6,7 @@
 // page. The report window fills in the public fields and shows it modally;
 // every activation fills the chart from them.
 
+#include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "support/ui/KestrixDialogs.h"
 
@@ -17,7 +18,6 @@
 class QFrame;
 class QPrinter;
 class QPushButton;
-class TBarChart;
 
 class TfrmTmGraph : public QDialog {
     Q_OBJECT
@@ -74,6 +74,9 @@ TfrmTmGraph& EnsureTmGraph(QWidget* owner);
 // window and telmora-cli both fill their charts through this.
 void FillDistributionChart(TBarChart& chart, TDistributionKind kind, std::int32_t sensorID,
                            const TDistributionCounts& counts);
+// What FillDistributionChart puts into the chart, for PaintBarChart.
+TBarChartContents DistributionChartContents(TDistributionKind kind, std::int32_t sensorID,
+                                            const TDistributionCounts& counts);
 
 // Prints chart on one page of printer: turns the printer to landscape
 // (and leaves it so), starts a job, paints the chart into ChartPrintRect of

@@ -150,13 +150,7 @@ bool ReadValue(const std::string& fileName, const std::string& section, const st
     std::string content;
     if (!ReadWholeFile(fileName, content))
         return false;
-    const std::vector<TIniLine> lines = SplitLines(content);
-    const TIniLocation where = Locate(lines, section, key);
-    if (where.KeyLine < 0)
-        return false;
-    const std::string_view text = lines[static_cast<std::size_t>(where.KeyLine)].Text;
-    value = std::string(Trim(text.substr(text.find('=') + 1)));
-    return true;
+    return IniTextValue(content, section, key, value);
 }
 
 bool TryHexToInt(std::string_view digits, int& value)
@@ -263,6 +257,28 @@ std::string WithValue(std::string_view content, const std::vector<TIniLine>& lin
 
 } // namespace
 
+bool IniTextValue(std::string_view content, const std::string& section, const std::string& key,
+                  std::string& value)
+{
+    const std::vector<TIniLine> lines = SplitLines(content);
+    const TIniLocation where = Locate(lines, section, key);
+    if (where.KeyLine < 0)
+        return false;
+    const std::string_view text = lines[static_cast<std::size_t>(where.KeyLine)].Text;
+    value = std::string(Trim(text.substr(text.find('=') + 1)));
+    return true;
+}
+
+std::string IniTextWithValue(std::string_view content, const std::string& section,
+                             const std::string& key, const std::string& value)
+{
+    const std::string cleanSection = WithoutLineBreaks(section);
+    const std::string cleanKey = WithoutLineBreaks(key);
+    const std::vector<TIniLine> lines = SplitLines(content);
+    const TIniLocation where = Locate(lines, cleanSection, cleanKey);
+    return WithValue(content, lines, where, cleanSection, cleanKey, WithoutLineBreaks(value));
+}
+
 std::string IniReadString(const std::string& fileName, const std::string& section,
                           const std::string& key, const std::string& defaultValue)
 {
@@ -325,12 +341,7 @@ void IniWriteString(const std::string& fileName, const std::string& section,
     std::string content;
     if (!ReadWholeFile(fileName, content) && errno != ENOENT)
         RefuseWrite(fileName); // Unreadable: its other lines could not be kept.
-    const std::string cleanSection = WithoutLineBreaks(section);
-    const std::string cleanKey = WithoutLineBreaks(key);
-    const std::vector<TIniLine> lines = SplitLines(content);
-    const TIniLocation where = Locate(lines, cleanSection, cleanKey);
-    const std::string updated = WithValue(content, lines, where, cleanSection, cleanKey,
-                                          WithoutLineBreaks(value));
+    const std::string updated = IniTextWithValue(content, section, key, value);
     if (!ReplaceFileContent(fileName, updated))
         RefuseWrite(fileName);
 }

@@ -20,6 +20,7 @@
 
 #include <string>
 #include <vector>
+#include <string_view>
 
 // Decimal integer (strict, as TryStrToInt), or hexadecimal when the value is
 // longer than two characters and starts with 0x / 0X (up to 8 digits taken
@@ -46,3 +47,12 @@ std::vector<std::string> IniReadKeys(const std::string& fileName, const std::str
 // Writes the value as given.
 void IniWriteString(const std::string& fileName, const std::string& section,
                     const std::string& key, const std::string& value);
+
+// The same rules on INI text held in memory, for a file its owner writes
+// whole in one step (several keys at once, or not at all).
+// The value of key as IniReadString gives it; false when it is missing.
+bool IniTextValue(std::string_view content, const std::string& section, const std::string& key,
+                  std::string& value);
+// content with key set to value, as IniWriteString would leave the file.
+std::string IniTextWithValue(std::string_view content, const std::string& section,
+                             const std::string& key, const std::string& value);

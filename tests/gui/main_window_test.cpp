@@ -7,6 +7,8 @@
 #include "app/ProgramFolder.h"
 #include "app/QuitSignals.h"
 #include "app/TmMain.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/SurveyDetailsDialog.h"
 #include "app/Windows.h"
 #include "records/Coverage.h"
 #include "support/Errors.h"
@@ -171,6 +173,40 @@ private slots:
         QVERIFY(!IsRecording());
         QCOMPARE(frmMain->size(), QSize(718, 387));
         QCOMPARE(frmMain->speComPort->Value(), 1);
+    }
+
+    void surveyDetailsBeforeAndDuringATest()
+    {
+        QCOMPARE(frmMain->btnSurveyDetails->text(), QStringLiteral("Survey &details..."));
+        // Before a test: for the record file the user names, which is not made.
+        AnswerFileDialog(Path("Reports/site-b.crf"));
+        QString shownFor;
+        WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
+            shownFor = dialog->lblRecordFile->text();
+            dialog->edtSite->setText("Yard");
+            dialog->memExpectedIDs->setPlainText("3-5");
+            dialog->accept();
+        });
+        frmMain->btnSurveyDetails->click();
+        QCOMPARE(shownFor, QStringLiteral("site-b.crf"));
+        const TSurveyDetails saved = ReadSurveyDetails(Local(Path("Reports/site-b.survey.ini")));
+        QCOMPARE(saved.Site, std::string("Yard"));
+        QCOMPARE(saved.ExpectedIDs, (std::vector<std::int32_t>{3, 4, 5}));
+        QVERIFY(!QFile::exists(Path("Reports/site-b.crf")));
+
+        // During a test: for the file being recorded, without asking.
+        TPseudoTerminal receiver;
+        StartInto("site-b.crf", receiver);
+        QVERIFY(IsRecording());
+        WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
+            shownFor = dialog->lblRecordFile->text() + "|" + dialog->edtSite->text();
+            dialog->reject();
+        });
+        frmMain->btnSurveyDetails->click();
+        QCOMPARE(shownFor, QStringLiteral("site-b.crf|Yard"));
+        frmMain->btnStartStop->click();
+        // A new test in the same file keeps its details.
+        QVERIFY(QFile::exists(Path("Reports/site-b.survey.ini")));
     }
 
     void startAndStopFollowTheStateTable()

@@ -91,10 +91,12 @@ QStringList Column(int col)
     return texts;
 }
 
+// The report's own nine columns; the survey's columns beside them are
+// tested on their own.
 QStringList RowCells(int row)
 {
     QStringList texts;
-    for (int col = 0; col < dlgAnalysis->grdReport->ColCount(); ++col)
+    for (int col = 0; col < ReportColumnCount; ++col)
         texts << QString::fromStdString(dlgAnalysis->grdReport->Cell(col, row));
     return texts;
 }
@@ -263,7 +265,8 @@ private slots:
         // A test in progress is stopped from the top of the menu (a
         // separator, without text, sets it apart).
         QCOMPARE(file, QStringList({"Stop Acquisition", "", "Settings", "Export all raw data",
-                                    "Export Table as CSV", "Print", "Print Preview", "Exit"}));
+                                    "Export Table as CSV", "Print", "Print Preview",
+                                    "Survey details...", "Survey report (PDF)...", "Exit"}));
         QVERIFY(!dlgAnalysis->mnuStopAcquisition->isEnabled());
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
         QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));

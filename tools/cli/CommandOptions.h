@@ -46,6 +46,8 @@ public:
     // standard output: false, with HelpShown() true (ExitOk).
     bool Parse(const std::vector<std::string>& args);
     bool HelpShown() const { return FHelpShown; }
+    // The file given with --settings; "" without one.
+    const std::string& SettingsFile() const { return FSettingsFile; }
     // What the command ends with when Parse gave false.
     int ParseStatus() const;
 

@@ -27,3 +27,15 @@ inline constexpr const char* PrintCommandUsage =
     "      OUT, pages in reading order, on A4 (Letter where the locale measures in\n"
     "      inches). Options as for report; --copies: 1 to 999 copies, one after\n"
     "      the other in OUT.";
+
+inline constexpr const char* SurveyReportCommandName = "survey-report";
+inline constexpr const char* SurveyReportCommandUsage =
+    "  telmora-cli survey-report FILE --pdf OUT [--details SURVEY.INI]\n"
+    "                    [--settings TM.INI] [--gap SECONDS] [--ignore-repeats on|off]\n"
+    "      Load the record file FILE and write its survey report to the PDF file\n"
+    "      OUT: the survey details, the verdict counts and rules, the sensors that\n"
+    "      need attention, the sensor table with Last heard and Verdict, and the\n"
+    "      charts of every heard sensor that is not Good. The details come from\n"
+    "      SURVEY.INI, or else from FILE's own .survey.ini beside it when there\n"
+    "      is one. The verdict thresholds come from TM.INI's [Verdicts] section\n"
+    "      (defaults without it); other options as for report.";

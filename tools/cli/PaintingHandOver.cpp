@@ -68,7 +68,14 @@ int RunPrint(const std::vector<std::string>& args)
     return HandOver(PrintCommandName, args);
 }
 
+int RunSurveyReport(const std::vector<std::string>& args)
+{
+    return HandOver(SurveyReportCommandName, args);
+}
+
 const TCliCommandRegistration ChartRegistration({ChartCommandName, ChartCommandUsage, RunChart});
 const TCliCommandRegistration PrintRegistration({PrintCommandName, PrintCommandUsage, RunPrint});
+const TCliCommandRegistration SurveyReportRegistration(
+    {SurveyReportCommandName, SurveyReportCommandUsage, RunSurveyReport});
 
 } // namespace

@@ -10,12 +10,12 @@
 #include "analysis/SensorSummaries.h"
 #include "outputs/PrinterSurface.h"
 #include "outputs/ReportPrint.h"
+#include "outputs/SurveyReport.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
 #include "support/ui/LocalText.h"
 
-#include <QLocale>
 #include <QPageSize>
 #include <QPrinter>
 
@@ -26,14 +26,6 @@
 namespace {
 
 constexpr int MaxCopies = 999;
-
-// A4, unless the user's locale measures in inches (then Letter).
-QPageSize LocalePaperSize()
-{
-    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
-               ? QPageSize(QPageSize::Letter)
-               : QPageSize(QPageSize::A4);
-}
 
 int RunPrint(const std::vector<std::string>& args)
 {
@@ -79,7 +71,7 @@ int RunPrint(const std::vector<std::string>& args)
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(LocalePaperSize());
+    printer.setPageSize(LocaleReportPaper());
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setCreator(QStringLiteral("Telmora"));
     printer.setDocName(FromLocal(std::filesystem::path(fileName).filename().string()));

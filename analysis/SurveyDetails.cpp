@@ -1,0 +1,323 @@
+#include "analysis/SurveyDetails.h"
+
+#include "support/Errors.h"
+#include "support/FileDescriptor.h"
+#include "support/IniFiles.h"
+#include "support/TextHelpers.h"
+#include "support/WholeFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view EntrySeparators = ",; \t\r\n";
+constexpr std::string_view CsvSeparators = ",;";
+
+// Messages quote what the user typed, cut short when it is long.
+std::string Quoted(std::string_view entry)
+{
+    return "'" + ShownText(entry) + "'";
+}
+
+// A sensor ID: digits only, 0 to MaxSensorID.
+bool ParseSensorID(std::string_view text, std::int32_t& id)
+{
+    if (text.empty() || text.size() > 10
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    std::int64_t value = 0;
+    for (const char c : text)
+        value = value * 10 + (c - '0');
+    if (value > MaxSensorID)
+        return false;
+    id = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// Reads one entry as the range first..last (a single ID: first == last);
+// "" or the complaint naming it.
+std::string ParseEntry(std::string_view entry, std::int32_t& first, std::int32_t& last)
+{
+    const std::size_t dash = entry.find('-');
+    if (dash == std::string_view::npos) {
+        if (!ParseSensorID(entry, first))
+            return Quoted(entry) + " is not a sensor ID (a whole number from 0 to "
+                   + std::to_string(MaxSensorID) + ")";
+        last = first;
+        return {};
+    }
+    if (!ParseSensorID(entry.substr(0, dash), first) || !ParseSensorID(entry.substr(dash + 1), last))
+        return Quoted(entry) + " is not a range of sensor IDs (such as 100-120)";
+    if (first > last)
+        std::swap(first, last);
+    return {};
+}
+
+class TExpectedIDsReader {
+public:
+    // where: "" or " (line 4)", added to the complaint.
+    void Add(std::string_view entry, const std::string& where)
+    {
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        const std::string problem = ParseEntry(entry, first, last);
+        if (!problem.empty()) {
+            FProblems.push_back(problem + where);
+            return;
+        }
+        const std::uint64_t count =
+            static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) + 1;
+        // Repeated IDs count once: merged, and those of the range already
+        // there taken off, only when the room seems short.
+        if (FIDs.size() + count > MaxExpectedSensors) {
+            Merge();
+            const auto from = std::lower_bound(FIDs.begin(), FIDs.end(), first);
+            const auto to = std::upper_bound(from, FIDs.end(), last);
+            const auto present = static_cast<std::uint64_t>(to - from);
+            if (FIDs.size() + (count - present) <= MaxExpectedSensors) {
+                for (std::int64_t id = first; id <= last; ++id)
+                    FIDs.push_back(static_cast<std::int32_t>(id));
+                return;
+            }
+            FProblems.push_back(Quoted(entry) + where + " is left out: a survey expects at most "
+                                + std::to_string(MaxExpectedSensors) + " sensors");
+            return;
+        }
+        for (std::int64_t id = first; id <= last; ++id)
+            FIDs.push_back(static_cast<std::int32_t>(id));
+    }
+
+    TExpectedIDsParse Result()
+    {
+        Merge();
+        return {std::move(FIDs), std::move(FProblems)};
+    }
+
+private:
+    void Merge()
+    {
+        std::sort(FIDs.begin(), FIDs.end());
+        FIDs.erase(std::unique(FIDs.begin(), FIDs.end()), FIDs.end());
+    }
+
+    std::vector<std::int32_t> FIDs;
+    std::vector<std::string> FProblems;
+};
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    constexpr std::string_view Blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string ReadText(std::string_view content, const char* key)
+{
+    std::string stored;
+    if (!IniTextValue(content, SurveyDetailsSection, key, stored))
+        return {};
+    return UnescapeSurveyText(stored);
+}
+
+} // namespace
+
+std::string SurveyDetailsFileName(const std::string& recordFile)
+{
+    const std::string folder = FolderOf(recordFile);
+    std::string name = NameOf(recordFile);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return folder + name + SurveyDetailsExtension;
+}
+
+TExpectedIDsParse ParseExpectedIDs(std::string_view text)
+{
+    TExpectedIDsReader reader;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(EntrySeparators, at);
+        if (start == std::string_view::npos)
+            break;
+        std::size_t end = text.find_first_of(EntrySeparators, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        reader.Add(text.substr(start, end - start), {});
+        at = end;
+    }
+    return reader.Result();
+}
+
+TExpectedIDsParse ParseExpectedIDsCsv(std::string_view text)
+{
+    TExpectedIDsReader reader;
+    std::size_t at = 0;
+    int lineNumber = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        // CR LF is one break.
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        ++lineNumber;
+        std::string_view field = TrimBlanks(line.substr(0, line.find_first_of(CsvSeparators)));
+        if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+            field = TrimBlanks(field.substr(1, field.size() - 2));
+        if (field.empty())
+            continue;
+        if (lineNumber == 1 && field.find_first_of("0123456789") == std::string_view::npos)
+            continue;
+        reader.Add(field, " (line " + std::to_string(lineNumber) + ")");
+    }
+    return reader.Result();
+}
+
+TExpectedIDsParse ReadExpectedIDsCsv(const std::string& fileName)
+{
+    std::string content;
+    const TFileDescriptor file = OpenForReading(fileName);
+    if (!file.IsOpen() || !ReadAll(file.Get(), content)) {
+        const int error = errno;
+        return {{}, {"Cannot read " + fileName + ": " + SystemErrorText(error)}};
+    }
+    return ParseExpectedIDsCsv(content);
+}
+
+std::string ExpectedIDsText(const std::vector<std::int32_t>& ids)
+{
+    std::string text;
+    for (std::size_t i = 0; i < ids.size();) {
+        std::size_t last = i;
+        while (last + 1 < ids.size() && static_cast<std::int64_t>(ids[last + 1]) == ids[last] + std::int64_t{1})
+            ++last;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(ids[i]);
+        if (last > i)
+            text += '-' + std::to_string(ids[last]);
+        i = last + 1;
+    }
+    return text;
+}
+
+std::string EscapeSurveyText(std::string_view text)
+{
+    std::string stored = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\': stored += "\\\\"; break;
+        case '\n': stored += "\\n"; break;
+        case '\r': stored += "\\r"; break;
+        case '\t': stored += "\\t"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+                stored += hex;
+            } else {
+                stored += c;
+            }
+        }
+    }
+    stored += '"';
+    return stored;
+}
+
+std::string UnescapeSurveyText(std::string_view stored)
+{
+    if (stored.size() >= 2 && stored.front() == '"' && stored.back() == '"')
+        stored = stored.substr(1, stored.size() - 2);
+    std::string text;
+    text.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const char c = stored[i];
+        if (c != '\\' || i + 1 >= stored.size()) {
+            text += c;
+            continue;
+        }
+        const char next = stored[i + 1];
+        if (next == '\\' || next == 'n' || next == 'r' || next == 't') {
+            text += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : '\\';
+            ++i;
+        } else if (next == 'x' && i + 3 < stored.size() && HexDigit(stored[i + 2]) >= 0
+                   && HexDigit(stored[i + 3]) >= 0) {
+            text += static_cast<char>(HexDigit(stored[i + 2]) * 16 + HexDigit(stored[i + 3]));
+            i += 3;
+        } else {
+            // Not one of ours: a backslash typed by hand stays.
+            text += c;
+        }
+    }
+    return text;
+}
+
+TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::string>* problems)
+{
+    TSurveyDetails details;
+    std::string content;
+    const TFileDescriptor file = OpenForReading(fileName);
+    if (!file.IsOpen() || !ReadAll(file.Get(), content)) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR && problems != nullptr)
+            problems->push_back("Cannot read " + fileName + ": " + SystemErrorText(error));
+        return details;
+    }
+    details.Site = ReadText(content, SurveySiteKey);
+    details.Customer = ReadText(content, SurveyCustomerKey);
+    details.Technician = ReadText(content, SurveyTechnicianKey);
+    details.Notes = ReadText(content, SurveyNotesKey);
+    std::string ids;
+    if (IniTextValue(content, SurveyDetailsSection, SurveyExpectedIDsKey, ids)) {
+        TExpectedIDsParse parsed = ParseExpectedIDs(UnescapeSurveyText(ids));
+        details.ExpectedIDs = std::move(parsed.IDs);
+        if (problems != nullptr) {
+            for (const std::string& problem : parsed.Problems)
+                problems->push_back(fileName + ": " + problem);
+        }
+    }
+    return details;
+}
+
+void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& details)
+{
+    std::string content;
+    {
+        const TFileDescriptor file = OpenForReading(fileName);
+        if (!file.IsOpen() || !ReadAll(file.Get(), content)) {
+            const int error = errno;
+            // An unreadable file would lose what else it holds.
+            if (error != ENOENT)
+                RaiseFileError("Cannot read", fileName, error);
+            content.clear();
+        }
+    }
+    const auto set = [&content](const char* key, const std::string& value) {
+        content = IniTextWithValue(content, SurveyDetailsSection, key, value);
+    };
+    set(SurveySiteKey, EscapeSurveyText(details.Site));
+    set(SurveyCustomerKey, EscapeSurveyText(details.Customer));
+    set(SurveyTechnicianKey, EscapeSurveyText(details.Technician));
+    set(SurveyNotesKey, EscapeSurveyText(details.Notes));
+    std::vector<std::int32_t> ids = details.ExpectedIDs;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    set(SurveyExpectedIDsKey, ExpectedIDsText(ids));
+    WriteWholeFile(fileName, content);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// What a survey is about, kept beside its record file: the site, the
+// customer, the technician, notes, and the sensors that should be heard.
+// "site-a.crf" has its details in "site-a.survey.ini", an INI file of one
+// section, so that they travel with the record file while its format stays
+// as it is.
+//
+// The file:
+//
+//     [Survey]
+//     Site="North yard"
+//     Customer="Kestrel \"Ltd\""
+//     Technician="A. Jones"
+//     Notes="Gate 3 closed.\nReceiver on the mast."
+//     ExpectedIDs=100-120,131,140
+//
+// Texts are written between double quotes with these escapes: "\\" for a
+// backslash, "\n" and "\r" for the line breaks, "\t" for a tab and "\xHH"
+// (two hex digits) for any other control character. Quotes inside need no
+// escape: only the outer pair is taken off. Other bytes, UTF-8 included,
+// stand as they are. A value written by hand without the quotes is read as
+// it stands (its outer blanks dropped), escapes still applied.
+//
+// The expected IDs are written in the form they are typed in: ascending,
+// runs of consecutive IDs as ranges.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr const char* SurveyDetailsSection = "Survey";
+constexpr const char* SurveySiteKey = "Site";
+constexpr const char* SurveyCustomerKey = "Customer";
+constexpr const char* SurveyTechnicianKey = "Technician";
+constexpr const char* SurveyNotesKey = "Notes";
+constexpr const char* SurveyExpectedIDsKey = "ExpectedIDs";
+// What follows the record file's name without its extension.
+constexpr const char* SurveyDetailsExtension = ".survey.ini";
+
+// The highest sensor ID a record can hold; IDs are never negative.
+constexpr std::int32_t MaxSensorID = 2147483647;
+// More expected sensors than any survey has: a range typed by mistake
+// (1-2000000000) is refused rather than filling the memory.
+constexpr std::size_t MaxExpectedSensors = 100000;
+
+struct TSurveyDetails {
+    std::string Site;
+    std::string Customer;
+    std::string Technician;
+    std::string Notes;
+    // Ascending, each once.
+    std::vector<std::int32_t> ExpectedIDs;
+
+    bool operator==(const TSurveyDetails&) const = default;
+};
+
+// "<folder>/<name without extension>.survey.ini" for a record file:
+// "/data/site-a.crf" gives "/data/site-a.survey.ini"; a name without an
+// extension keeps its whole name ("/data/log" gives "/data/log.survey.ini").
+std::string SurveyDetailsFileName(const std::string& recordFile);
+
+// The expected IDs read from text, and what could not be read.
+struct TExpectedIDsParse {
+    // Ascending, duplicates merged.
+    std::vector<std::int32_t> IDs;
+    // One message per bad entry, naming it ("'12a' is not a sensor ID").
+    std::vector<std::string> Problems;
+};
+
+// Entries separated by commas, semicolons, blanks, tabs or line breaks:
+// a sensor ID (0 to MaxSensorID) or a range "100-120" of every ID from one
+// to the other. A range given the wrong way round ("120-100") is taken as
+// the same range (100 to 120). Bad entries are left out and told; the good
+// ones are kept. An entry that would bring the IDs past MaxExpectedSensors
+// is left out and told.
+TExpectedIDsParse ParseExpectedIDs(std::string_view text);
+
+// The first column of CSV text: each line's first field (up to a comma or
+// semicolon, outer blanks and double quotes taken off) read as an entry of
+// ParseExpectedIDs. Empty first fields are skipped, and so is a first line
+// whose first field holds no digit (a title such as "Sensor ID"); every
+// other field that is no ID or range is told with its line number.
+TExpectedIDsParse ParseExpectedIDsCsv(std::string_view text);
+// The same from a file; a file that cannot be read gives one problem
+// naming it and why.
+TExpectedIDsParse ReadExpectedIDsCsv(const std::string& fileName);
+
+// IDs (ascending, each once) as ParseExpectedIDs reads them: "100-120,131".
+std::string ExpectedIDsText(const std::vector<std::int32_t>& ids);
+
+// A text as the details file holds it: quoted and escaped as above.
+std::string EscapeSurveyText(std::string_view text);
+// Back again; the inverse of EscapeSurveyText for every text.
+std::string UnescapeSurveyText(std::string_view stored);
+
+// The details of a survey file. A missing file gives empty details and no
+// problem. Expected IDs that cannot be read (a file edited by hand) are
+// left out and told in problems, each naming the file.
+TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::string>* problems = nullptr);
+
+// Writes the details into fileName, keeping any other sections, keys and
+// comments it holds, whole or not at all (the old file stays on failure).
+// Raises EInOutError naming the file and the cause.
+void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& details);

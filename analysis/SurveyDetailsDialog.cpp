@@ -1,0 +1,182 @@
+#include "analysis/SurveyDetailsDialog.h"
+
+#include "support/Errors.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/ui/LocalText.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A message names at most this many bad entries, then how many more.
+constexpr std::size_t ProblemsShown = 10;
+
+QString ProblemList(const std::vector<std::string>& problems)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < problems.size() && i < ProblemsShown; ++i)
+        lines.append(FromLocal(problems[i]));
+    if (problems.size() > ProblemsShown)
+        lines.append(QStringLiteral("... and %1 more").arg(problems.size() - ProblemsShown));
+    return lines.join(QChar('\n'));
+}
+
+} // namespace
+
+TdlgSurveyDetails::TdlgSurveyDetails(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("dlgSurveyDetails");
+    setWindowTitle("Survey details");
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    edtSite = new QLineEdit(this);
+    edtSite->setObjectName("edtSite");
+    edtCustomer = new QLineEdit(this);
+    edtCustomer->setObjectName("edtCustomer");
+    edtTechnician = new QLineEdit(this);
+    edtTechnician->setObjectName("edtTechnician");
+    memNotes = new QPlainTextEdit(this);
+    memNotes->setObjectName("memNotes");
+    memNotes->setTabChangesFocus(true);
+    memExpectedIDs = new QPlainTextEdit(this);
+    memExpectedIDs->setObjectName("memExpectedIDs");
+    memExpectedIDs->setTabChangesFocus(true);
+    memExpectedIDs->setPlaceholderText("For example: 101, 102, 110-120");
+    btnReadCsv = new QPushButton("&Read from CSV...", this);
+    btnReadCsv->setObjectName("btnReadCsv");
+    lblExpectedCount = new QLabel(this);
+    lblExpectedCount->setObjectName("lblExpectedCount");
+    lblExpectedCount->setTextFormat(Qt::PlainText);
+    lblExpectedCount->setWordWrap(true);
+    btnsOkCancel = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnsOkCancel->setObjectName("btnsOkCancel");
+
+    lblRecordFile = new QLabel(this);
+    lblRecordFile->setObjectName("lblRecordFile");
+    lblRecordFile->setTextFormat(Qt::PlainText);
+
+    auto* form = new QFormLayout;
+    const auto label = [this](const char* text, QWidget* buddy) {
+        auto* caption = new QLabel(text, this);
+        caption->setBuddy(buddy);
+        return caption;
+    };
+    form->addRow(new QLabel("Record file:", this), lblRecordFile);
+    form->addRow(label("&Site:", edtSite), edtSite);
+    form->addRow(label("C&ustomer:", edtCustomer), edtCustomer);
+    form->addRow(label("&Technician:", edtTechnician), edtTechnician);
+    form->addRow(label("&Notes:", memNotes), memNotes);
+    auto* expected = new QVBoxLayout;
+    expected->addWidget(memExpectedIDs);
+    auto* expectedRow = new QHBoxLayout;
+    expectedRow->addWidget(lblExpectedCount, 1);
+    expectedRow->addWidget(btnReadCsv);
+    expected->addLayout(expectedRow);
+    form->addRow(label("&Expected sensors:", memExpectedIDs), expected);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(btnsOkCancel);
+    resize(520, 440);
+
+    connect(btnsOkCancel, &QDialogButtonBox::accepted, this, &TdlgSurveyDetails::accept);
+    connect(btnsOkCancel, &QDialogButtonBox::rejected, this, &TdlgSurveyDetails::reject);
+    connect(btnReadCsv, &QPushButton::clicked, this, &TdlgSurveyDetails::ReadCsv);
+    connect(memExpectedIDs, &QPlainTextEdit::textChanged, this, &TdlgSurveyDetails::UpdateExpectedCount);
+    UpdateExpectedCount();
+}
+
+void TdlgSurveyDetails::SetDetails(const TSurveyDetails& details)
+{
+    edtSite->setText(FromLocal(details.Site));
+    edtCustomer->setText(FromLocal(details.Customer));
+    edtTechnician->setText(FromLocal(details.Technician));
+    memNotes->setPlainText(FromLocal(details.Notes));
+    memExpectedIDs->setPlainText(FromLocal(ExpectedIDsText(details.ExpectedIDs)));
+}
+
+TSurveyDetails TdlgSurveyDetails::Details() const
+{
+    TSurveyDetails details;
+    details.Site = ToLocal(edtSite->text());
+    details.Customer = ToLocal(edtCustomer->text());
+    details.Technician = ToLocal(edtTechnician->text());
+    details.Notes = ToLocal(memNotes->toPlainText());
+    details.ExpectedIDs = ParseExpectedIDs(ToLocal(memExpectedIDs->toPlainText())).IDs;
+    return details;
+}
+
+void TdlgSurveyDetails::UpdateExpectedCount()
+{
+    const TExpectedIDsParse parsed = ParseExpectedIDs(ToLocal(memExpectedIDs->toPlainText()));
+    QString text = parsed.IDs.empty() ? QStringLiteral("No expected sensors: none is judged \"Not heard\".")
+                                      : QStringLiteral("%1 expected sensors.").arg(parsed.IDs.size());
+    if (!parsed.Problems.empty())
+        text += QStringLiteral(" ") + FromLocal(parsed.Problems.front())
+                + (parsed.Problems.size() > 1 ? QStringLiteral(" (and %1 more)").arg(parsed.Problems.size() - 1)
+                                              : QString());
+    lblExpectedCount->setText(text);
+}
+
+bool TdlgSurveyDetails::LoadCsv(const std::string& csvFile)
+{
+    const TExpectedIDsParse parsed = ReadExpectedIDsCsv(csvFile);
+    if (!parsed.IDs.empty() || parsed.Problems.empty())
+        memExpectedIDs->setPlainText(FromLocal(ExpectedIDsText(parsed.IDs)));
+    if (parsed.Problems.empty())
+        return true;
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("Some entries of %1 are no sensor IDs and were left out:\n%2")
+                             .arg(FromLocal(csvFile), ProblemList(parsed.Problems)));
+    return false;
+}
+
+void TdlgSurveyDetails::ReadCsv()
+{
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Read expected sensors from a CSV file"), FromLocal(FolderOf(FileName)),
+        QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (!chosen.isEmpty())
+        LoadCsv(ToLocal(chosen));
+}
+
+void TdlgSurveyDetails::accept()
+{
+    const TExpectedIDsParse parsed = ParseExpectedIDs(ToLocal(memExpectedIDs->toPlainText()));
+    if (!parsed.Problems.empty()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("These expected sensors cannot be read:\n%1")
+                                 .arg(ProblemList(parsed.Problems)));
+        memExpectedIDs->setFocus();
+        return;
+    }
+    try {
+        WriteSurveyDetails(FileName, Details());
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, windowTitle(), FromLocal(error.what()));
+        return;
+    }
+    QDialog::accept();
+}
+
+bool EditSurveyDetails(QWidget* owner, const std::string& recordFile)
+{
+    TdlgSurveyDetails dialog(owner);
+    dialog.FileName = SurveyDetailsFileName(recordFile);
+    std::vector<std::string> problems;
+    dialog.SetDetails(ReadSurveyDetails(dialog.FileName, &problems));
+    if (!problems.empty())
+        QMessageBox::warning(owner, dialog.windowTitle(), ProblemList(problems));
+    dialog.lblRecordFile->setText(FromLocal(NameOf(recordFile)));
+    dialog.lblRecordFile->setToolTip(FromLocal(recordFile));
+    return dialog.exec() == QDialog::Accepted;
+}

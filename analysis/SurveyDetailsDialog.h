@@ -1,0 +1,63 @@
+#pragma once
+
+// The "Survey details" dialog: site, customer, technician, notes and the
+// expected sensor IDs of a record file's survey, kept in the survey file
+// beside it (SurveyDetails.h). Reached from the report window and from the
+// main window, before or during a test.
+
+#include "analysis/SurveyDetails.h"
+
+#include <QDialog>
+
+#include <string>
+
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TdlgSurveyDetails : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TdlgSurveyDetails(QWidget* parent = nullptr);
+
+    // The survey file the dialog saves to on OK.
+    std::string FileName;
+
+    // The name of the record file whose survey it is.
+    QLabel* lblRecordFile;
+    QLineEdit* edtSite;
+    QLineEdit* edtCustomer;
+    QLineEdit* edtTechnician;
+    QPlainTextEdit* memNotes;
+    // Typed or pasted: IDs and ranges separated by commas, blanks or lines.
+    QPlainTextEdit* memExpectedIDs;
+    QPushButton* btnReadCsv;
+    // How many sensors the expected IDs name, or what is wrong with them.
+    QLabel* lblExpectedCount;
+    QDialogButtonBox* btnsOkCancel;
+
+    void SetDetails(const TSurveyDetails& details);
+    // The fields as details; the expected IDs as far as they can be read.
+    TSurveyDetails Details() const;
+    // "Read from CSV...": the first column of a CSV file the user picks
+    // takes the place of the expected IDs.
+    void ReadCsv();
+    // Reads csvFile's first column into the expected IDs; false, with the
+    // bad entries told, when some could not be read (the others are kept).
+    bool LoadCsv(const std::string& csvFile);
+
+    // OK: refused, with the bad entries named, while an expected ID cannot
+    // be read; otherwise the details are saved to FileName, and a file that
+    // cannot be written is told and the dialog stays open.
+    void accept() override;
+
+private:
+    void UpdateExpectedCount();
+};
+
+// The survey details of recordFile in the dialog, modal over owner; true
+// when the user saved them.
+bool EditSurveyDetails(QWidget* owner, const std::string& recordFile);

@@ -1,0 +1,26 @@
+// The main window's way to the survey details: those of the file being
+// recorded, or, before a test, of the record file the test is to use.
+
+#include "app/TmMain.h"
+
+#include "analysis/SurveyDetailsDialog.h"
+#include "records/Coverage.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/ProductInfo.h"
+#include "support/ui/KestrixDialogs.h"
+
+void TfrmMain::btnSurveyDetailsClick()
+{
+    std::string fileName;
+    if (IsRecording() && !CoverageFileName().empty()) {
+        fileName = CoverageFileName();
+    } else {
+        const std::string reports = ReportsFolder();
+        ForceDirectories(reports);
+        // Nothing is written to the record file: only its details beside it.
+        if (!ExecuteSaveDialog(dlgSave, RecordFileDialogExtension, reports, fileName, {},
+                               "Survey details for the record file", RecordFileFilter))
+            return;
+    }
+    EditSurveyDetails(this, fileName);
+}

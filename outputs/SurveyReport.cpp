@@ -1,0 +1,563 @@
+#include "outputs/SurveyReport.h"
+
+#include "analysis/ReportTable.h"
+#include "analysis/SensorSummaries.h"
+#include "outputs/ChartLayer.h"
+#include "outputs/Distribution.h"
+#include "outputs/PdfFile.h"
+#include "outputs/TmGraph.h"
+#include "records/Coverage.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/ui/LocalText.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr const char* ReportTitle = "Coverage survey report";
+constexpr const char* ReportAuthor = "Telmora";
+constexpr double MarginMm = 15.0;
+// Type sizes in points.
+constexpr double TitlePoints = 18;
+constexpr double HeadingPoints = 12;
+constexpr double TextPoints = 10;
+constexpr double TablePoints = 8;
+constexpr double SmallestTablePoints = 5;
+constexpr double HeaderPoints = 8;
+const QStringList FontFamilies = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                                  QStringLiteral("Helvetica")};
+const QColor RuleColour(0x80, 0x80, 0x80);
+const QColor TitleFill(0xe8, 0xe8, 0xe8);
+const QColor AttentionColour(0xa0, 0x10, 0x10);
+
+QFont ReportFont(double points, bool bold = false)
+{
+    QFont font;
+    font.setFamilies(FontFamilies);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// The sensor table: titles and one row of cells per sensor, by ID.
+struct TSurveyTable {
+    std::vector<QString> Titles;
+    std::vector<std::vector<QString>> Rows;
+    // Whether the row's verdict needs attention (its verdict in red).
+    std::vector<bool> Attention;
+};
+
+TSurveyTable BuildTable(const TSurveyReport& report)
+{
+    TSurveyTable table;
+    for (const TGridColumnDefinition& column : BuildColumnDefinitions(report.GapSettings.GapSeconds))
+        table.Titles.push_back(FromLocal(column.Title));
+    table.Titles.push_back(QString::fromLatin1(LastHeardTitle));
+    table.Titles.push_back(QString::fromLatin1(VerdictTitle));
+    std::vector<TSurveySensor> sensors = report.Verdicts.Sensors;
+    std::stable_sort(sensors.begin(), sensors.end(),
+                     [](const TSurveySensor& a, const TSurveySensor& b) { return a.SensorID < b.SensorID; });
+    for (const TSurveySensor& sensor : sensors) {
+        std::vector<QString> cells;
+        if (sensor.Summary != nullptr) {
+            for (const std::string& cell : ReportRowCells(*sensor.Summary))
+                cells.push_back(FromLocal(cell));
+        } else {
+            cells.push_back(QString::number(sensor.SensorID));
+            cells.resize(ReportColumnCount);
+        }
+        cells.push_back(FromLocal(LastHeardText(sensor, report.TimeFormat)));
+        cells.push_back(QString::fromLatin1(VerdictText(sensor.Verdict)));
+        table.Rows.push_back(std::move(cells));
+        table.Attention.push_back(NeedsAttention(sensor.Verdict));
+    }
+    return table;
+}
+
+// "2 h 05 min 09 s", "5 min 00 s", "9 s".
+QString DurationText(std::int64_t seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    const std::int64_t hours = seconds / 3600;
+    const std::int64_t minutes = seconds / 60 % 60;
+    const std::int64_t rest = seconds % 60;
+    if (hours > 0)
+        return QStringLiteral("%1 h %2 min %3 s").arg(hours).arg(minutes, 2, 10, QChar('0')).arg(rest, 2, 10, QChar('0'));
+    if (minutes > 0)
+        return QStringLiteral("%1 min %2 s").arg(minutes).arg(rest, 2, 10, QChar('0'));
+    return QStringLiteral("%1 s").arg(rest);
+}
+
+QString OrNotGiven(const std::string& text)
+{
+    return text.empty() ? QStringLiteral("(not given)") : FromLocal(text);
+}
+
+// Lines of text no wider than width: paragraphs kept, words wrapped, a
+// word wider than the line cut where it must.
+QStringList Wrap(const QString& text, const QFontMetricsF& metrics, double width)
+{
+    QStringList lines;
+    const QStringList paragraphs = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                       .replace(QChar('\r'), QChar('\n'))
+                                       .split(QChar('\n'));
+    for (const QString& paragraph : paragraphs) {
+        QString line;
+        for (QString word : paragraph.split(QChar(' '))) {
+            const QString joined = line.isEmpty() ? word : line + QChar(' ') + word;
+            if (metrics.horizontalAdvance(joined) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            while (word.size() > 1 && metrics.horizontalAdvance(word) > width) {
+                int fits = 1;
+                while (fits < word.size() && metrics.horizontalAdvance(word.left(fits + 1)) <= width)
+                    ++fits;
+                lines.append(word.left(fits));
+                word = word.mid(fits);
+            }
+            line = word;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// The pages as they are laid out. Run twice with the same content: once
+// without a painter, to count the pages, and once drawing them, so that
+// every footer can say how many there are.
+class TPageFlow {
+public:
+    TPageFlow(QPaintDevice& device, QPainter* painter, QPdfWriter* writer, const QRect& page,
+              const TSurveyReport& report, int totalPages)
+        : FDevice(device), FPainter(painter), FWriter(writer), FPage(page), FTotal(totalPages)
+    {
+        FSite = report.Details.Site.empty() ? QStringLiteral("Site not given")
+                                            : QStringLiteral("Site: ") + FromLocal(report.Details.Site);
+        FDate = report.HaveData
+                    ? QStringLiteral("Survey date: ")
+                          + FromLocal(RecordTimeToText("dd mmm yyyy", report.FirstTime, report.Format))
+                    : QStringLiteral("Survey date: no records");
+        const QFontMetricsF header(ReportFont(HeaderPoints), &FDevice);
+        FHeaderHeight = static_cast<int>(std::ceil(header.height() * 2));
+        FBody = QRect(FPage.left(), FPage.top() + FHeaderHeight, FPage.width(),
+                      FPage.height() - 2 * FHeaderHeight);
+    }
+
+    bool Drawing() const { return FPainter != nullptr; }
+    QPainter& Painter() { return *FPainter; }
+    QPaintDevice& Device() { return FDevice; }
+    int Pages() const { return FPageNumber; }
+    const QRect& Body() const { return FBody; }
+    int Y() const { return FY; }
+    void Advance(int height) { FY += height; }
+    int Room() const { return FBody.bottom() - FY; }
+
+    void NewPage()
+    {
+        if (FPageNumber > 0 && FWriter != nullptr)
+            FWriter->newPage();
+        ++FPageNumber;
+        FY = FBody.top();
+        if (!Drawing())
+            return;
+        QPainter& p = *FPainter;
+        p.setPen(Qt::black);
+        p.setFont(ReportFont(HeaderPoints));
+        const QFontMetricsF metrics(p.font(), &FDevice);
+        const int base = FPage.top() + static_cast<int>(metrics.ascent());
+        p.drawText(FPage.left(), base, FSite);
+        p.drawText(FPage.right() - static_cast<int>(metrics.horizontalAdvance(FDate)), base, FDate);
+        p.setPen(QPen(RuleColour, 0));
+        const int rule = FPage.top() + static_cast<int>(metrics.height() * 1.3);
+        p.drawLine(FPage.left(), rule, FPage.right(), rule);
+        p.setPen(Qt::black);
+        const QString footer = QStringLiteral("Page %1 of %2").arg(FPageNumber).arg(FTotal);
+        p.drawText(FPage.center().x() - static_cast<int>(metrics.horizontalAdvance(footer) / 2),
+                   FPage.bottom() - static_cast<int>(metrics.descent()), footer);
+    }
+
+    // One line of text at the left edge plus indent, on a new page when
+    // it does not fit.
+    void Line(const QString& text, const QFont& font, int indent = 0,
+              const QColor& colour = Qt::black)
+    {
+        Parts({{indent, text, colour, font.bold()}}, font);
+    }
+
+    // Texts side by side on one line, each at its distance from the left
+    // edge, on a new page when the line does not fit.
+    struct TPart {
+        int X = 0;
+        QString Text;
+        QColor Colour = Qt::black;
+        bool Bold = false;
+    };
+    void Parts(const std::vector<TPart>& parts, const QFont& font)
+    {
+        const QFontMetricsF metrics(font, &FDevice);
+        const int height = static_cast<int>(std::ceil(metrics.lineSpacing()));
+        if (FY + height > FBody.bottom())
+            NewPage();
+        if (Drawing()) {
+            for (const TPart& part : parts) {
+                QFont partFont = font;
+                partFont.setBold(part.Bold);
+                FPainter->setFont(partFont);
+                FPainter->setPen(part.Colour);
+                FPainter->drawText(FBody.left() + part.X, FY + static_cast<int>(metrics.ascent()),
+                                   part.Text);
+            }
+        }
+        FY += height;
+    }
+
+    // A label in bold and its value, the value wrapped beside the label.
+    void Field(const QString& label, const QString& value, int labelWidth)
+    {
+        const QFont font = ReportFont(TextPoints);
+        const QFontMetricsF metrics(font, &FDevice);
+        const QStringList lines = Wrap(value, metrics, FBody.width() - labelWidth);
+        for (int i = 0; i < lines.size(); ++i) {
+            std::vector<TPart> parts;
+            if (i == 0)
+                parts.push_back({0, label, Qt::black, true});
+            parts.push_back({labelWidth, lines[i], Qt::black, false});
+            Parts(parts, font);
+        }
+    }
+
+    void Gap(double lines)
+    {
+        const QFontMetricsF metrics(ReportFont(TextPoints), &FDevice);
+        FY += static_cast<int>(metrics.lineSpacing() * lines);
+    }
+
+private:
+    QPaintDevice& FDevice;
+    QPainter* FPainter;
+    QPdfWriter* FWriter;
+    QRect FPage;
+    QRect FBody;
+    int FTotal;
+    int FPageNumber = 0;
+    int FY = 0;
+    int FHeaderHeight = 0;
+    QString FSite;
+    QString FDate;
+};
+
+QString SettingsText(const TGapSettings& settings)
+{
+    return QStringLiteral("Gaps: %1 s or more between two transmissions; repeated signals "
+                          "(within %2 s of the one before) %3")
+        .arg(settings.GapSeconds)
+        .arg(RepeatedSignalSeconds)
+        .arg(settings.IgnoreRepeats ? QStringLiteral("ignored") : QStringLiteral("counted"));
+}
+
+void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
+{
+    flow.NewPage();
+    flow.Line(QString::fromLatin1(ReportTitle), ReportFont(TitlePoints, true));
+    flow.Gap(0.6);
+    const QFontMetricsF bold(ReportFont(TextPoints, true), &flow.Device());
+    const int labelWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Data span and duration")) * 1.1);
+    const TSurveyDetails& details = report.Details;
+    flow.Field(QStringLiteral("Site"), OrNotGiven(details.Site), labelWidth);
+    flow.Field(QStringLiteral("Customer"), OrNotGiven(details.Customer), labelWidth);
+    flow.Field(QStringLiteral("Technician"), OrNotGiven(details.Technician), labelWidth);
+    flow.Field(QStringLiteral("Record file"), FromLocal(NameOf(report.RecordFileName)), labelWidth);
+    QString span = QStringLiteral("No records in this file");
+    if (report.HaveData) {
+        span = FromLocal(RecordTimeToText(report.TimeFormat, report.FirstTime, report.Format))
+               + QStringLiteral(" to ")
+               + FromLocal(RecordTimeToText(report.TimeFormat, report.LastTime, report.Format))
+               + QStringLiteral(" (")
+               + DurationText(static_cast<std::int64_t>(report.LastTime) - report.FirstTime)
+               + QStringLiteral(")");
+    }
+    flow.Field(QStringLiteral("Data span and duration"), span, labelWidth);
+    flow.Field(QStringLiteral("Settings"), SettingsText(report.GapSettings), labelWidth);
+    flow.Field(QStringLiteral("Written"),
+               FromLocal(FormatDateTime("hh:mm dd mmm yyyy", report.Written, report.Format)), labelWidth);
+    if (!details.Notes.empty())
+        flow.Field(QStringLiteral("Notes"), FromLocal(details.Notes), labelWidth);
+
+    flow.Gap(0.8);
+    flow.Line(QStringLiteral("Verdicts"), ReportFont(HeadingPoints, true));
+    const TVerdictCounts& counts = report.Verdicts.Counts;
+    flow.Line(FromLocal(VerdictSummaryLine(counts, report.Verdicts.HaveExpectedList)), ReportFont(TextPoints));
+    flow.Gap(0.5);
+    flow.Line(QStringLiteral("Verdict rules used"), ReportFont(TextPoints, true));
+    TVerdictRules rules;
+    rules.GapSeconds = report.GapSettings.GapSeconds;
+    rules.Thresholds = report.Thresholds;
+    const int indent = static_cast<int>(bold.horizontalAdvance(QStringLiteral("M")) * 1.5);
+    for (const std::string& rule : VerdictRuleTexts(rules))
+        flow.Line(FromLocal(rule), ReportFont(TextPoints), indent);
+
+    flow.Gap(0.8);
+    const std::vector<TSurveySensor> attention = SensorsNeedingAttention(report.Verdicts);
+    flow.Line(QStringLiteral("Sensors that need attention (%1), worst first").arg(attention.size()),
+              ReportFont(HeadingPoints, true));
+    if (attention.empty())
+        flow.Line(QStringLiteral("None: every sensor heard is good."), ReportFont(TextPoints), indent);
+    const QFont text = ReportFont(TextPoints);
+    const QFontMetricsF metrics(text, &flow.Device());
+    const int idWidth = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Sensor 0000000000")));
+    const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Unexpected  ")));
+    for (const TSurveySensor& sensor : attention) {
+        QString last = QStringLiteral("last heard ") + FromLocal(LastHeardText(sensor, report.TimeFormat));
+        if (sensor.Summary != nullptr && sensor.Summary->Transmissions > 0)
+            last += QStringLiteral(", RSSI average %1, %2 %3")
+                        .arg(sensor.Summary->RSSITotal / sensor.Summary->Transmissions)
+                        .arg(sensor.Summary->GapCount)
+                        .arg(sensor.Summary->GapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"));
+        flow.Parts({{indent, QStringLiteral("Sensor %1").arg(sensor.SensorID), Qt::black, false},
+                    {indent + idWidth, QString::fromLatin1(VerdictText(sensor.Verdict)), AttentionColour, true},
+                    {indent + idWidth + verdictWidth, last, Qt::black, false}},
+                   text);
+    }
+}
+
+void PaintTable(TPageFlow& flow, const TSurveyTable& table)
+{
+    flow.NewPage();
+    flow.Line(QStringLiteral("Sensor table"), ReportFont(HeadingPoints, true));
+    flow.Gap(0.3);
+    const std::size_t columns = table.Titles.size();
+    const int width = flow.Body().width();
+    // The type as large as lets every title and cell fit its column.
+    double points = TablePoints;
+    std::vector<double> needed(columns);
+    for (;;) {
+        const QFontMetricsF metrics(ReportFont(points), &flow.Device());
+        const QFontMetricsF titleMetrics(ReportFont(points, true), &flow.Device());
+        const double pad = metrics.averageCharWidth();
+        double total = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            double widest = titleMetrics.horizontalAdvance(table.Titles[c]);
+            for (const auto& row : table.Rows)
+                widest = std::max(widest, metrics.horizontalAdvance(row[c]));
+            needed[c] = widest + 2 * pad;
+            total += needed[c];
+        }
+        if (total <= width || points <= SmallestTablePoints)
+            break;
+        points = std::max(SmallestTablePoints, points * width / total * 0.98);
+    }
+    // The room left over is shared out in proportion.
+    double total = 0;
+    for (const double w : needed)
+        total += w;
+    std::vector<int> left(columns + 1, flow.Body().left());
+    double x = flow.Body().left();
+    for (std::size_t c = 0; c < columns; ++c) {
+        x += needed[c] * std::max(1.0, width / total);
+        left[c + 1] = static_cast<int>(std::lround(x));
+    }
+    const QFont font = ReportFont(points);
+    const QFont titleFont = ReportFont(points, true);
+    const QFontMetricsF metrics(font, &flow.Device());
+    const int rowHeight = static_cast<int>(std::ceil(metrics.height() * 1.4));
+    const int inset = static_cast<int>(metrics.averageCharWidth());
+    const int textDown = (rowHeight - static_cast<int>(metrics.height())) / 2 + static_cast<int>(metrics.ascent());
+
+    const auto paintRow = [&](const std::vector<QString>& cells, bool title, bool attention) {
+        if (!flow.Drawing())
+            return;
+        QPainter& p = flow.Painter();
+        p.setFont(title ? titleFont : font);
+        for (std::size_t c = 0; c < columns; ++c) {
+            const QRect box(left[c], flow.Y(), left[c + 1] - left[c], rowHeight);
+            p.setPen(QPen(RuleColour, 0));
+            if (title)
+                p.fillRect(box, TitleFill);
+            p.drawRect(box);
+            p.setPen(attention && c + 1 == columns ? AttentionColour : QColor(Qt::black));
+            p.drawText(box.left() + inset, box.top() + textDown, cells[c]);
+        }
+    };
+    const auto titles = [&] {
+        paintRow(table.Titles, true, false);
+        flow.Advance(rowHeight);
+    };
+    titles();
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        if (flow.Room() < rowHeight) {
+            flow.NewPage();
+            titles();
+        }
+        paintRow(table.Rows[r], false, table.Attention[r]);
+        flow.Advance(rowHeight);
+    }
+}
+
+// The sensors whose charts are shown: heard and not good, worst first.
+std::vector<TSurveySensor> ChartedSensors(const TSurveyVerdicts& verdicts)
+{
+    std::vector<TSurveySensor> charted;
+    for (const TSurveySensor& sensor : verdicts.Sensors) {
+        if (sensor.Summary != nullptr && sensor.Verdict != TVerdict::Good)
+            charted.push_back(sensor);
+    }
+    return SortedSurveySensors(charted, TSurveyColumn::Verdict, false);
+}
+
+void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors)
+{
+    for (const TSurveySensor& sensor : sensors) {
+        flow.NewPage();
+        flow.Line(QStringLiteral("Sensor %1: %2").arg(sensor.SensorID).arg(QString::fromLatin1(VerdictText(sensor.Verdict))),
+                  ReportFont(HeadingPoints, true));
+        flow.Gap(0.3);
+        if (!flow.Drawing())
+            continue;
+        const QRect body = flow.Body();
+        const int top = flow.Y();
+        const int half = (body.bottom() - top) / 2;
+        const int space = half / 20;
+        const std::array<std::pair<TDistributionKind, const TDistributionCounts*>, 2> kinds = {{
+            {dkRSSI, &sensor.Summary->RSSIHistogram},
+            {dkTxInterval, &sensor.Summary->IntervalHistogram},
+        }};
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const QRect rect(body.left(), top + static_cast<int>(i) * half, body.width(), half - space);
+            PaintBarChart(flow.Painter(), rect,
+                          DistributionChartContents(kinds[i].first, sensor.SensorID, *kinds[i].second));
+        }
+    }
+}
+
+void PaintTimelinePage(TPageFlow& flow, const TSurveyTimelinePainter& timeline)
+{
+    flow.NewPage();
+    flow.Line(QStringLiteral("Reception timeline"), ReportFont(HeadingPoints, true));
+    flow.Gap(0.3);
+    if (flow.Drawing())
+        timeline(flow.Painter(), QRect(flow.Body().left(), flow.Y(), flow.Body().width(),
+                                       flow.Body().bottom() - flow.Y()));
+}
+
+QByteArray XmpMetadata(const QString& title, const QString& author)
+{
+    const auto escaped = [](const QString& text) { return text.toHtmlEscaped(); };
+    return QStringLiteral(
+               "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+               "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
+               "   <dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
+               "  </rdf:Description>\n"
+               "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+               "xmp:CreatorTool=\"Telmora\"/>\n"
+               " </rdf:RDF>\n"
+               "</x:xmpmeta>\n"
+               "<?xpacket end='w'?>")
+        .arg(escaped(title), escaped(author))
+        .toUtf8();
+}
+
+} // namespace
+
+TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDetails& details,
+                                 const TGapSettings& gapSettings, const TVerdictSettings& thresholds)
+{
+    TSurveyReport report;
+    report.RecordFileName = recordFile;
+    report.Details = details;
+    report.GapSettings = gapSettings;
+    report.Thresholds = thresholds;
+    report.HaveData = RecordLinesRead() > 0;
+    report.FirstTime = FirstRecordTime();
+    report.LastTime = LastRecordTime();
+    report.Format = LocaleFormatSettings();
+    report.TimeFormat = BuildReportTimeFormat(report.Format);
+    report.Written = Now();
+    TVerdictRules rules;
+    rules.GapSeconds = gapSettings.GapSeconds;
+    rules.Thresholds = thresholds;
+    report.Verdicts = JudgeSurvey(SortedReportRows(0, true), details.ExpectedIDs, report.LastTime, rules);
+    return report;
+}
+
+QPageSize LocaleReportPaper()
+{
+    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+               ? QPageSize(QPageSize::Letter)
+               : QPageSize(QPageSize::A4);
+}
+
+std::string SurveyReportFileName(const std::string& recordFile)
+{
+    std::string name = NameOf(recordFile);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name + " survey report.pdf";
+}
+
+void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
+                       const QPageSize& paper, const TSurveyTimelinePainter& timeline)
+{
+    const QString title = QStringLiteral("Survey report: ")
+                          + (report.Details.Site.empty() ? FromLocal(NameOf(report.RecordFileName))
+                                                         : FromLocal(report.Details.Site));
+    const QString author = report.Details.Technician.empty() ? QString::fromLatin1(ReportAuthor)
+                                                             : FromLocal(report.Details.Technician);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait,
+                                      QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm),
+                                      QPageLayout::Millimeter));
+    printer.setDocName(title);
+    printer.setCreator(QString::fromLatin1(ReportAuthor));
+    // Refused here, before any work, when the file cannot be created.
+    TPdfFile file(pdfFile, printer);
+    QPdfWriter& writer = file.Writer();
+    writer.setDocumentXmpMetadata(XmpMetadata(title, author));
+    const QRect page(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
+
+    const TSurveyTable table = BuildTable(report);
+    const std::vector<TSurveySensor> charted = ChartedSensors(report.Verdicts);
+    const auto paintAll = [&](TPageFlow& flow) {
+        PaintFirstPage(flow, report);
+        PaintTable(flow, table);
+        // The reception timeline's page: there when a painter for it is given.
+        if (timeline)
+            PaintTimelinePage(flow, timeline);
+        PaintChartPages(flow, charted);
+    };
+
+    TPageFlow count(writer, nullptr, nullptr, page, report, 0);
+    paintAll(count);
+
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw EInOutError("Cannot write " + pdfFile + ": the PDF could not be started", EIO);
+    try {
+        TPageFlow flow(writer, &painter, &writer, page, report, count.Pages());
+        paintAll(flow);
+    } catch (...) {
+        painter.end();
+        throw;
+    }
+    painter.end();
+    file.Commit();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The survey report: one vector PDF a customer can be handed. Page 1 holds
+// what the survey was (site, customer, technician, notes, record file, data
+// span, settings), its verdict counts, the rules judged by and the sensors
+// that need attention, worst first; then the whole sensor table with "Last
+// heard" and "Verdict"; then, where one is given, the reception timeline;
+// then the RSSI and interval charts of every heard sensor that is not
+// "Good", one sensor (two charts) to a page. Every page has the site and
+// survey date at the top and "Page p of n" at the foot.
+//
+// The report window's File menu and telmora-cli survey-report both write it
+// through WriteSurveyReport.
+
+#include "analysis/GapSettings.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/Verdicts.h"
+#include "support/DateTimeUtils.h"
+
+#include <QPageSize>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QPainter;
+class QRect;
+
+struct TSurveyReport {
+    // The record file's path; the report shows its name.
+    std::string RecordFileName;
+    TSurveyDetails Details;
+    TGapSettings GapSettings;
+    TVerdictSettings Thresholds;
+    // Judged on the summaries loaded now (their pointers are followed).
+    TSurveyVerdicts Verdicts;
+    // The data span; HaveData false when no line set it.
+    bool HaveData = false;
+    std::int32_t FirstTime = -1;
+    std::int32_t LastTime = -1;
+    // Record times as the report window shows them (ReportTimeFormat).
+    std::string TimeFormat;
+    TFormatSettings Format;
+    // The moment the report is written, for page 1.
+    TDateTime Written = 0;
+};
+
+// The report of the record file loaded now (SensorSummaries and the data
+// span, loaded with gapSettings), judged with details' expected IDs and
+// thresholds, in the locale's time format, written now.
+TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDetails& details,
+                                 const TGapSettings& gapSettings, const TVerdictSettings& thresholds);
+
+// Paints the reception timeline of the loaded record file into a page's
+// body. Given by whoever has one; without it the report has no timeline
+// page.
+using TSurveyTimelinePainter = std::function<void(QPainter& painter, const QRect& body)>;
+
+// The paper of the user's locale: Letter where it measures in inches, A4
+// elsewhere. The survey report's, and that of telmora-cli print.
+QPageSize LocaleReportPaper();
+
+// "<record name> survey report.pdf": "site-a survey report.pdf" for
+// ".../site-a.crf".
+std::string SurveyReportFileName(const std::string& recordFile);
+
+// Writes the report to pdfFile (its name used byte for byte) whole or not
+// at all. The PDF's title is "Survey report: <site>" (the record file's
+// name when no site is given), its author the technician (or "Telmora").
+// Raises EInOutError naming the file and the cause; an existing file then
+// keeps its content. Needs the application object (charts are widgets).
+void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
+                       const QPageSize& paper = LocaleReportPaper(),
+                       const TSurveyTimelinePainter& timeline = {});

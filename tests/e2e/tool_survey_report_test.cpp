@@ -1,0 +1,183 @@
+// telmora-cli survey-report from the outside: the fixture survey's report
+// read back with pdftotext (page 1's summary, the table's verdicts, one
+// chart page per heard sensor that is not good), the details found beside
+// the record file, and nothing written when the output fails.
+
+#include "testing/PdfText.h"
+#include "testing/RunCli.h"
+#include "testing/SurveyFixture.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PdfPages;
+using testsupport::PdfText;
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string text;
+    if (std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+class ToolSurveyReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.IsValid());
+        records = temp.Write("site-a.crf", surveyfixture::RecordFileText());
+    }
+
+    TCliResult Report(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), "survey-report");
+        return RunCli(TELMORA_CLI, temp.Path(), args);
+    }
+
+    // The verdict in the table row of a sensor: the last word of the line
+    // that starts with its ID.
+    static std::string TableVerdict(const std::string& page, int id)
+    {
+        std::smatch match;
+        const std::regex row("(^|\\n)\\s*" + std::to_string(id) + "\\s[^\\n]*?\\s(Not heard|Lost|Gaps|Weak|Good|Unexpected)\\s*(\\n|$)");
+        return std::regex_search(page, match, row) ? match[2].str() : std::string();
+    }
+
+    TTempFolder temp{"telmora-cli-survey"};
+    std::string records;
+};
+
+TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
+{
+    temp.Write("site-a.survey.ini", surveyfixture::DetailsFileText());
+    const std::string pdf = temp / "report.pdf";
+    const TCliResult result = Report({records, "--pdf", pdf});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+
+    const std::vector<std::string> pages = PdfPages(pdf);
+    // Page 1, the table (one page), and one chart page for each of the
+    // four heard sensors that are not good: 102, 103, 104 and 200.
+    ASSERT_EQ(pages.size(), 6u);
+    const std::string& first = pages[0];
+    for (const char* text : {"Coverage survey report", "North yard", "Kestrel Ltd", "A. Jones",
+                             "site-a.crf", "Gate 3 closed.", "Receiver on the mast.",
+                             "14:07:09 05/Mar/24 to 15:07:09 05/Mar/24", "(1 h 00 min 00 s)",
+                             "Gaps: 600 s or more between two transmissions; repeated signals",
+                             "Weak: RSSI average below 50"}) {
+        EXPECT_NE(first.find(text), std::string::npos) << text;
+    }
+    EXPECT_TRUE(std::regex_search(first, std::regex("Sensors expected 5, heard 5, not heard 1, lost 1, "
+                                                    "with gaps 1, weak 1, good 1, unexpected 1")));
+    // Attention list, worst first.
+    const std::regex attention("Sensor 101\\s+Not heard[\\s\\S]*Sensor 102\\s+Lost[\\s\\S]*"
+                               "Sensor 103\\s+Gaps[\\s\\S]*Sensor 104\\s+Weak");
+    EXPECT_TRUE(std::regex_search(first, attention)) << first;
+    EXPECT_EQ(first.find("Sensor 105 "), std::string::npos);
+
+    const std::string& table = pages[1];
+    EXPECT_NE(table.find("Last heard"), std::string::npos);
+    EXPECT_EQ(TableVerdict(table, 101), "Not heard");
+    EXPECT_EQ(TableVerdict(table, 102), "Lost");
+    EXPECT_EQ(TableVerdict(table, 103), "Gaps");
+    EXPECT_EQ(TableVerdict(table, 104), "Weak");
+    EXPECT_EQ(TableVerdict(table, 105), "Good");
+    EXPECT_EQ(TableVerdict(table, 200), "Unexpected");
+
+    const std::vector<std::string> chartTitles = {"Sensor 102: Lost", "Sensor 103: Gaps",
+                                                  "Sensor 104: Weak", "Sensor 200: Unexpected"};
+    for (std::size_t i = 0; i < chartTitles.size(); ++i) {
+        const std::string& page = pages[2 + i];
+        EXPECT_NE(page.find(chartTitles[i]), std::string::npos) << page;
+        const std::string id = chartTitles[i].substr(7, 3);
+        EXPECT_NE(page.find("RSSI Distribution for ID=" + id), std::string::npos);
+        EXPECT_NE(page.find("Tx interval Distribution for ID=" + id), std::string::npos);
+    }
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_NE(pages[p].find("Site: North yard"), std::string::npos);
+        EXPECT_NE(pages[p].find("Survey date: 05 Mar 2024"), std::string::npos);
+        EXPECT_TRUE(std::regex_search(pages[p], std::regex("Page " + std::to_string(p + 1) + " of 6")));
+    }
+
+    // The title and the author are in the document's metadata (the
+    // author in its XMP packet, where Qt's writer can put one).
+    EXPECT_TRUE(std::regex_search(CommandOutput("pdfinfo '" + pdf + "'"),
+                                  std::regex("Title:\\s+Survey report: North yard\n")));
+    EXPECT_NE(CommandOutput("pdfinfo -meta '" + pdf + "'").find("<rdf:li>A. Jones</rdf:li>"),
+              std::string::npos);
+}
+
+TEST_F(ToolSurveyReportTest, DetailsGivenElsewhereAndWithout)
+{
+    // Without any details: no expected list, every heard sensor judged.
+    const std::string plain = temp / "plain.pdf";
+    TCliResult result = Report({records, "--pdf", plain});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::string text = PdfText(plain);
+    EXPECT_NE(text.find("Sensors expected: no list, heard 5, lost 1, with gaps 1, weak 1, good 2"),
+              std::string::npos);
+    EXPECT_NE(text.find("Site not given"), std::string::npos);
+
+    // --details names another file; bad IDs in it are told and the rest used.
+    const std::string details =
+        temp.Write("other.ini", "[Survey]\nSite=Elsewhere\nExpectedIDs=105,x9\n");
+    const std::string named = temp / "named.pdf";
+    result = Report({records, "--pdf", named, "--details", details});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_NE(result.Err.find("'x9' is not a sensor ID"), std::string::npos) << result.Err;
+    EXPECT_NE(PdfText(named).find("Sensors expected 1, heard 5, not heard 0"), std::string::npos);
+
+    // A missing details file named by the user is an error.
+    result = Report({records, "--pdf", temp / "x.pdf", "--details", temp / "none.ini"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_NE(result.Err.find("none.ini"), std::string::npos);
+    EXPECT_FALSE(fs::exists(temp / "x.pdf"));
+}
+
+TEST_F(ToolSurveyReportTest, FailureLeavesNothingHalfWritten)
+{
+    // An existing report in a folder that cannot take a new file stays as it was.
+    const std::string folder = temp / "locked";
+    fs::create_directory(folder);
+    const std::string pdf = folder + "/report.pdf";
+    std::ofstream(pdf) << "old";
+    ::chmod(folder.c_str(), 0555);
+    const TCliResult result = Report({records, "--pdf", pdf});
+    ::chmod(folder.c_str(), 0755);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_NE(result.Err.find("could not write " + pdf), std::string::npos) << result.Err;
+        EXPECT_EQ(ReadFileBytes(pdf), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    // A folder that is not there: told, and nothing made.
+    const TCliResult missing = Report({records, "--pdf", temp / "none/report.pdf"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_NE(missing.Err.find("could not write " + temp / "none/report.pdf"), std::string::npos);
+    EXPECT_FALSE(fs::exists(temp / "none"));
+    // The record file is never a target.
+    const TCliResult onRecord = Report({records, "--pdf", records});
+    EXPECT_EQ(onRecord.Status, 1);
+    EXPECT_EQ(ReadFileBytes(records), surveyfixture::RecordFileText());
+    // No --pdf: usage.
+    EXPECT_EQ(Report({records}).Status, 2);
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+// The survey in the report window: the "Last heard" and "Verdict" columns,
+// the rows of expected sensors never heard, the summary line, sorting worst
+// first, the survey details dialog saving and reading back, and the survey
+// report written from the File menu; the table's CSV export stays the
+// report's own.
+
+#include "analysis/SensorSummaries.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/SurveyDetailsDialog.h"
+#include "analysis/TmAnalysis.h"
+#include "analysis/TmGaps.h"
+#include "app/Windows.h"
+#include "outputs/ChartLayer.h"
+#include "outputs/PrnProg.h"
+#include "outputs/TmGraph.h"
+#include "support/ui/Application.h"
+#include "support/ui/StringGrid.h"
+#include "testing/PdfText.h"
+#include "testing/ReportWindowOpen.h"
+#include "testing/SurveyFixture.h"
+#include "testing/WindowTestSupport.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QPainter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+using namespace testsupport;
+
+namespace {
+
+QStringList Column(int col)
+{
+    QStringList texts;
+    for (int row = 1; row < dlgAnalysis->grdReport->RowCount(); ++row)
+        texts << QString::fromStdString(dlgAnalysis->grdReport->Cell(col, row));
+    return texts;
+}
+
+void ClickTitle(int col, Qt::MouseButton button)
+{
+    const QRect cell = dlgAnalysis->grdReport->CellRect(col, 0);
+    QVERIFY(!cell.isEmpty());
+    QTest::mouseClick(dlgAnalysis->grdReport->viewport(), button, Qt::NoModifier, cell.center());
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(bytes));
+}
+
+} // namespace
+
+class SurveyWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FFolder;
+
+    QString Path(const QString& name) const { return FFolder->filePath(name); }
+
+    void Open()
+    {
+        dlgAnalysis->HelpFileName = Local(Path("report.hlp"));
+        OpenReportWindow(Path("site-a.crf"), Local(Path("tm.ini")));
+    }
+
+private slots:
+    void init()
+    {
+        FFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(FFolder->isValid());
+        frmPrintProgress = new TfrmPrintProgress;
+        dlgAnalysis = new TdlgAnalysis;
+        frmGaps = new TfrmGaps(dlgAnalysis);
+        WriteFile(Path("site-a.crf"), surveyfixture::RecordFileText());
+    }
+
+    void cleanup()
+    {
+        DestroyReportWindows();
+        ClearSensorSummaries();
+    }
+
+    void columnsRowsAndSummary()
+    {
+        WriteFile(Path("site-a.survey.ini"), surveyfixture::DetailsFileText());
+        Open();
+        TStringGrid* grid = dlgAnalysis->grdReport;
+        QCOMPARE(grid->ColCount(), 11);
+        QCOMPARE(grid->Cell(9, 0), std::string("Last heard"));
+        QCOMPARE(grid->Cell(10, 0), std::string("Verdict"));
+        // By Id, the sensor never heard among the others, its figures empty.
+        QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "105", "200"}));
+        QCOMPARE(Column(10), QStringList({"Not heard", "Lost", "Gaps", "Weak", "Good", "Unexpected"}));
+        QCOMPARE(Column(9), QStringList({"Never", "14:37:09 05/Mar/24", "15:07:09 05/Mar/24",
+                                         "15:07:09 05/Mar/24", "15:07:09 05/Mar/24",
+                                         "15:07:09 05/Mar/24"}));
+        QCOMPARE(Column(4), QStringList({"", "31", "45", "61", "61", "61"}));
+        QCOMPARE(dlgAnalysis->lblSurveySummary->text(),
+                 QStringLiteral("Sensors expected 5, heard 5, not heard 1, lost 1, with gaps 1, "
+                                "weak 1, good 1, unexpected 1"));
+        QVERIFY(dlgAnalysis->lblSurveySummary->isVisible());
+        QVERIFY(dlgAnalysis->lblSurveySummary->geometry().bottom() < grid->geometry().top());
+
+        // Left click sorts descending: the worst first; right click ascending.
+        ClickTitle(10, Qt::LeftButton);
+        QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "105", "200"}));
+        QCOMPARE(grid->SortMarkColumn(), 10);
+        ClickTitle(10, Qt::RightButton);
+        QCOMPARE(Column(0), QStringList({"200", "105", "104", "103", "102", "101"}));
+        // By last heard ascending: never heard, then the lost sensor.
+        ClickTitle(9, Qt::RightButton);
+        QCOMPARE(Column(0).mid(0, 2), QStringList({"101", "102"}));
+        // Sorted by a column of the report's own, the row never heard goes last.
+        ClickTitle(4, Qt::RightButton);
+        QCOMPARE(Column(0), QStringList({"102", "103", "104", "105", "200", "101"}));
+        // By Id descending it takes its place.
+        ClickTitle(0, Qt::LeftButton);
+        QCOMPARE(Column(0), QStringList({"200", "105", "104", "103", "102", "101"}));
+
+        // The table's CSV export keeps the report's nine columns and the
+        // sensors heard.
+        AnswerFileDialog(Path("table.csv"));
+        dlgAnalysis->mnuExportAsCSV->trigger();
+        const QByteArray csv = FileBytes(Path("table.csv"));
+        QVERIFY(csv.startsWith("Id,RSSI Av,RSSI Min,RSSI Max,Transmissions,Gaps > 600Secs,"
+                               "TXint Av. (Secs),TXint Max (Secs),Serial Number\r\n200,90,"));
+        QVERIFY(!csv.contains("101"));
+        QVERIFY(!csv.contains("Verdict"));
+        QVERIFY(!csv.contains("Lost"));
+        QCOMPARE(csv.count("\r\n"), 5);
+
+        // Sorted worst first, the export keeps the grid's order of the
+        // sensors heard.
+        ClickTitle(10, Qt::LeftButton);
+        AnswerFileDialog(Path("worst.csv"));
+        dlgAnalysis->mnuExportAsCSV->trigger();
+        QStringList ids;
+        for (const QByteArray& line : FileBytes(Path("worst.csv")).split('\n').mid(1))
+            ids << QString::fromLatin1(line.left(line.indexOf(',')));
+        QCOMPARE(ids, QStringList({"102", "103", "104", "105", "200"}));
+    }
+
+    void withoutDetailsNothingIsExpected()
+    {
+        Open();
+        QCOMPARE(Column(0), QStringList({"102", "103", "104", "105", "200"}));
+        QCOMPARE(Column(10), QStringList({"Lost", "Gaps", "Weak", "Good", "Good"}));
+        QCOMPARE(dlgAnalysis->lblSurveySummary->text(),
+                 QStringLiteral("Sensors expected: no list, heard 5, lost 1, with gaps 1, weak 1, good 2"));
+    }
+
+    void detailsDialogSavesAndReadsBack()
+    {
+        Open();
+        const QString site = QString::fromUtf8("Z\xC3\xBCrich \"Nord\"");
+        bool filled = false;
+        WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Survey details"));
+            QCOMPARE(dialog->lblRecordFile->text(), QStringLiteral("site-a.crf"));
+            QVERIFY(dialog->edtSite->text().isEmpty());
+            dialog->edtSite->setText(site);
+            dialog->edtTechnician->setText("A. Jones");
+            dialog->memNotes->setPlainText("Line one\nLine two");
+            // A bad entry is refused with a message naming it.
+            dialog->memExpectedIDs->setPlainText("105, 12a");
+            QVERIFY(dialog->lblExpectedCount->text().contains("'12a'"));
+            QString warning;
+            WhenModal<QMessageBox>([&warning](QMessageBox* box) {
+                warning = box->text();
+                box->accept();
+            });
+            dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+            QVERIFY(warning.contains("'12a' is not a sensor ID"));
+            QVERIFY(dialog->isVisible());
+            dialog->memExpectedIDs->setPlainText("105\n101-102, 104-103, 101");
+            QCOMPARE(dialog->lblExpectedCount->text(), QStringLiteral("5 expected sensors."));
+            filled = true;
+            dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+        dlgAnalysis->mnuSurveyDetails->trigger();
+        QVERIFY(filled);
+        const TSurveyDetails saved = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
+        QCOMPARE(QString::fromUtf8(saved.Site.c_str()), site);
+        QCOMPARE(saved.Notes, std::string("Line one\nLine two"));
+        QCOMPARE(saved.ExpectedIDs, (std::vector<std::int32_t>{101, 102, 103, 104, 105}));
+        // The table judges by the new list at once.
+        QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "105", "200"}));
+        QCOMPARE(Column(10).first(), QStringLiteral("Not heard"));
+
+        // Opened again, it shows what was saved; Cancel keeps the file.
+        const QByteArray before = FileBytes(Path("site-a.survey.ini"));
+        bool seen = false;
+        WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
+            QCOMPARE(dialog->edtSite->text(), site);
+            QCOMPARE(dialog->edtTechnician->text(), QStringLiteral("A. Jones"));
+            QCOMPARE(dialog->memNotes->toPlainText(), QStringLiteral("Line one\nLine two"));
+            QCOMPARE(dialog->memExpectedIDs->toPlainText(), QStringLiteral("101-105"));
+            dialog->edtSite->setText("changed");
+            seen = true;
+            dialog->reject();
+        });
+        dlgAnalysis->mnuSurveyDetails->trigger();
+        QVERIFY(seen);
+        QCOMPARE(FileBytes(Path("site-a.survey.ini")), before);
+    }
+
+    void expectedIDsFromCsv()
+    {
+        TdlgSurveyDetails dialog;
+        WriteFile(Path("ids.csv"), "Sensor,Place\r\n7,Gate\r\n9-11,Yard\r\n7,Again\r\n");
+        QVERIFY(dialog.LoadCsv(Local(Path("ids.csv"))));
+        QCOMPARE(dialog.memExpectedIDs->toPlainText(), QStringLiteral("7,9-11"));
+        WriteFile(Path("bad.csv"), "5\r\nfive\r\n");
+        QString warning;
+        WhenModal<QMessageBox>([&warning](QMessageBox* box) {
+            warning = box->text();
+            box->accept();
+        });
+        QVERIFY(!dialog.LoadCsv(Local(Path("bad.csv"))));
+        QVERIFY(warning.contains("'five' is not a sensor ID (a whole number from 0 to 2147483647) (line 2)"));
+        QCOMPARE(dialog.memExpectedIDs->toPlainText(), QStringLiteral("5"));
+    }
+
+    // The report's charts are drawn without the chart control: one bar of
+    // 100 % where the readings are, nothing where there are none.
+    void plainChartDrawsTheBars()
+    {
+        const auto barPixels = [](const TDistributionCounts& counts) {
+            QImage image(800, 500, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            PaintBarChart(painter, image.rect(), DistributionChartContents(dkRSSI, 7, counts));
+            painter.end();
+            int bar = 0;
+            int firstColumn = image.width();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) == qRgb(0x2e, 0x6d, 0xb4)) {
+                        ++bar;
+                        firstColumn = std::min(firstColumn, x);
+                    }
+                }
+            }
+            return std::make_pair(bar, firstColumn);
+        };
+        TDistributionCounts counts{};
+        counts[10] = 5;
+        const auto [tall, left] = barPixels(counts);
+        // A bar as high as the plot, in the right half of the chart (bin 10 of 20).
+        QVERIFY(tall > 2000);
+        QVERIFY(left > 400);
+        counts[10] = 0;
+        QCOMPARE(barPixels(counts).first, 0);
+    }
+
+    void surveyReportFromTheFileMenu()
+    {
+        WriteFile(Path("site-a.survey.ini"), surveyfixture::DetailsFileText());
+        Open();
+        QString proposed;
+        QString title;
+        AnswerFileDialog(Path("report.pdf"), [&](QFileDialog* dialog) {
+            title = dialog->windowTitle();
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                proposed = name->text();
+        });
+        dlgAnalysis->mnuSurveyReport->trigger();
+        QCOMPARE(proposed, QStringLiteral("site-a survey report.pdf"));
+        QCOMPARE(title, QStringLiteral("Save Survey Report"));
+        const std::vector<std::string> pages = PdfPages(Local(Path("report.pdf")));
+        QCOMPARE(pages.size(), std::size_t{6});
+        QVERIFY(pages[0].find("North yard") != std::string::npos);
+        QVERIFY(pages[0].find("Sensors expected 5, heard 5, not heard 1") != std::string::npos);
+        QVERIFY(dlgAnalysis->PanelText(1).startsWith("Finished "));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    SurveyWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "survey_window_test.moc"

@@ -1,0 +1,188 @@
+#include "testing/TempFolder.h"
+
+#include "analysis/SurveyDetails.h"
+#include "support/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using IDs = std::vector<std::int32_t>;
+
+IDs Range(std::int32_t first, std::int32_t last)
+{
+    IDs ids(static_cast<std::size_t>(last - first + 1));
+    std::iota(ids.begin(), ids.end(), first);
+    return ids;
+}
+
+TEST(SurveyDetailsTest, FileNameStandsBesideTheRecordFile)
+{
+    EXPECT_EQ(SurveyDetailsFileName("/data/site-a.crf"), "/data/site-a.survey.ini");
+    EXPECT_EQ(SurveyDetailsFileName("/data/site.b.crf"), "/data/site.b.survey.ini");
+    EXPECT_EQ(SurveyDetailsFileName("/data/log"), "/data/log.survey.ini");
+    EXPECT_EQ(SurveyDetailsFileName("/data/.crf"), "/data/.crf.survey.ini");
+}
+
+TEST(SurveyDetailsTest, OddDetailsRoundTripThroughTheFile)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    struct TCase {
+        const char* Name;
+        TSurveyDetails Details;
+    };
+    TSurveyDetails many;
+    many.Site = "Big site";
+    for (std::int32_t i = 0; i < 10000; ++i)
+        many.ExpectedIDs.push_back(i * 3 + (i % 7 == 0 ? 1 : 0));
+    const std::vector<TCase> cases = {
+        {"empty", {}},
+        {"quotes", {"\"North\" yard", "O'Brien \"&\" Sons", "\"", "\"\"", {}}},
+        {"line breaks in notes",
+         {"Site", "", "", "First line\nsecond line\r\nthird\rfourth\n\n", {1, 2, 3}}},
+        {"non-ASCII site", {"Z\xC3\xBCrich S\xC3\xBC\x64", "\xE5\x8C\x97\xE4\xBA\xAC", "Jos\xC3\xA9", "\xE2\x82\xAC 5", {}}},
+        {"backslashes and escapes typed",
+         {"C:\\data\\n", "\\x41 \\", "tab\there", "bell\a nul-free \x7F", {}}},
+        {"blanks at the ends", {"  padded  ", " ", "", "  \n  ", {}}},
+        {"equals and comment marks", {"a=b", "; not a comment", "# nor this", "[Survey]", {}}},
+        {"10,000 expected IDs", many},
+        {"highest ID", {"", "", "", "", {0, 2147483646, 2147483647}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = temp / "site-a.survey.ini";
+        WriteSurveyDetails(path, c.Details);
+        std::vector<std::string> problems;
+        EXPECT_EQ(ReadSurveyDetails(path, &problems), c.Details);
+        EXPECT_TRUE(problems.empty());
+        // One line per key: a line break never splits a value.
+        const std::string bytes = ReadFileBytes(path);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 6);
+    }
+}
+
+TEST(SurveyDetailsTest, WritingKeepsOtherEntriesAndReplacesWhole)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    const std::string path = temp.Write("s.survey.ini", "; written by hand\n[Survey]\nSite=Old\n"
+                                                       "Extra=kept\n[Other]\nKey=1\n");
+    TSurveyDetails details;
+    details.Site = "New";
+    details.ExpectedIDs = {5, 3, 4, 3, 9};
+    WriteSurveyDetails(path, details);
+    EXPECT_EQ(ReadFileBytes(path),
+              "; written by hand\n[Survey]\nSite=\"New\"\nExtra=kept\nCustomer=\"\"\n"
+              "Technician=\"\"\nNotes=\"\"\nExpectedIDs=3-5,9\n[Other]\nKey=1\n");
+    EXPECT_EQ(ReadSurveyDetails(path).ExpectedIDs, (IDs{3, 4, 5, 9}));
+
+    // A folder that cannot be written: an error naming the file, the old
+    // file as it was.
+    const std::string missing = temp / "no-such-folder/s.survey.ini";
+    EXPECT_THROW(WriteSurveyDetails(missing, details), EInOutError);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // A missing details file is no problem: no details.
+    std::vector<std::string> problems;
+    EXPECT_EQ(ReadSurveyDetails(temp / "none.survey.ini", &problems), TSurveyDetails{});
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST(SurveyDetailsTest, HandEditedIDsThatCannotBeReadAreTold)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    const std::string path =
+        temp.Write("s.survey.ini", "[Survey]\nSite=Plain text\nExpectedIDs=1,x7,3\n");
+    std::vector<std::string> problems;
+    const TSurveyDetails details = ReadSurveyDetails(path, &problems);
+    EXPECT_EQ(details.Site, "Plain text");
+    EXPECT_EQ(details.ExpectedIDs, (IDs{1, 3}));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(path), std::string::npos);
+    EXPECT_NE(problems[0].find("'x7'"), std::string::npos);
+}
+
+TEST(ExpectedIDsTest, EntriesRangesSeparatorsAndBadEntries)
+{
+    struct TCase {
+        const char* Text;
+        IDs Expected;
+        std::vector<std::string> Problems;
+    };
+    const std::vector<TCase> cases = {
+        {"", {}, {}},
+        {"5", {5}, {}},
+        {"3, 1,2", {1, 2, 3}, {}},
+        {"7 8\t9\r\n10\n11;12", {7, 8, 9, 10, 11, 12}, {}},
+        {"100-103", {100, 101, 102, 103}, {}},
+        // The wrong way round is the same range.
+        {"120-118", {118, 119, 120}, {}},
+        {"4,4,3-5,5", {3, 4, 5}, {}},
+        {"0,2147483647", {0, 2147483647}, {}},
+        {"12a", {}, {"'12a' is not a sensor ID (a whole number from 0 to 2147483647)"}},
+        {"1, -5, 2", {1, 2}, {"'-5' is not a range of sensor IDs (such as 100-120)"}},
+        {"1-2-3,4", {4}, {"'1-2-3' is not a range of sensor IDs (such as 100-120)"}},
+        {"2147483648", {}, {"'2147483648' is not a sensor ID (a whole number from 0 to 2147483647)"}},
+        {"5 - 7", {5, 7}, {"'-' is not a range of sensor IDs (such as 100-120)"}},
+        {"1,0-2000000000,3",
+         {1, 3},
+         {"'0-2000000000' is left out: a survey expects at most 100000 sensors"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TExpectedIDsParse parsed = ParseExpectedIDs(c.Text);
+        EXPECT_EQ(parsed.IDs, c.Expected);
+        EXPECT_EQ(parsed.Problems, c.Problems);
+    }
+}
+
+TEST(ExpectedIDsTest, TheLimitCountsEachSensorOnce)
+{
+    // The same range many times is still 90,000 sensors.
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += "1-90000,";
+    const TExpectedIDsParse parsed = ParseExpectedIDs(text);
+    EXPECT_EQ(parsed.IDs, Range(1, 90000));
+    EXPECT_TRUE(parsed.Problems.empty());
+}
+
+TEST(ExpectedIDsTest, TextOfIDsReadsBackTheSame)
+{
+    EXPECT_EQ(ExpectedIDsText({}), "");
+    EXPECT_EQ(ExpectedIDsText({1, 2, 3, 5, 7, 8}), "1-3,5,7-8");
+    EXPECT_EQ(ExpectedIDsText({2147483646, 2147483647}), "2147483646-2147483647");
+    const IDs ids = {0, 1, 2, 10, 12, 13, 2147483647};
+    EXPECT_EQ(ParseExpectedIDs(ExpectedIDsText(ids)).IDs, ids);
+}
+
+TEST(ExpectedIDsTest, FirstColumnOfCsv)
+{
+    const TExpectedIDsParse parsed = ParseExpectedIDsCsv(
+        "Sensor ID,Location\r\n101,Gate\r\n\"102\",\"Mast, north\"\r\n 103 ;x\r\n\r\n,blank\r\n"
+        "104-106,Shed\nbad,Roof\n101,again");
+    EXPECT_EQ(parsed.IDs, (IDs{101, 102, 103, 104, 105, 106}));
+    ASSERT_EQ(parsed.Problems.size(), 1u);
+    EXPECT_EQ(parsed.Problems[0],
+              "'bad' is not a sensor ID (a whole number from 0 to 2147483647) (line 8)");
+    // A first line with a number is data, not a title.
+    EXPECT_EQ(ParseExpectedIDsCsv("7,a\n8,b\n").IDs, (IDs{7, 8}));
+
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    EXPECT_EQ(ReadExpectedIDsCsv(temp.Write("ids.csv", "ID\n1\n2\n")).IDs, (IDs{1, 2}));
+    const TExpectedIDsParse missing = ReadExpectedIDsCsv(temp / "none.csv");
+    EXPECT_TRUE(missing.IDs.empty());
+    ASSERT_EQ(missing.Problems.size(), 1u);
+    EXPECT_NE(missing.Problems[0].find("none.csv"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// telmora-cli survey-report: a record file's survey report written as a
+// PDF file, by the same routine as the report window's File menu.
+
+#include "tools/cli/CommandOptions.h"
+#include "tools/cli/Commands.h"
+#include "tools/cli/PaintingCommands.h"
+#include "tools/cli/PaintingSession.h"
+
+#include "analysis/ReportTable.h"
+#include "analysis/SensorSummaries.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/VerdictSettings.h"
+#include "analysis/Verdicts.h"
+#include "outputs/SurveyReport.h"
+#include "support/Errors.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+int RunSurveyReport(const std::vector<std::string>& args)
+{
+    std::string fileName;
+    std::string pdfFile;
+    std::string detailsFile;
+    TGapSettings gapSettings;
+    TCommandOptions parser(SurveyReportCommandName);
+    parser.RecordFile(fileName);
+    parser.GapOptions(gapSettings);
+    parser.Text("--pdf", "a file name", pdfFile);
+    parser.Text("--details", "a file name", detailsFile);
+    if (!parser.Parse(args))
+        return parser.ParseStatus();
+    if (pdfFile.empty())
+        return PrintUsage("survey-report: no --pdf OUT given");
+    // A details file named by the user must be there; the record file's
+    // own is used when it is.
+    if (!detailsFile.empty()) {
+        if (const int error = FileReadError(detailsFile); error != 0) {
+            std::fprintf(stderr, "telmora-cli: --details: cannot read %s: %s\n", detailsFile.c_str(),
+                         SystemErrorText(error).c_str());
+            return ExitFailure;
+        }
+    } else if (!TRecordInput::IsStreamName(fileName)) {
+        detailsFile = SurveyDetailsFileName(fileName);
+    }
+    TRecordInput input;
+    if (!input.Open(fileName) || !LoadReportFile(input, gapSettings))
+        return ExitFailure;
+
+    std::error_code error;
+    const std::filesystem::path fullPath = std::filesystem::absolute(fileName, error);
+    std::vector<std::string> problems;
+    const TSurveyDetails details =
+        detailsFile.empty() ? TSurveyDetails{} : ReadSurveyDetails(detailsFile, &problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "telmora-cli: %s\n", problem.c_str());
+    const TVerdictSettings thresholds = parser.SettingsFile().empty()
+                                            ? TVerdictSettings{}
+                                            : ReadVerdictSettings(parser.SettingsFile());
+    const TSurveyReport report = LoadedSurveyReport(
+        error || TRecordInput::IsStreamName(fileName) ? fileName : fullPath.lexically_normal().string(),
+        details, gapSettings, thresholds);
+
+    const TPaintingSession session;
+    try {
+        RefuseRecordFileTarget(pdfFile, fileName);
+        WriteSurveyReport(pdfFile, report);
+    } catch (const EInOutError& failure) {
+        std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", pdfFile.c_str(),
+                     WriteFailureReason(failure).c_str());
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+const TCliCommandRegistration Registration({
+    SurveyReportCommandName,
+    SurveyReportCommandUsage,
+    RunSurveyReport,
+});
+
+} // namespace
