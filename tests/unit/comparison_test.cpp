@@ -1,5 +1,6 @@
 #include "analysis/Comparison.h"
 #include "outputs/CompareExport.h"
+#include "outputs/ComparePrint.h"
 #include "support/WholeFile.h"
 #include "testing/CompareFixture.h"
 #include "testing/TempFolder.h"
@@ -280,4 +281,30 @@ TEST_F(ComparisonTest, TheCsvIsWrittenWholeAndNeverOverARecordFile)
     named.A.FileName = "/data/site, \"north\".crf";
     EXPECT_EQ(ComparisonLines(named, {}, TimeFormat, DefaultFormatSettings())[0],
               std::string("\"A: /data/site, \"\"north\"\".crf  ") + CompareFixtureSpanBefore + "\"");
+}
+
+TEST_F(ComparisonTest, ThePrintNamesBothSurveysAboveTheTable)
+{
+    const TComparison comparison = CompareRecordFiles(before, after, TGapSettings{});
+    const auto rows = SortedComparisonRows(comparison, ComparisonChangeColumn, true);
+    const TPrintJob job =
+        ComparisonPrintJob(comparison, TimeFormat, DefaultFormatSettings(), EncodeDateTime(2024, 3, 7, 9, 5, 0));
+    EXPECT_EQ(job.TitleLine, "A: " + before + "  " + CompareFixtureSpanBefore);
+    EXPECT_EQ(job.SecondTitleLine, "B: " + after + "  " + CompareFixtureSpanAfter);
+    EXPECT_EQ(job.TimeStamp, "09:05 07/Mar/24");
+    EXPECT_EQ(job.Order, TPageOrder::ReadingOrder);
+
+    const TPrintTable table = ComparisonPrintTable(rows, {});
+    ASSERT_EQ(table.Rows.size(), 6u);
+    EXPECT_EQ(table.Rows[0].front(), "Id");
+    EXPECT_EQ(table.Rows[0].back(), "Change");
+    std::vector<std::string> changes;
+    for (std::size_t i = 1; i < table.Rows.size(); ++i)
+        changes.push_back(table.Rows[i].back());
+    EXPECT_EQ(changes, (std::vector<std::string>{"lost", "worse", "same", "better", "new"}));
+    ASSERT_EQ(table.ColumnWidths.size(), static_cast<std::size_t>(ComparisonColumnCount));
+    EXPECT_EQ(table.ColumnWidths[0], ComparisonColumnDefinitions()[0].Width);
+    // The grid's widths, as the user left them, when given.
+    std::vector<int> widths(ComparisonColumnCount, 33);
+    EXPECT_EQ(ComparisonPrintTable(rows, widths).ColumnWidths, widths);
 }

@@ -34,6 +34,12 @@ int PrintUsage(const std::string& problem);
 // Asked for: the usage of every command on standard output.
 void PrintHelp();
 
+// One line of a text table on standard output, as report prints it: the
+// cells padded to the column widths, two spaces apart, the last one as it
+// is. text is the caller's buffer, reused from line to line.
+void PrintTableLine(std::string& text, const std::string* cells, std::size_t count,
+                    const std::vector<std::size_t>& widths);
+
 // A record file as the commands read it. The loader maps or seeks the file
 // it is given; a stream (a pipe, a FIFO, a character device, or "-" for
 // standard input) allows neither, and gives no second look. So a stream

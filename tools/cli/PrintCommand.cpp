@@ -15,7 +15,6 @@
 #include "support/WholeFile.h"
 #include "support/ui/LocalText.h"
 
-#include <QLocale>
 #include <QPageSize>
 #include <QPrinter>
 
@@ -26,14 +25,6 @@
 namespace {
 
 constexpr int MaxCopies = 999;
-
-// A4, unless the user's locale measures in inches (then Letter).
-QPageSize LocalePaperSize()
-{
-    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
-               ? QPageSize(QPageSize::Letter)
-               : QPageSize(QPageSize::A4);
-}
 
 int RunPrint(const std::vector<std::string>& args)
 {

@@ -24,10 +24,6 @@
 #include <ctime>
 #include <unistd.h>
 
-namespace {
-
-// One line of the table: the cells padded to the column widths, two
-// spaces apart, the last one as it is.
 void PrintTableLine(std::string& text, const std::string* cells, std::size_t count,
                     const std::vector<std::size_t>& widths)
 {
@@ -46,6 +42,8 @@ void PrintTableLine(std::string& text, const std::string* cells, std::size_t cou
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
+
+namespace {
 
 // The rows are laid out twice, once for the column widths and once to be
 // printed: a million sensors' cells never have to be held at once.
