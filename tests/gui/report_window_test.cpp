@@ -261,7 +261,7 @@ private slots:
         for (QAction* action : dlgAnalysis->mnuFile->actions())
             file << QString(action->text()).remove('&');
         QCOMPARE(file, QStringList({"Settings", "Export all raw data", "Export Table as CSV",
-                                    "Print", "Print Preview", "Exit"}));
+                                    "Compare with...", "Print", "Print Preview", "Exit"}));
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
         QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));
         QCOMPARE(dlgAnalysis->mnuView->actions(), QList<QAction*>({dlgAnalysis->mnuFollow}));

@@ -1,0 +1,73 @@
+// Comparing from the coverage report window: File, Compare with... The
+// report shown is the "before" survey (A); the file chosen is loaded with
+// the same gap and repeat settings as the "after" survey (B).
+
+#include "analysis/TmAnalysis.h"
+
+#include "analysis/CompareWindow.h"
+#include "analysis/Comparison.h"
+#include "analysis/loader/RecordLoader.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/ProductInfo.h"
+#include "support/ui/Application.h"
+#include "support/ui/LocalText.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The hourglass while the second file loads, put back however it ends.
+struct TWaitCursorScope {
+    TWaitCursorScope() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursorScope() { QApplication::restoreOverrideCursor(); }
+    TWaitCursorScope(const TWaitCursorScope&) = delete;
+    TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
+};
+
+} // namespace
+
+void TdlgAnalysis::CompareWith()
+{
+    TOpenDialog dialog(this);
+    std::string fileName;
+    if (!ExecuteOpenDialog(dialog, RecordFileDialogExtension, RecordFolder, fileName, {},
+                           "Select Record File to Compare With", RecordFileFilter))
+        return;
+
+    // The file is named in every message: the report's own file is fine.
+    if (const int error = FileReadError(fileName); error != 0) {
+        const QString text = error == ENOENT || error == ENOTDIR
+                                 ? NotFoundText
+                                 : QStringLiteral("%1: %2").arg(UnreadableText,
+                                                                FromLocal(std::strerror(error)));
+        QMessageBox::critical(this, ApplicationTitle(),
+                              QStringLiteral("%1\n%2").arg(text, FromLocal(fileName)));
+        return;
+    }
+
+    TRecordLoader after;
+    const TGapSettings settings{GapSeconds, IgnoreRepeatedSignals};
+    try {
+        const TWaitCursorScope wait;
+        after.Load(fileName, settings);
+    } catch (const ERecordLineError& error) {
+        QMessageBox::critical(this, ApplicationTitle(),
+                              QStringLiteral("Line %1 of %2: %3")
+                                  .arg(error.LineNumber())
+                                  .arg(FromLocal(NameOf(fileName)))
+                                  .arg(FromLocal(error.what())));
+        return;
+    }
+
+    const TComparedSurvey before{RecordFileName,
+                                 TSurveySpan{FirstRecordTime(), LastRecordTime(), RecordLinesRead()}};
+    const TComparedSurvey chosen{
+        fileName, TSurveySpan{after.FirstRecordTime(), after.LastRecordTime(), after.LinesRead()}};
+    TfrmCompare window(CompareSummaries(before, SensorSummaries(), chosen, after.Summaries(), settings),
+                       ReportTimeFormat, this);
+    window.exec();
+}
