@@ -4,6 +4,7 @@
 
 #include "testing/CompareFixture.h"
 #include "testing/PdfText.h"
+#include "testing/OutputLines.h"
 #include "testing/RunCli.h"
 #include "testing/TempFolder.h"
 #include "testing/Unprivileged.h"
@@ -21,25 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> SplitLines(const std::string& text)
+// The lines of a CSV file, without their CR LF.
+std::vector<std::string> CsvLines(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> lines = SplitLines(text);
+    for (std::string& line : lines) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(line);
     }
     return lines;
-}
-
-std::vector<std::string> Words(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
 }
 
 class ToolCompareTest : public ::testing::Test {
@@ -100,7 +91,7 @@ TEST_F(ToolCompareTest, SortAndSettingsOptionsReachTheTable)
     // Change column descending: new, better, same, worse, lost.
     TCliResult result = Compare({before, after, "--sort", "15", "--descending", "--csv", csv});
     ASSERT_EQ(result.Status, 0) << result.Err;
-    std::vector<std::string> lines = SplitLines(ReadFileBytes(csv));
+    std::vector<std::string> lines = CsvLines(ReadFileBytes(csv));
     ASSERT_EQ(lines.size(), 9u);
     std::vector<std::string> ids;
     for (std::size_t i = 4; i < lines.size(); ++i)
@@ -109,7 +100,7 @@ TEST_F(ToolCompareTest, SortAndSettingsOptionsReachTheTable)
 
     result = Compare({before, after, "--ignore-repeats", "off", "--gap", "3000", "--csv", csv});
     ASSERT_EQ(result.Status, 0) << result.Err;
-    lines = SplitLines(ReadFileBytes(csv));
+    lines = CsvLines(ReadFileBytes(csv));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[2], "Gaps at or above 3000 s, repeated signals counted");
     EXPECT_EQ(lines[4], "1,4,4,2.1,4.0,60,75,15,50,61,2,0,3000,2600,,better");

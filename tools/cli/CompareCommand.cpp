@@ -6,7 +6,6 @@
 #include "tools/cli/CommandOptions.h"
 
 #include "outputs/CompareExport.h"
-#include "records/SummaryLimits.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
 
