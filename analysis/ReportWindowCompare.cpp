@@ -49,19 +49,39 @@ void TdlgAnalysis::CompareWith()
         return;
     }
 
+    // Loaded as the report loads: the acquisition and the window go on,
+    // a reload asked for meanwhile waits, and closing the window cancels.
     TRecordLoader after;
     const TGapSettings settings{GapSeconds, IgnoreRepeatedSignals};
-    try {
+    const QString panel = PanelText(1);
+    bool finished = false;
+    {
         const TWaitCursorScope wait;
-        after.Load(fileName, settings);
-    } catch (const ERecordLineError& error) {
-        QMessageBox::critical(this, ApplicationTitle(),
-                              QStringLiteral("Line %1 of %2: %3")
-                                  .arg(error.LineNumber())
-                                  .arg(FromLocal(NameOf(fileName)))
-                                  .arg(FromLocal(error.what())));
-        return;
+        FLoadState = TLoadState::Loading;
+        FProgressClock.start();
+        struct TLoadScope {
+            TdlgAnalysis& window;
+            ~TLoadScope() { window.FLoadState = TLoadState::Idle; }
+        } scope{*this};
+        try {
+            finished = after.Load(fileName, settings, [this](std::uint64_t done, std::uint64_t total) {
+                return ShowLoadProgress(done, total);
+            });
+        } catch (const ERecordLineError& error) {
+            SetPanelText(1, panel);
+            LoadFinished();
+            QMessageBox::critical(this, ApplicationTitle(),
+                                  QStringLiteral("Line %1 of %2: %3")
+                                      .arg(error.LineNumber())
+                                      .arg(FromLocal(NameOf(fileName)))
+                                      .arg(FromLocal(error.what())));
+            return;
+        }
     }
+    if (!finished || !isVisible())
+        return;
+    SetPanelText(1, panel);
+    LoadFinished();
 
     const TComparedSurvey before{RecordFileName,
                                  TSurveySpan{FirstRecordTime(), LastRecordTime(), RecordLinesRead()}};

@@ -127,6 +127,7 @@ private slots:
         QCOMPARE(dlgAnalysis->mnuCompareWith->text(), QStringLiteral("&Compare with..."));
         QVERIFY(dlgAnalysis->mnuFile->actions().contains(dlgAnalysis->mnuCompareWith));
 
+        const QString span = dlgAnalysis->PanelText(1);
         QString proposedFolder;
         AnswerFileDialog(Path("after.crf"), [&proposedFolder](QFileDialog* dialog) {
             proposedFolder = dialog->directory().absolutePath();
@@ -158,8 +159,10 @@ private slots:
                      .arg(CompareFixtureSpanBefore, CompareFixtureSpanAfter));
         QVERIFY2(files.contains("A (before): " + Path("before.crf")), qPrintable(files));
         QVERIFY2(files.contains("B (after): " + Path("after.crf")), qPrintable(files));
-        // The report is still the one shown before.
+        // The report is still the one shown before, its span text back in place.
         QCOMPARE(QString::fromStdString(dlgAnalysis->RecordFileName), Path("before.crf"));
+        QCOMPARE(dlgAnalysis->PanelText(1), span);
+        QCOMPARE(dlgAnalysis->grdReport->RowCount(), 5);
     }
 
     void aBadChosenFileIsToldAndNothingOpens()
