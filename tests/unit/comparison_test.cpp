@@ -1,11 +1,14 @@
 #include "analysis/Comparison.h"
 #include "outputs/CompareExport.h"
 #include "outputs/ComparePrint.h"
+#include "support/SystemLimits.h"
 #include "support/WholeFile.h"
 #include "testing/CompareFixture.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <cstdint>
 #include <string>
@@ -307,4 +310,33 @@ TEST_F(ComparisonTest, ThePrintNamesBothSurveysAboveTheTable)
     // The grid's widths, as the user left them, when given.
     std::vector<int> widths(ComparisonColumnCount, 33);
     EXPECT_EQ(ComparisonPrintTable(rows, widths).ColumnWidths, widths);
+}
+
+TEST_F(ComparisonTest, OneProcessorLoadsOneFileAfterTheOtherWithTheSameResult)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned processors = UsableProcessorCount();
+    std::vector<std::string> lines;
+    bool badLineTold = false;
+    try {
+        const TComparison comparison = CompareRecordFiles(before, after, TGapSettings{});
+        for (const TComparisonRow* row : SortedComparisonRows(comparison, 0, true)) {
+            const auto cells = ComparisonRowCells(*row);
+            lines.push_back(JoinStrings(TStringList(cells.begin(), cells.end()), ","));
+        }
+        const std::string bad = temp.Write("bad.crf", Lines({RecordLine(1, 100, 50), "x"}));
+        CompareRecordFiles(before, bad, TGapSettings{});
+    } catch (const EComparedFileError& error) {
+        badLineTold = error.Side() == 1 && error.LineNumber() == 2;
+    }
+    ::sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(processors, 1u);
+    const std::vector<std::string>& expected = CompareFixtureCsvRows();
+    EXPECT_EQ(lines, std::vector<std::string>(expected.begin() + 1, expected.end()));
+    EXPECT_TRUE(badLineTold);
 }
