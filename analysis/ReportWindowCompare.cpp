@@ -38,7 +38,7 @@ void TdlgAnalysis::CompareWith()
                            "Select Record File to Compare With", RecordFileFilter))
         return;
 
-    // The file is named in every message: the report's own file is fine.
+    // The report's words, with the file named: the user has two in mind.
     if (const int error = FileReadError(fileName); error != 0) {
         const QString text = error == ENOENT || error == ENOTDIR
                                  ? NotFoundText
@@ -55,6 +55,7 @@ void TdlgAnalysis::CompareWith()
     const TGapSettings settings{GapSeconds, IgnoreRepeatedSignals};
     const QString panel = PanelText(1);
     bool finished = false;
+    QString badLine;
     {
         const TWaitCursorScope wait;
         FLoadState = TLoadState::Loading;
@@ -68,20 +69,21 @@ void TdlgAnalysis::CompareWith()
                 return ShowLoadProgress(done, total);
             });
         } catch (const ERecordLineError& error) {
-            SetPanelText(1, panel);
-            LoadFinished();
-            QMessageBox::critical(this, ApplicationTitle(),
-                                  QStringLiteral("Line %1 of %2: %3")
-                                      .arg(error.LineNumber())
-                                      .arg(FromLocal(NameOf(fileName)))
-                                      .arg(FromLocal(error.what())));
-            return;
+            badLine = QStringLiteral("Line %1 of %2: %3")
+                          .arg(error.LineNumber())
+                          .arg(FromLocal(NameOf(fileName)))
+                          .arg(FromLocal(error.what()));
         }
     }
-    if (!finished || !isVisible())
+    // Closed meanwhile (which cancels the load): nothing more to show.
+    if (!isVisible() || (badLine.isEmpty() && !finished))
         return;
     SetPanelText(1, panel);
     LoadFinished();
+    if (!badLine.isEmpty()) {
+        QMessageBox::critical(this, ApplicationTitle(), badLine);
+        return;
+    }
 
     const TComparedSurvey before{RecordFileName,
                                  TSurveySpan{FirstRecordTime(), LastRecordTime(), RecordLinesRead()}};
