@@ -35,22 +35,7 @@ void PrintComparisonTable(const TComparison& comparison,
     std::vector<std::string> titles;
     for (const TGridColumnDefinition& column : ComparisonColumnDefinitions())
         titles.push_back(column.Title);
-    std::vector<std::size_t> widths(titles.size(), 0);
-    const auto widen = [&widths](const std::string* cells, std::size_t count) {
-        for (std::size_t i = 0; i < count && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], cells[i].size());
-    };
-    widen(titles.data(), titles.size());
-    for (const TComparisonRow* row : rows) {
-        const auto cells = ComparisonRowCells(*row);
-        widen(cells.data(), cells.size());
-    }
-    std::string text;
-    PrintTableLine(text, titles.data(), titles.size(), widths);
-    for (const TComparisonRow* row : rows) {
-        const auto cells = ComparisonRowCells(*row);
-        PrintTableLine(text, cells.data(), cells.size(), widths);
-    }
+    PrintTextTable(titles, rows, [](const TComparisonRow* row) { return ComparisonRowCells(*row); });
     std::printf("\n%s\n", ComparisonCountsText(comparison).c_str());
     std::fflush(stdout);
 }
