@@ -49,6 +49,9 @@ std::string SavedHelpFile;
 
 TdlgAnalysis* dlgAnalysis = nullptr;
 
+const QString NotFoundText = QStringLiteral("The record file was not found");
+const QString UnreadableText = QStringLiteral("The record file could not be read");
+
 namespace {
 
 // How often a long load shows its progress and lets the event loop run.
@@ -68,9 +71,6 @@ const std::string CsvExtension = "csv";
 const std::string CsvFilter = "CSV files|*.csv";
 const std::string TableDialogTitle = "Select Target Analysis CSV Filename";
 const std::string RawDialogTitle = "Select Target CSV Filename";
-
-const QString NotFoundText = QStringLiteral("The record file was not found");
-const QString UnreadableText = QStringLiteral("The record file could not be read");
 
 // A font of the window's family, as large as WindowFontPixels allows with
 // every possible column title fitting its column.
@@ -125,6 +125,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuSetGapTime = item(mnuFile, "&Settings", "mnuSetGapTime");
     mnuExportAllRawData = item(mnuFile, "Export &all raw data", "mnuExportAllRawData");
     mnuExportAsCSV = item(mnuFile, "&Export Table as CSV", "mnuExportAsCSV");
+    mnuCompareWith = item(mnuFile, "&Compare with...", "mnuCompareWith");
     mnuPrint = item(mnuFile, "&Print", "mnuPrint");
     mnuPrintPreview = item(mnuFile, "Print Pre&view", "mnuPrintPreview");
     mnuExit = item(mnuFile, "E&xit", "mnuExit");
@@ -193,6 +194,8 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this] { RunHandler([this] { ExportAllRawData(); }); });
     connect(mnuExportAsCSV, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportAsCSV(); }); });
+    connect(mnuCompareWith, &QAction::triggered, this,
+            [this] { RunHandler([this] { CompareWith(); }); });
     connect(mnuExportRawData, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportRawData(); }); });
     connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { CloseReport(); }); });

@@ -48,6 +48,9 @@ extern std::string ReportTimeFormat;
 extern std::string RecordFolder;
 // The application's help file while the window has its own in force.
 extern std::string SavedHelpFile;
+// What the report says of a record file it cannot show.
+extern const QString NotFoundText;
+extern const QString UnreadableText;
 
 class TdlgAnalysis : public QDialog {
     Q_OBJECT
@@ -68,6 +71,7 @@ public:
     QAction* mnuSetGapTime;
     QAction* mnuExportAllRawData;
     QAction* mnuExportAsCSV;
+    QAction* mnuCompareWith;
     QAction* mnuPrint;
     QAction* mnuPrintPreview;
     QAction* mnuExit;
@@ -148,6 +152,10 @@ public:
     void ExportAllRawData();
     // Creates or replaces fileName with the raw data of sensorID.
     void ExportSensorRawData(const std::string& fileName, std::int32_t sensorID);
+    // "File", "Compare with...": a second record file chosen (the record
+    // folder proposed) is loaded with the report's settings and compared
+    // with the report shown, in the comparison window.
+    void CompareWith();
     // "View", "Follow": whether the table follows a record file that is
     // still being written; remembered in the settings file.
     void Follow();

@@ -52,8 +52,10 @@ inline TDateTime RecordTime(std::int64_t seconds)
 // A survey of 200 sensors: each transmits every 30 to 120 s, the receiver
 // sometimes hears a repeat 1 or 2 s later, a sensor now and then drops out
 // for 15 minutes to 2 hours, and one transmission in twenty is a status
-// packet carrying the sensor's serial number.
-inline void WriteSurvey(const std::string& path, std::int64_t lines)
+// packet carrying the sensor's serial number. Another seed gives another
+// survey of the same site (the same sensor IDs, other signal strengths
+// and events).
+inline void WriteSurvey(const std::string& path, std::int64_t lines, unsigned seed = 2024)
 {
     struct TSensor {
         int ID;
@@ -66,7 +68,7 @@ inline void WriteSurvey(const std::string& path, std::int64_t lines)
         bool Repeat;
         bool operator>(const TEvent& other) const { return Time > other.Time; }
     };
-    std::mt19937 random(2024);
+    std::mt19937 random(seed);
     auto between = [&random](int low, int high) {
         return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
     };

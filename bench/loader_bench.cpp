@@ -16,6 +16,7 @@
 // it on a quiet machine, and compare the figures of one run only.
 
 #include "analysis/SensorSummaries.h"
+#include "bench/ProgramRun.h"
 #include "bench/SurveyFile.h"
 #include "records/Coverage.h"
 
@@ -39,7 +40,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using TClock = std::chrono::steady_clock;
 using namespace benchdata;
 
 constexpr int Repeats = 5;
@@ -67,54 +67,6 @@ void WriteDistinctSensors(const std::string& path)
             writer.Write(record);
         }
     }
-}
-
-double Seconds(TClock::time_point since)
-{
-    return std::chrono::duration<double>(TClock::now() - since).count();
-}
-
-// A program's run: its wall time and the high-water mark of its resident
-// memory.
-struct TProgramRun {
-    double Seconds = 0;
-    long PeakKiB = 0;
-};
-
-// Runs a program with its output thrown away; on one processor only when
-// oneProcessor is set.
-TProgramRun RunProgram(std::vector<std::string> args, bool oneProcessor = false)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    const auto started = TClock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        if (oneProcessor) {
-            cpu_set_t cpus;
-            CPU_ZERO(&cpus);
-            CPU_SET(sched_getcpu(), &cpus);
-            ::sched_setaffinity(0, sizeof cpus, &cpus);
-        }
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    const pid_t waited = pid > 0 ? ::wait4(pid, &status, 0, &usage) : -1;
-    TProgramRun run;
-    run.Seconds = Seconds(started);
-    run.PeakKiB = usage.ru_maxrss;
-    if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "loader_bench: %s failed\n", args[0].c_str());
-        std::exit(1);
-    }
-    return run;
 }
 
 // Wall time of a program run with its output thrown away.
@@ -208,17 +160,6 @@ TMemory MeasureLoadMemory(const std::string& path)
 
 // The system's load averages, as /proc/loadavg gives them: other work makes
 // every figure noisy.
-std::string LoadAverage()
-{
-    char text[64] = "?";
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fgets(text, sizeof text, file) != nullptr)
-            text[std::strcspn(text, "\n")] = '\0';
-        std::fclose(file);
-    }
-    return text;
-}
-
 void PrintRatio(const char* what, double seconds, double wc, const char* target)
 {
     std::printf("  %-34s %8.3f s   %5.2f x wc -l%s\n", what, seconds, seconds / wc, target);

@@ -261,6 +261,8 @@ void PrintPageHeader(TPrintSurface& surface, const TPrintLayout& layout, const T
 {
     surface.SetFont(HeaderFont());
     surface.TextOut(layout.LeftMargin, 0, job.TitleLine);
+    if (!job.SecondTitleLine.empty())
+        surface.TextOut(layout.LeftMargin, layout.LineHeight, job.SecondTitleLine);
     const int stampWidth = surface.TextWidth(job.TimeStamp);
     surface.TextOut(layout.PageWidth - stampWidth - TimeStampInset, 0, job.TimeStamp);
     surface.SetFont(RegularPrintFont());

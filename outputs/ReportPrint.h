@@ -147,6 +147,9 @@ struct TPrintJob {
     // The record file's full path and the data span, e.g.
     // "/data/site.crf  08:00:00 03/Mar/04 to 16:00:00 03/Mar/04".
     std::string TitleLine;
+    // A second line under it, when not empty (a comparison names its two
+    // files, one a line); the report has none.
+    std::string SecondTitleLine;
     // The time of printing, e.g. "14:05 03/Mar/04".
     std::string TimeStamp;
     int Copies = 1;

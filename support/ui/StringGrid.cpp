@@ -127,6 +127,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     FColCount = InitialColCount;
     FRows.resize(InitialRowCount);
     FMuted.resize(InitialRowCount);
+    FTints.resize(InitialRowCount);
     UpdateScrollBars();
 }
 
@@ -156,14 +157,35 @@ void TStringGrid::SetRowCount(int count)
     const bool shrinkingALot = newSize < FRows.size() / 4;
     FRows.resize(newSize);
     FMuted.resize(newSize);
+    FTints.resize(newSize);
     // Going from a huge report to a small one should give the memory back.
     if (shrinkingALot) {
         FRows.shrink_to_fit();
         FMuted.shrink_to_fit();
+        FTints.shrink_to_fit();
     }
     if (FRow >= count)
         FRow = -1;
     UpdateScrollBars();
+    viewport()->update();
+}
+
+QColor TStringGrid::RowTint(int row) const
+{
+    if (row < 0 || row >= RowCount() || FTints[static_cast<std::size_t>(row)] == 0)
+        return {};
+    return QColor::fromRgba(FTints[static_cast<std::size_t>(row)]);
+}
+
+void TStringGrid::SetRowTint(int row, const QColor& tint)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    // An opaque colour is never 0: 0 is free to mean none.
+    const QRgb value = tint.isValid() ? tint.rgb() : 0;
+    if (FTints[static_cast<std::size_t>(row)] == value)
+        return;
+    FTints[static_cast<std::size_t>(row)] = value;
     viewport()->update();
 }
 
@@ -449,6 +471,10 @@ void TStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int r
     } else if (muted) {
         face = MutedFace(colours);
         ink = colours.color(QPalette::PlaceholderText);
+    } else if (const QColor tint = RowTint(row); tint.isValid()) {
+        face = tint;
+        // Readable on the tint whatever the palette's text colour.
+        ink = tint.lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white);
     }
     painter.fillRect(rect, face);
 

@@ -5,6 +5,7 @@
 // million sensors scrolls as quickly as one of ten.
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QRect>
 
 #include <span>
@@ -50,6 +51,12 @@ public:
     // Ignored, or false, for a row outside the grid.
     bool RowMuted(int row) const;
     void SetRowMuted(int row, bool muted);
+
+    // A tinted row has a face of its own colour (a row that changed for
+    // the better or the worse); an invalid colour takes the tint away.
+    // Selection and muting paint over it. Rows start untinted.
+    QColor RowTint(int row) const;
+    void SetRowTint(int row, const QColor& tint);
 
     // Widths in pixels, without the one-pixel grid line that follows each
     // column. Unknown columns read 0; negative widths count as 0.
@@ -125,6 +132,7 @@ private:
     // numbers then cost little more than one small string each.
     std::vector<std::string> FRows;
     std::vector<bool> FMuted;  // one per row
+    std::vector<QRgb> FTints;  // one per row, 0 for none
     int FRowHeight = 24;
     int FRow = -1;
     int FSortMarkCol = -1;

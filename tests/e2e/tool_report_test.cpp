@@ -2,6 +2,7 @@
 // it prints, the CSV files it writes, and what it says about bad lines,
 // missing files, unwritable targets and bad options.
 
+#include "testing/OutputLines.h"
 #include "testing/RunCli.h"
 #include "testing/TempFolder.h"
 #include "testing/Unprivileged.h"
@@ -20,24 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Words(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
 
 class ToolReportTest : public ::testing::Test {
 protected:

@@ -265,8 +265,9 @@ private slots:
         // A test in progress is stopped from the top of the menu (a
         // separator, without text, sets it apart).
         QCOMPARE(file, QStringList({"Stop Acquisition", "", "Settings", "Export all raw data",
-                                    "Export Table as CSV", "Print", "Print Preview",
-                                    "Survey details...", "Survey report (PDF)...", "Exit"}));
+                                    "Export Table as CSV", "Compare with...", "Print",
+                                    "Print Preview", "Survey details...",
+                                    "Survey report (PDF)...", "Exit"}));
         QVERIFY(!dlgAnalysis->mnuStopAcquisition->isEnabled());
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
         QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));

@@ -48,6 +48,7 @@ private slots:
     void keyboardMovesTheSelectionIntoView();
     void millionRowsFillAndPaint();
     void mutedRowsArePaintedSubduedAndDroppedWithTheirRows();
+    void tintedRowsKeepTheirFaceUnderSelectionAndMuting();
 };
 
 void StringGridTest::cellsAreStoredPerColumnAndRow()
@@ -415,6 +416,50 @@ void StringGridTest::mutedRowsArePaintedSubduedAndDroppedWithTheirRows()
     grid.SetRowCount(6);
     QVERIFY(!grid.RowMuted(2));
     QVERIFY(!grid.RowMuted(3));
+}
+
+void StringGridTest::tintedRowsKeepTheirFaceUnderSelectionAndMuting()
+{
+    TStringGrid grid;
+    ShapeLikeReport(grid, 6);
+    for (int row = 1; row < 6; ++row)
+        grid.SetCell(2, row, "88");
+    const QColor red(255, 205, 205);
+    const QColor green(200, 240, 200);
+    grid.SetRowTint(1, red);
+    grid.SetRowTint(2, green);
+    grid.SetRowTint(3, red);
+    grid.SetRowTint(3, QColor());  // taken away
+    grid.SetRowTint(4, red);
+    grid.SetRowTint(5, green);
+    grid.SetRowTint(99, red);  // outside: ignored
+    QCOMPARE(grid.RowTint(1), red);
+    QCOMPARE(grid.RowTint(2), green);
+    QVERIFY(!grid.RowTint(3).isValid());
+    QVERIFY(!grid.RowTint(99).isValid());
+    grid.SetRow(4);
+    grid.SetRowMuted(5, true);
+    grid.resize(700, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const QImage frame = grid.viewport()->grab().toImage();
+    const auto face = [&](int col, int row) {
+        const QRect cell = grid.CellRect(col, row);
+        return frame.pixelColor(cell.right() - 1, cell.y() + 1);
+    };
+    QCOMPARE(face(2, 1), red);
+    QCOMPARE(face(2, 2), green);
+    QCOMPARE(face(2, 3), grid.palette().color(QPalette::Base));
+    // The Id column stays a header; the selection and muting show over a tint.
+    QVERIFY(face(0, 1) != red);
+    QCOMPARE(face(2, 4), grid.palette().color(QPalette::Highlight));
+    QVERIFY(face(2, 5) != green);
+
+    grid.SetRowCount(2);
+    grid.SetRowCount(6);
+    QVERIFY(!grid.RowTint(2).isValid());
+    QCOMPARE(grid.RowTint(1), red);
 }
 
 QTEST_MAIN(StringGridTest)

@@ -9,6 +9,7 @@
 #include "analysis/loader/RecordLoader.h"
 #include "support/KestrixBasicLibrary.h"
 #include "testing/LoadResult.h"
+#include "testing/RecordLines.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-// A record line as the writer writes it, without its line break.
-inline std::string RecordLine(long long id, long long time, int rssi,
-                              const std::string& serial = "0")
-{
-    return std::to_string(id) + "," + std::to_string(time) + "," + std::to_string(rssi)
-           + ",False,False," + serial + ",,123456FFFFFF";
-}
-
-// A record file's text: each line ended by CR LF, as the writer ends it.
-inline std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 // Every field of a summary, for a failure message.
 inline void PrintTo(const TSensorSummaryRecord& s, std::ostream* out)

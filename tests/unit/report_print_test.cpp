@@ -464,3 +464,22 @@ TEST(ReportPrint, APageRangePastTheLastPageStartsNoJob)
     }
     EXPECT_TRUE(surface.Calls.empty());
 }
+
+TEST(ReportPrint, ASecondTitleLineStandsUnderTheFirstOnEveryPage)
+{
+    TRecordingPrintSurface surface(4800, 6800, 92, 40);
+    TPrintJob job = Job(TPageOrder::ReadingOrder);
+    job.SecondTitleLine = "B: /data/after.crf  08:00:00 04/Mar/04 to 12:00:00 04/Mar/04";
+    PrintReport(surface, Table(60), job);
+    const auto pages = surface.Pages();
+    ASSERT_EQ(pages.size(), 2u);
+    for (const auto& page : pages) {
+        const auto second = std::find_if(page.begin(), page.end(), [&job](const TDrawCall& call) {
+            return call.What == TDrawCall::Text && call.Content == job.SecondTitleLine;
+        });
+        ASSERT_NE(second, page.end());
+        // One line height (Nearest(1.1 x 92) = 101) below the first.
+        EXPECT_EQ(std::make_pair(second->X, second->Y), std::make_pair(240, 101));
+        EXPECT_EQ(second->Font, (TPrintFont{"Times New Roman", 10, true, true}));
+    }
+}

@@ -17,6 +17,11 @@ void TCommandOptions::RecordFile(std::string& fileName)
     FRecordFile = &fileName;
 }
 
+void TCommandOptions::SecondRecordFile(std::string& fileName)
+{
+    FSecondRecordFile = &fileName;
+}
+
 void TCommandOptions::GapOptions(TGapSettings& settings)
 {
     FGapSettings = &settings;
@@ -124,6 +129,9 @@ bool TCommandOptions::Parse(const std::vector<std::string>& args)
         } else if (FRecordFile != nullptr && FRecordFile->empty() && !arg.empty()
                    && (optionsEnded || arg == "-" || arg.front() != '-')) {
             *FRecordFile = arg;
+        } else if (FSecondRecordFile != nullptr && FSecondRecordFile->empty() && !arg.empty()
+                   && (optionsEnded || arg == "-" || arg.front() != '-')) {
+            *FSecondRecordFile = arg;
         } else {
             PrintUsage(FCommand + ": unexpected argument '" + arg + "'");
             return false;
@@ -131,6 +139,10 @@ bool TCommandOptions::Parse(const std::vector<std::string>& args)
     }
     if (FRecordFile != nullptr && FRecordFile->empty()) {
         PrintUsage(FCommand + ": no record file given");
+        return false;
+    }
+    if (FSecondRecordFile != nullptr && FSecondRecordFile->empty()) {
+        PrintUsage(FCommand + ": no second record file given");
         return false;
     }
     if (FGapSettings != nullptr) {

@@ -22,6 +22,9 @@ public:
     // The record file: the first argument that is no option ("-" for
     // standard input; after "--" any argument). Required.
     void RecordFile(std::string& fileName);
+    // A second record file, the next argument that is no option after the
+    // first. Required.
+    void SecondRecordFile(std::string& fileName);
     // "--settings TM.INI", "--gap SECONDS" and "--ignore-repeats on|off":
     // the settings file's values (ReadGapSettings: the window's keys and
     // defaults), or the defaults without one, then the options given.
@@ -63,6 +66,7 @@ private:
     std::string FCommand;
     std::vector<TOption> FOptions;
     std::string* FRecordFile = nullptr;
+    std::string* FSecondRecordFile = nullptr;
     TGapSettings* FGapSettings = nullptr;
     std::string FSettingsFile;
     std::optional<std::int32_t> FGapSeconds;

@@ -6,6 +6,7 @@
 #include "analysis/GapSettings.h"
 #include "support/FileDescriptor.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,38 @@ struct TCliCommandRegistration {
 int PrintUsage(const std::string& problem);
 // Asked for: the usage of every command on standard output.
 void PrintHelp();
+
+// One line of a text table on standard output, as report prints it: the
+// cells padded to the column widths, two spaces apart, the last one as it
+// is. text is the caller's buffer, reused from line to line.
+void PrintTableLine(std::string& text, const std::string* cells, std::size_t count,
+                    const std::vector<std::size_t>& widths);
+
+// A text table on standard output as report prints it: the titles, then
+// cellsOf(row) (an array of cell texts) for each of rows, every column as
+// wide as its widest text. The rows are laid out twice, once for the
+// widths and once to be printed: a million rows' cells are never held at
+// once.
+template <class TRows, class TCellsOf>
+void PrintTextTable(const std::vector<std::string>& titles, const TRows& rows, TCellsOf cellsOf)
+{
+    std::vector<std::size_t> widths(titles.size(), 0);
+    const auto widen = [&widths](const std::string* cells, std::size_t count) {
+        for (std::size_t i = 0; i < count && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], cells[i].size());
+    };
+    widen(titles.data(), titles.size());
+    for (const auto& row : rows) {
+        const auto cells = cellsOf(row);
+        widen(cells.data(), cells.size());
+    }
+    std::string text;
+    PrintTableLine(text, titles.data(), titles.size(), widths);
+    for (const auto& row : rows) {
+        const auto cells = cellsOf(row);
+        PrintTableLine(text, cells.data(), cells.size(), widths);
+    }
+}
 
 // A record file as the commands read it. The loader maps or seeks the file
 // it is given; a stream (a pipe, a FIFO, a character device, or "-" for

@@ -3,6 +3,7 @@
 // program lies beside this one in the build folder, and in the program's
 // private folder once installed.
 
+#include "tools/cli/CompareCommand.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/PaintingCommands.h"
 
@@ -72,6 +73,15 @@ int RunSurveyReport(const std::vector<std::string>& args)
 {
     return HandOver(SurveyReportCommandName, args);
 }
+
+} // namespace
+
+int RunComparePdf(const std::vector<std::string>& args, const TCompareOptions&)
+{
+    return HandOver(CompareCommandName, args);
+}
+
+namespace {
 
 const TCliCommandRegistration ChartRegistration({ChartCommandName, ChartCommandUsage, RunChart});
 const TCliCommandRegistration PrintRegistration({PrintCommandName, PrintCommandUsage, RunPrint});

@@ -1,6 +1,8 @@
 #include "tools/cli/PaintingSession.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QPageSize>
 
 namespace {
 
@@ -19,3 +21,10 @@ TPaintingSession::TPaintingSession()
 }
 
 TPaintingSession::~TPaintingSession() = default;
+
+QPageSize LocalePaperSize()
+{
+    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem
+               ? QPageSize(QPageSize::Letter)
+               : QPageSize(QPageSize::A4);
+}

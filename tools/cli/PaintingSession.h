@@ -7,6 +7,7 @@
 #include <memory>
 
 class QApplication;
+class QPageSize;
 
 class TPaintingSession {
 public:
@@ -20,3 +21,6 @@ public:
 private:
     std::unique_ptr<QApplication> FApplication;
 };
+
+// A4, unless the user's locale measures in inches (then Letter).
+QPageSize LocalePaperSize();

@@ -24,10 +24,6 @@
 #include <ctime>
 #include <unistd.h>
 
-namespace {
-
-// One line of the table: the cells padded to the column widths, two
-// spaces apart, the last one as it is.
 void PrintTableLine(std::string& text, const std::string* cells, std::size_t count,
                     const std::vector<std::size_t>& widths)
 {
@@ -47,31 +43,15 @@ void PrintTableLine(std::string& text, const std::string* cells, std::size_t cou
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// The rows are laid out twice, once for the column widths and once to be
-// printed: a million sensors' cells never have to be held at once.
+namespace {
+
 void PrintTable(const TGridColumnDefinitions& columns,
                 const std::vector<const TSensorSummaryRecord*>& rows)
 {
     std::vector<std::string> titles;
     for (const TGridColumnDefinition& column : columns)
         titles.push_back(column.Title);
-    std::vector<std::size_t> widths(columns.size(), 0);
-    const auto widen = [&widths](const std::string* cells, std::size_t count) {
-        for (std::size_t i = 0; i < count && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], cells[i].size());
-    };
-    widen(titles.data(), titles.size());
-    for (const TSensorSummaryRecord* row : rows) {
-        const auto cells = ReportRowCells(*row);
-        widen(cells.data(), cells.size());
-    }
-
-    std::string text;
-    PrintTableLine(text, titles.data(), titles.size(), widths);
-    for (const TSensorSummaryRecord* row : rows) {
-        const auto cells = ReportRowCells(*row);
-        PrintTableLine(text, cells.data(), cells.size(), widths);
-    }
+    PrintTextTable(titles, rows, [](const TSensorSummaryRecord* row) { return ReportRowCells(*row); });
 }
 
 // How often --follow looks at the file, in seconds.

@@ -1,0 +1,220 @@
+#include "analysis/CompareWindow.h"
+
+#include "outputs/CompareExport.h"
+#include "outputs/ComparePrint.h"
+#include "outputs/Exports.h"
+#include "outputs/PdfFile.h"
+#include "outputs/PrinterSurface.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
+#include "support/ui/Application.h"
+#include "support/ui/ApplicationPrinter.h"
+#include "support/ui/LocalText.h"
+#include "support/ui/StringGrid.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+const std::string CsvExtension = "csv";
+const std::string CsvFilter = "CSV files|*.csv";
+const std::string PdfExtension = "pdf";
+const std::string PdfFilter = "PDF files|*.pdf";
+
+} // namespace
+
+QColor TfrmCompare::WorseTint()
+{
+    return QColor(255, 205, 205);
+}
+
+QColor TfrmCompare::BetterTint()
+{
+    return QColor(200, 240, 200);
+}
+
+TfrmCompare::TfrmCompare(TComparison comparison, std::string timeFormat, QWidget* parent)
+    : QDialog(parent),
+      dlgSave(this),
+      FComparison(std::move(comparison)),
+      FTimeFormat(std::move(timeFormat))
+{
+    setObjectName("frmCompare");
+    setWindowTitle("Compare surveys");
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(1180, 520);
+
+    mnuMain = new QMenuBar(this);
+    mnuMain->setObjectName("mnuMain");
+    mnuMain->setNativeMenuBar(false);
+    const auto item = [](QMenu* menu, const char* caption, const char* name) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    mnuFile = mnuMain->addMenu("&File");
+    mnuFile->setObjectName("mnuFile");
+    mnuExportCSV = item(mnuFile, "&Export as CSV", "mnuExportCSV");
+    mnuPrint = item(mnuFile, "&Print", "mnuPrint");
+    mnuSavePDF = item(mnuFile, "Save as P&DF", "mnuSavePDF");
+    mnuClose = item(mnuFile, "&Close", "mnuClose");
+
+    // Both files and spans above the table, so that it is clear which
+    // survey is A and which is B.
+    const TFormatSettings settings = LocaleFormatSettings();
+    auto* files = new QLabel(this);
+    files->setObjectName("lblFiles");
+    files->setTextFormat(Qt::PlainText);
+    files->setText(FromLocal("A (before): " + SurveyTitle(FComparison.A, FTimeFormat, settings)
+                             + "\nB (after): " + SurveyTitle(FComparison.B, FTimeFormat, settings)));
+    files->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    grdCompare = new TStringGrid(this);
+    grdCompare->setObjectName("grdCompare");
+    lblSummary = new QLabel(this);
+    lblSummary->setObjectName("lblSummary");
+    lblSummary->setTextFormat(Qt::PlainText);
+    lblSummary->setWordWrap(true);
+    lblSummary->setText(FromLocal(ComparisonSummaryText(FComparison, FTimeFormat, settings)));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(mnuMain);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(files);
+    layout->addWidget(grdCompare, 1);
+    layout->addWidget(lblSummary);
+
+    connect(grdCompare, &TStringGrid::MouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+                RunHandler([&] { grdCompareMouseDown(button, x, y); });
+            });
+    connect(mnuExportCSV, &QAction::triggered, this, [this] { RunHandler([this] { ExportCSV(); }); });
+    connect(mnuPrint, &QAction::triggered, this, [this] { RunHandler([this] { Print(); }); });
+    connect(mnuSavePDF, &QAction::triggered, this, [this] { RunHandler([this] { SavePDF(); }); });
+    connect(mnuClose, &QAction::triggered, this, &QDialog::accept);
+
+    const TGridColumnDefinitions columns = ComparisonColumnDefinitions();
+    grdCompare->SetColCount(static_cast<int>(columns.size()));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        grdCompare->SetColWidth(static_cast<int>(c), columns[c].Width);
+        grdCompare->SetCell(static_cast<int>(c), 0, columns[c].Title);
+    }
+    FillGrid(0, true);
+}
+
+void TfrmCompare::FillGrid(int column, bool ascending)
+{
+    FRows = SortedComparisonRows(FComparison, column, ascending);
+    FSortColumn = column;
+    FSortAscending = ascending;
+    grdCompare->SetRowCount(1 + static_cast<int>(FRows.size()));
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        const auto cells = ComparisonRowCells(*FRows[i]);
+        grdCompare->SetRowCells(row, cells);
+        const TComparisonChange change = FRows[i]->Change;
+        grdCompare->SetRowTint(row, change == TComparisonChange::Worse    ? WorseTint()
+                                    : change == TComparisonChange::Better ? BetterTint()
+                                                                          : QColor());
+    }
+    grdCompare->SetSortMark(ComparisonColumnSorts(column) ? column : -1, ascending);
+}
+
+void TfrmCompare::grdCompareMouseDown(Qt::MouseButton button, int x, int y)
+{
+    int col = -1;
+    int row = -1;
+    grdCompare->MouseToCell(x, y, col, row);
+    if (row != 0 || !ComparisonColumnSorts(col))
+        return;
+    FillGrid(col, button == Qt::RightButton);
+}
+
+std::string TfrmCompare::OutputFolder() const
+{
+    return FolderOf(FComparison.A.FileName);
+}
+
+void TfrmCompare::ExportCSV()
+{
+    std::string fileName = NameAfterRecordFile(FComparison.A.FileName, "-compare.csv");
+    if (!ExecuteSaveDialog(dlgSave, CsvExtension, OutputFolder(), fileName, {ofOverwritePrompt},
+                           "Select Target Comparison CSV Filename", CsvFilter))
+        return;
+    WriteComparisonCsv(fileName, FComparison, FRows, FTimeFormat, LocaleFormatSettings());
+}
+
+TPrintTable TfrmCompare::PrintTable() const
+{
+    std::vector<int> widths;
+    for (int c = 0; c < grdCompare->ColCount(); ++c)
+        widths.push_back(grdCompare->ColWidth(c));
+    return ComparisonPrintTable(FRows, widths);
+}
+
+TPrintJob TfrmCompare::PrintJob() const
+{
+    return ComparisonPrintJob(FComparison, FTimeFormat, LocaleFormatSettings(), Now());
+}
+
+void TfrmCompare::Print()
+{
+    QPrinter& printer = ApplicationPrinter();
+    if (printer.printerState() == QPrinter::Active) {
+        QMessageBox::warning(this, ApplicationTitle(), QStringLiteral("Printer Is Already Printing"),
+                             QMessageBox::Ok);
+        return;
+    }
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(QStringLiteral("Comparison"));
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(FromLocal(
+            JoinPath(OutputFolder(), NameAfterRecordFile(FComparison.A.FileName, "-compare.pdf"))));
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName("dlgPrint");
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!printer.isValid() || !printer.setPageOrientation(QPageLayout::Landscape)) {
+        QMessageBox::critical(this, ApplicationTitle(), QStringLiteral("Printer Not Responding"),
+                              QMessageBox::Ok);
+        return;
+    }
+    const std::string target = PrinterOutputFile(printer);
+    RefuseRecordFileTarget(target, FComparison.A.FileName);
+    RefuseRecordFileTarget(target, FComparison.B.FileName);
+    TPrinterSurface surface(printer);
+    TPrintJob job = PrintJob();
+    job.Order = surface.WritesFile() ? TPageOrder::ReadingOrder : TPageOrder::LastPageFirst;
+    PrintReport(surface, PrintTable(), job);
+    surface.Finish();
+}
+
+void TfrmCompare::SavePDF()
+{
+    std::string fileName = NameAfterRecordFile(FComparison.A.FileName, "-compare.pdf");
+    if (!ExecuteSaveDialog(dlgSave, PdfExtension, OutputFolder(), fileName, {ofOverwritePrompt},
+                           "Save Comparison as PDF", PdfFilter))
+        return;
+    RefuseRecordFileTarget(fileName, FComparison.A.FileName);
+    RefuseRecordFileTarget(fileName, FComparison.B.FileName);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(ApplicationPrinter().pageLayout().pageSize());
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setDocName(QStringLiteral("Comparison"));
+    TPrinterSurface surface(printer, fileName);
+    TPrintJob job = PrintJob();
+    job.Order = TPageOrder::ReadingOrder;
+    PrintReport(surface, PrintTable(), job);
+    surface.Finish();
+}

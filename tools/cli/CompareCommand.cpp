@@ -1,0 +1,132 @@
+// telmora-cli compare: the comparison of two record files as a text table
+// on standard output, or as CSV and PDF files.
+
+#include "tools/cli/CompareCommand.h"
+
+#include "tools/cli/CommandOptions.h"
+
+#include "outputs/CompareExport.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// The name a compared file goes by in the outputs: its full path, as the
+// printed report names its file, or the name given for a stream.
+std::string ShownFileName(const std::string& name)
+{
+    if (TRecordInput::IsStreamName(name))
+        return name;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(name, error);
+    return error ? name : full.lexically_normal().string();
+}
+
+void PrintComparisonTable(const TComparison& comparison,
+                          const std::vector<const TComparisonRow*>& rows,
+                          const std::string& timeFormat, const TFormatSettings& settings)
+{
+    std::printf("A: %s\nB: %s\n\n", SurveyTitle(comparison.A, timeFormat, settings).c_str(),
+                SurveyTitle(comparison.B, timeFormat, settings).c_str());
+    std::vector<std::string> titles;
+    for (const TGridColumnDefinition& column : ComparisonColumnDefinitions())
+        titles.push_back(column.Title);
+    PrintTextTable(titles, rows, [](const TComparisonRow* row) { return ComparisonRowCells(*row); });
+    std::printf("\n%s\n", ComparisonCountsText(comparison).c_str());
+    std::fflush(stdout);
+}
+
+int RunCompare(const std::vector<std::string>& args)
+{
+    TCompareOptions options;
+    TCommandOptions parser(CompareCommandName);
+    parser.RecordFile(options.FileA);
+    parser.SecondRecordFile(options.FileB);
+    parser.GapOptions(options.GapSettings);
+    parser.Value("--sort", "a column number", [&options](const std::string& value) -> std::string {
+        if (TryStrToInt(value, options.Column) && ComparisonColumnSorts(options.Column))
+            return {};
+        return "--sort wants a column from 0 to " + std::to_string(ComparisonColumnCount - 1)
+               + " but " + std::to_string(ComparisonSerialColumn) + " (the serial number), not '"
+               + value + "'";
+    });
+    bool descending = false;
+    parser.Flag("--descending", descending);
+    parser.Text("--csv", "a file name", options.CsvFile);
+    parser.Text("--pdf", "a file name", options.PdfFile);
+    if (!parser.Parse(args))
+        return parser.ParseStatus();
+    options.Ascending = !descending;
+    if (options.FileA == "-" && options.FileB == "-")
+        return PrintUsage("compare: standard input can be only one of the two files");
+    if (!options.PdfFile.empty())
+        return RunComparePdf(args, options);
+    return CompareSurveys(options, {});
+}
+
+const std::string CompareUsage =
+    "  telmora-cli compare A B [--csv OUT] [--pdf OUT] [--sort COLUMN] [--descending]\n"
+    "                    [--settings TM.INI] [--gap SECONDS] [--ignore-repeats on|off]\n"
+    "      Compare the record files A (before) and B (after), sensor by sensor: one\n"
+    "      row per sensor heard in either, with transmissions, transmissions an hour\n"
+    "      (each over its own file's data span), RSSI average and its change, RSSI\n"
+    "      minimum, gaps, longest interval, serial number, and whether the sensor\n"
+    "      got better, worse, stayed the same, was lost or is new. Without --csv\n"
+    "      or --pdf the table goes to standard output. --sort: column 0 to 15 but\n"
+    "      14 (default 0, Id), ascending unless --descending; --csv: the table as\n"
+    "      CSV, the two files and spans in its first lines; --pdf: the printed\n"
+    "      comparison. Both files are loaded with the same settings, as for report.";
+
+const TCliCommandRegistration Registration({
+    CompareCommandName,
+    CompareUsage.c_str(),
+    RunCompare,
+});
+
+} // namespace
+
+int CompareSurveys(const TCompareOptions& options, const TComparePdfWriter& pdf)
+{
+    TRecordInput inputA;
+    TRecordInput inputB;
+    if (!inputA.Open(options.FileA) || !inputB.Open(options.FileB))
+        return ExitFailure;
+    TComparison comparison;
+    try {
+        comparison = CompareRecordFiles(inputA.Path(), inputB.Path(), options.GapSettings);
+    } catch (const EComparedFileError& error) {
+        const TRecordInput& input = error.Side() == 0 ? inputA : inputB;
+        std::fprintf(stderr, "%s:%lld: %s\n", input.Name().c_str(),
+                     static_cast<long long>(error.LineNumber()), error.what());
+        return ExitFailure;
+    }
+    comparison.A.FileName = ShownFileName(options.FileA);
+    comparison.B.FileName = ShownFileName(options.FileB);
+
+    const TFormatSettings settings = LocaleFormatSettings();
+    const std::string timeFormat = BuildReportTimeFormat(settings);
+    const auto rows = SortedComparisonRows(comparison, options.Column, options.Ascending);
+    if (options.CsvFile.empty() && !pdf) {
+        PrintComparisonTable(comparison, rows, timeFormat, settings);
+        return ExitOk;
+    }
+    if (!options.CsvFile.empty()) {
+        try {
+            // The files as read: a stream's copy is no target anyway.
+            RefuseRecordFileTarget(options.CsvFile, inputA.Path());
+            RefuseRecordFileTarget(options.CsvFile, inputB.Path());
+            WriteComparisonCsv(options.CsvFile, comparison, rows, timeFormat, settings);
+        } catch (const EInOutError& failure) {
+            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", options.CsvFile.c_str(),
+                         WriteFailureReason(failure).c_str());
+            return ExitFailure;
+        }
+    }
+    if (pdf && !pdf(comparison, rows))
+        return ExitFailure;
+    return ExitOk;
+}
