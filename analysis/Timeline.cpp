@@ -1,0 +1,567 @@
+#include "analysis/Timeline.h"
+
+#include "analysis/loader/LineScan.h"
+#include "analysis/loader/LoadSinks.h"
+#include "analysis/loader/SummaryRules.h"
+#include "analysis/loader/SummaryTable.h"
+#include "support/FileDescriptor.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+using namespace loader;
+
+namespace {
+
+constexpr std::uint32_t NoRow = std::numeric_limits<std::uint32_t>::max();
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+constexpr std::array<std::int64_t, 14> BinLadder = {
+    1, 2, 10, 30, 60, 120, 600, 1800, 3600, 7200, 21600, 43200, 86400, 604800};
+
+// A bin in 8 bytes: the RSSI total in the low 32 bits, the count in the
+// next 24, the lowest RSSI in the top 8. A bin that would overflow is
+// moved whole to the spilled cells, which hold 64-bit figures; that takes
+// some 16 million transmissions of one sensor in one bin, so there are few.
+constexpr std::uint64_t MaxPackedCount = 0xFFFFFF;
+constexpr std::uint64_t MaxPackedTotal = 0xFFFFFFFF;
+
+std::uint64_t PackedCount(std::uint64_t c)
+{
+    return (c >> 32) & MaxPackedCount;
+}
+
+TTimelineCell Unpacked(std::uint64_t c)
+{
+    TTimelineCell cell;
+    cell.Transmissions = static_cast<std::int64_t>(PackedCount(c));
+    cell.RSSITotal = static_cast<std::int64_t>(c & MaxPackedTotal);
+    cell.MinRSSI = static_cast<std::int32_t>(c >> 56);
+    return cell;
+}
+
+void AddCell(TTimelineCell& to, const TTimelineCell& cell)
+{
+    if (cell.Transmissions == 0)
+        return;
+    to.MinRSSI = to.Transmissions == 0 ? cell.MinRSSI : std::min(to.MinRSSI, cell.MinRSSI);
+    to.Transmissions += cell.Transmissions;
+    to.RSSITotal += cell.RSSITotal;
+}
+
+// Adds span after the spans before it, or widens the last one when span
+// starts within one bin of its end.
+void AddSpan(std::vector<TTimelineSpan>& spans, std::int64_t from, std::int64_t to,
+             std::int64_t binSeconds)
+{
+    if (!spans.empty()) {
+        TTimelineSpan& last = spans.back();
+        if (from >= last.From && from - last.To < binSeconds) {
+            last.To = std::max(last.To, to);
+            ++last.Count;
+            return;
+        }
+    }
+    spans.push_back({from, to, 1});
+}
+
+const std::vector<TTimelineSpan> NoSpans;
+
+} // namespace
+
+struct TTimelineRow {
+    std::int32_t SensorID = 0;
+    // The absolute bin (record seconds / width, rounded down) of Cells[0].
+    std::int64_t FirstBin = 0;
+    std::vector<std::uint64_t> Cells;
+    std::vector<TTimelineSpan> Gaps;
+    std::int64_t GapCount = 0;
+};
+
+class TTimeline::TBuilder {
+public:
+    TGapSettings Settings;
+    TTimelineOptions Options;
+    bool Doubling = false;
+    std::int64_t Width = 1;
+    bool AnyBin = false;
+    std::int64_t MinBin = 0;
+    std::int64_t MaxBin = 0;
+    // The last bin looked up, [CachedStart, CachedStart + Width).
+    std::int64_t CachedStart = 0;
+    std::int64_t CachedBin = 0;
+    bool CacheValid = false;
+
+    TSummaryTable Table;
+    std::vector<TTimelineRow> Rows;
+    std::vector<std::uint32_t> RowOfEntry;
+    std::unordered_map<std::int32_t, std::size_t> WantedRank;
+    std::size_t WithoutRow = 0;
+
+    struct TSpilled {
+        std::uint32_t Row;
+        std::int64_t Start; // record seconds of the bin it came from
+        TTimelineCell Cell;
+    };
+    std::vector<TSpilled> Spilled;
+
+    std::vector<TTimelineSpan> Silences;
+    bool AnyLine = false;
+    std::int64_t PreviousLineTime = 0;
+    std::int64_t FirstTime = 0;
+    std::int64_t LastTime = 0;
+
+    void Setup(const TGapSettings& settings, const TTimelineOptions& options)
+    {
+        Settings = settings;
+        Options = options;
+        Options.MaxBins = std::max<std::size_t>(Options.MaxBins, 1);
+        Options.MaxCells = std::max<std::size_t>(Options.MaxCells, 1);
+        Doubling = options.BinSeconds > 0;
+        Width = Doubling ? options.BinSeconds : 1;
+        for (std::size_t i = 0; i < options.RowSensors.size(); ++i)
+            WantedRank.emplace(options.RowSensors[i], i);
+    }
+
+    std::size_t AllowedBins() const
+    {
+        const std::size_t rows = std::max<std::size_t>(Rows.size(), 1);
+        return std::max<std::size_t>(1, std::min(Options.MaxBins, Options.MaxCells / rows));
+    }
+
+    std::int64_t NextWidth() const
+    {
+        if (!Doubling)
+            for (const std::int64_t w : BinLadder)
+                if (w > Width)
+                    return w;
+        return Width * 2;
+    }
+
+    void Spill(std::uint32_t row, std::int64_t bin, std::uint64_t cell)
+    {
+        if (PackedCount(cell) > 0)
+            Spilled.push_back({row, bin * Width, Unpacked(cell)});
+    }
+
+    // Adds the packed cell from to the packed cell to (bin bin of row row),
+    // spilling from when the sum would not fit.
+    void MergePacked(std::uint32_t row, std::int64_t bin, std::uint64_t& to, std::uint64_t from)
+    {
+        const std::uint64_t fromCount = PackedCount(from);
+        if (fromCount == 0)
+            return;
+        const std::uint64_t toCount = PackedCount(to);
+        if (toCount == 0) {
+            to = from;
+            return;
+        }
+        if (toCount + fromCount > MaxPackedCount
+            || (to & MaxPackedTotal) + (from & MaxPackedTotal) > MaxPackedTotal) {
+            Spill(row, bin, from);
+            return;
+        }
+        const std::uint64_t min = std::min(to >> 56, from >> 56);
+        to = min << 56 | (toCount + fromCount) << 32 | ((to & MaxPackedTotal) + (from & MaxPackedTotal));
+    }
+
+    // The next width of the ladder: each new bin takes the old ones within it.
+    void Widen()
+    {
+        const std::int64_t next = NextWidth();
+        const std::int64_t factor = next / Width;
+        for (std::uint32_t r = 0; r < Rows.size(); ++r) {
+            TTimelineRow& row = Rows[r];
+            if (row.Cells.empty())
+                continue;
+            const std::int64_t first = FloorDiv(row.FirstBin, factor);
+            const std::int64_t last =
+                FloorDiv(row.FirstBin + static_cast<std::int64_t>(row.Cells.size()) - 1, factor);
+            std::vector<std::uint64_t> cells(static_cast<std::size_t>(last - first + 1), 0);
+            for (std::size_t i = 0; i < row.Cells.size(); ++i) {
+                const std::int64_t bin = FloorDiv(row.FirstBin + static_cast<std::int64_t>(i), factor);
+                MergePacked(r, bin, cells[static_cast<std::size_t>(bin - first)], row.Cells[i]);
+            }
+            row.FirstBin = first;
+            row.Cells = std::move(cells);
+        }
+        Width = next;
+        MinBin = FloorDiv(MinBin, factor);
+        MaxBin = FloorDiv(MaxBin, factor);
+        CacheValid = false;
+    }
+
+    void WidenToFit()
+    {
+        while (static_cast<std::uint64_t>(MaxBin - MinBin + 1) > AllowedBins())
+            Widen();
+    }
+
+    std::int64_t BinOf(std::int64_t time)
+    {
+        if (CacheValid && static_cast<std::uint64_t>(time - CachedStart) < static_cast<std::uint64_t>(Width))
+            return CachedBin;
+        std::int64_t bin = FloorDiv(time, Width);
+        if (!AnyBin) {
+            AnyBin = true;
+            MinBin = MaxBin = bin;
+        } else if (bin < MinBin || bin > MaxBin) {
+            MinBin = std::min(MinBin, bin);
+            MaxBin = std::max(MaxBin, bin);
+            WidenToFit();
+            bin = FloorDiv(time, Width);
+        }
+        CachedStart = bin * Width;
+        CachedBin = bin;
+        CacheValid = true;
+        return bin;
+    }
+
+    std::uint32_t NewRowFor(std::int32_t sensorID)
+    {
+        if (!WantedRank.empty()) {
+            const auto wanted = WantedRank.find(sensorID);
+            if (wanted == WantedRank.end() || wanted->second >= Options.MaxRows) {
+                ++WithoutRow;
+                return NoRow;
+            }
+        } else if (Rows.size() >= Options.MaxRows) {
+            ++WithoutRow;
+            return NoRow;
+        }
+        Rows.emplace_back().SensorID = sensorID;
+        if (AnyBin)
+            WidenToFit();
+        return static_cast<std::uint32_t>(Rows.size() - 1);
+    }
+
+    void AddToRow(std::uint32_t r, std::int64_t bin, std::int32_t rssi)
+    {
+        TTimelineRow& row = Rows[r];
+        if (row.Cells.empty()) {
+            row.FirstBin = bin;
+            row.Cells.assign(1, 0);
+        } else if (bin < row.FirstBin) {
+            row.Cells.insert(row.Cells.begin(), static_cast<std::size_t>(row.FirstBin - bin), 0);
+            row.FirstBin = bin;
+        } else if (static_cast<std::uint64_t>(bin - row.FirstBin) >= row.Cells.size()) {
+            row.Cells.resize(static_cast<std::size_t>(bin - row.FirstBin + 1), 0);
+        }
+        std::uint64_t& c = row.Cells[static_cast<std::size_t>(bin - row.FirstBin)];
+        std::uint64_t count = PackedCount(c);
+        if (count == MaxPackedCount || (c & MaxPackedTotal) > MaxPackedTotal - MaxRecordRSSI) {
+            Spill(r, bin, c);
+            c = 0;
+            count = 0;
+        }
+        const std::uint64_t held = static_cast<std::uint64_t>(rssi);
+        const std::uint64_t min = count == 0 ? held : std::min(c >> 56, held);
+        c = min << 56 | (count + 1) << 32 | ((c & MaxPackedTotal) + held);
+    }
+
+    // One line, after the summary rules have taken it into the table at
+    // entry index.
+    [[gnu::always_inline]] void Add(std::size_t index, bool isNew, std::int32_t lineTime,
+                                    std::int32_t rssi)
+    {
+        const std::int64_t time = lineTime;
+        if (AnyLine) {
+            if (time - PreviousLineTime > Settings.GapSeconds)
+                AddSpan(Silences, PreviousLineTime, time, Width);
+            FirstTime = std::min(FirstTime, time);
+            LastTime = std::max(LastTime, time);
+        } else {
+            AnyLine = true;
+            FirstTime = LastTime = time;
+        }
+        PreviousLineTime = time;
+
+        if (isNew)
+            RowOfEntry.push_back(NewRowFor(Table.At(index).SensorID));
+        const std::uint32_t r = RowOfEntry[index];
+        if (r == NoRow)
+            return;
+        std::int64_t previous = 0;
+        if (!isNew) {
+            previous = Table.At(index).PreviousTime;
+            const TFollowingLine line = ClassifyFollowingLine(time - previous, Settings);
+            if (!line.Counted)
+                return;
+            if (line.Gap) {
+                TTimelineRow& row = Rows[r];
+                AddSpan(row.Gaps, previous, time, Width);
+                ++row.GapCount;
+            }
+        }
+        AddToRow(r, BinOf(time), HeldRSSI(rssi));
+    }
+
+    TTimelineCell CellAt(std::size_t r, std::int64_t absoluteBin) const
+    {
+        const TTimelineRow& row = Rows[r];
+        TTimelineCell cell;
+        const std::int64_t i = absoluteBin - row.FirstBin;
+        if (i >= 0 && static_cast<std::uint64_t>(i) < row.Cells.size())
+            cell = Unpacked(row.Cells[static_cast<std::size_t>(i)]);
+        if (cell.Transmissions == 0)
+            cell = TTimelineCell{};
+        for (const TSpilled& spilled : Spilled)
+            if (spilled.Row == r && FloorDiv(spilled.Start, Width) == absoluteBin)
+                AddCell(cell, spilled.Cell);
+        return cell;
+    }
+};
+
+namespace {
+
+// The timeline's sink of the line scan: every line through the summary
+// rules into the table, then into the timeline.
+class TTimelineSink {
+public:
+    TTimelineSink(TTimeline::TBuilder& builder, TProgressPacer& pacer)
+        : FBuilder(builder), FPacer(pacer)
+    {
+    }
+
+    [[gnu::always_inline]] void Line(std::string_view text, const TLineMasks& masks)
+    {
+        TLineValues values;
+        ReadLine(text, masks, FTimeDigits, ++FLines, values, FBuilder.Table.Span);
+        Take(values);
+    }
+    void Reached(std::uint64_t, bool) {}
+    void LastLine(std::string_view text)
+    {
+        // The text may lie anywhere: read it from a copy with room after it.
+        std::string copy(text.size() + LineReadAhead, '\0');
+        text.copy(copy.data(), text.size());
+        TLineValues values;
+        ReadLine(std::string_view(copy.data(), text.size()), LineMasks(copy.data()), FTimeDigits,
+                 ++FLines, values, FBuilder.Table.Span);
+        Take(values);
+    }
+    bool Progress(std::uint64_t done) { return FPacer.Report(done); }
+
+private:
+    [[gnu::always_inline]] void Take(const TLineValues& values)
+    {
+        std::size_t index = NoEntry;
+        const bool isNew = AddLine<false>(FBuilder.Table, values, FBuilder.Settings, index);
+        FBuilder.Add(index, isNew, values.Time, values.RSSI);
+    }
+
+    TTimeline::TBuilder& FBuilder;
+    TProgressPacer& FPacer;
+    TTimeDigits FTimeDigits;
+    std::int64_t FLines = 0;
+};
+
+} // namespace
+
+TTimeline::TTimeline() : F(std::make_unique<TBuilder>()) {}
+TTimeline::~TTimeline() = default;
+TTimeline::TTimeline(TTimeline&&) noexcept = default;
+TTimeline& TTimeline::operator=(TTimeline&&) noexcept = default;
+
+const TGapSettings& TTimeline::Settings() const
+{
+    return F->Settings;
+}
+
+std::int64_t TTimeline::BinSeconds() const
+{
+    return F->Width;
+}
+
+std::size_t TTimeline::BinCount() const
+{
+    return F->AnyBin ? static_cast<std::size_t>(F->MaxBin - F->MinBin + 1) : 0;
+}
+
+std::int64_t TTimeline::BinStart(std::size_t bin) const
+{
+    return (F->MinBin + static_cast<std::int64_t>(bin)) * F->Width;
+}
+
+std::int64_t TTimeline::FirstTime() const
+{
+    return F->FirstTime;
+}
+
+std::int64_t TTimeline::LastTime() const
+{
+    return F->LastTime;
+}
+
+std::int64_t TTimeline::Lines() const
+{
+    return F->Table.Span.Lines;
+}
+
+std::size_t TTimeline::RowCount() const
+{
+    return F->Rows.size();
+}
+
+std::int32_t TTimeline::RowSensor(std::size_t row) const
+{
+    return F->Rows[row].SensorID;
+}
+
+std::size_t TTimeline::RowOf(std::int32_t sensorID) const
+{
+    const std::size_t index = F->Table.IndexOf(sensorID);
+    if (index == NoEntry || index >= F->RowOfEntry.size() || F->RowOfEntry[index] == NoRow)
+        return RowCount();
+    return F->RowOfEntry[index];
+}
+
+std::size_t TTimeline::SensorsWithoutRow() const
+{
+    return F->WithoutRow;
+}
+
+TTimelineCell TTimeline::Cell(std::size_t row, std::size_t bin) const
+{
+    return F->CellAt(row, F->MinBin + static_cast<std::int64_t>(bin));
+}
+
+TTimelineCell TTimeline::Cells(std::size_t row, std::int64_t from, std::int64_t to) const
+{
+    TTimelineCell total;
+    const TTimelineRow& r = F->Rows[row];
+    if (r.Cells.empty() || to <= from)
+        return total;
+    const std::int64_t width = F->Width;
+    const std::int64_t first = std::max(CeilDiv(from, width), r.FirstBin);
+    const std::int64_t end =
+        std::min(CeilDiv(to, width), r.FirstBin + static_cast<std::int64_t>(r.Cells.size()));
+    for (std::int64_t b = first; b < end; ++b)
+        AddCell(total, Unpacked(r.Cells[static_cast<std::size_t>(b - r.FirstBin)]));
+    for (const TBuilder::TSpilled& spilled : F->Spilled) {
+        const std::int64_t bin = FloorDiv(spilled.Start, width);
+        if (spilled.Row == row && bin * width >= from && bin * width < to)
+            AddCell(total, spilled.Cell);
+    }
+    return total;
+}
+
+TTimelineCell TTimeline::RowTotal(std::size_t row) const
+{
+    return Cells(row, std::numeric_limits<std::int64_t>::min() / 2,
+                 std::numeric_limits<std::int64_t>::max() / 2);
+}
+
+std::size_t TTimeline::FirstHeldBin(std::size_t row) const
+{
+    for (std::size_t b = 0; b < BinCount(); ++b)
+        if (Cell(row, b).Transmissions > 0)
+            return b;
+    return BinCount();
+}
+
+std::size_t TTimeline::LastHeldBin(std::size_t row) const
+{
+    for (std::size_t b = BinCount(); b-- > 0;)
+        if (Cell(row, b).Transmissions > 0)
+            return b;
+    return BinCount();
+}
+
+const std::vector<TTimelineSpan>& TTimeline::Gaps(std::size_t row) const
+{
+    return row < F->Rows.size() ? F->Rows[row].Gaps : NoSpans;
+}
+
+std::int64_t TTimeline::GapCount(std::size_t row) const
+{
+    return F->Rows[row].GapCount;
+}
+
+const std::vector<TTimelineSpan>& TTimeline::Silences() const
+{
+    return F->Silences;
+}
+
+TSensorSummaryList TTimeline::Summaries() const
+{
+    return F->Table.List();
+}
+
+std::size_t TTimeline::MemoryBytes() const
+{
+    std::size_t bytes = F->Rows.capacity() * sizeof(TTimelineRow)
+                        + F->RowOfEntry.capacity() * sizeof(std::uint32_t)
+                        + F->Silences.capacity() * sizeof(TTimelineSpan)
+                        + F->Spilled.capacity() * sizeof(TBuilder::TSpilled)
+                        + F->Table.Count() * sizeof(TSensorSummaryRecord);
+    for (const TTimelineRow& row : F->Rows)
+        bytes += row.Cells.capacity() * sizeof(std::uint64_t)
+                 + row.Gaps.capacity() * sizeof(TTimelineSpan);
+    return bytes;
+}
+
+bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
+                   const TTimelineOptions& options, TTimeline& timeline,
+                   const TLoadProgress& progress)
+{
+    timeline = TTimeline();
+    TTimeline::TBuilder& builder = *timeline.F;
+    builder.Setup(settings, options);
+    if (!PathMayExist(fileName))
+        return false;
+    const TFileDescriptor file = OpenForReading(fileName);
+    TOpenFileInfo info;
+    if (!file.IsOpen() || !DescribeOpenFile(file.Get(), info) || info.Directory)
+        return false;
+    AdviseSequentialRead(file.Get());
+    const std::uint64_t size = info.Regular ? info.Size : 0;
+    TProgressPacer pacer(size, progress);
+    TTimelineSink sink(builder, pacer);
+    TLoaderTuning tuning = LoaderTuning();
+    const TReadResult result = ReadLines(file.Get(), 0, size, true, false, tuning, sink);
+    if (result == TReadResult::Done && pacer.Finish())
+        return true;
+    timeline = TTimeline();
+    timeline.F->Setup(settings, options);
+    return false;
+}
+
+std::int64_t TimelineBinWidthAtLeast(std::int64_t seconds)
+{
+    for (const std::int64_t w : BinLadder)
+        if (w >= seconds)
+            return w;
+    std::int64_t w = BinLadder.back();
+    while (w < seconds)
+        w *= 2;
+    return w;
+}
+
+std::int64_t TimelineShownBinSeconds(std::int64_t span, std::size_t bins, std::int64_t atLeast)
+{
+    atLeast = std::max<std::int64_t>(atLeast, 1);
+    const std::int64_t count = static_cast<std::int64_t>(std::max<std::size_t>(bins, 1));
+    const bool onLadder = TimelineBinWidthAtLeast(atLeast) == atLeast;
+    std::int64_t w = atLeast;
+    while (CeilDiv(std::max<std::int64_t>(span, 1), w) > count) {
+        if (onLadder)
+            w = TimelineBinWidthAtLeast(w + 1);
+        else
+            w *= 2;
+    }
+    return w;
+}
