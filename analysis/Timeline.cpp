@@ -553,15 +553,23 @@ std::int64_t TimelineBinWidthAtLeast(std::int64_t seconds)
 
 std::int64_t TimelineShownBinSeconds(std::int64_t span, std::size_t bins, std::int64_t atLeast)
 {
+    // Widths easy to read on a clock; any of them is taken when it is a
+    // multiple of the bins held.
+    static constexpr std::array<std::int64_t, 20> Readable = {
+        1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
+        900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
     atLeast = std::max<std::int64_t>(atLeast, 1);
     const std::int64_t count = static_cast<std::int64_t>(std::max<std::size_t>(bins, 1));
-    const bool onLadder = TimelineBinWidthAtLeast(atLeast) == atLeast;
+    const std::int64_t wanted = CeilDiv(std::max<std::int64_t>(span, 1), count);
+    const bool readable = std::find(Readable.begin(), Readable.end(), atLeast) != Readable.end();
     std::int64_t w = atLeast;
-    while (CeilDiv(std::max<std::int64_t>(span, 1), w) > count) {
-        if (onLadder)
-            w = TimelineBinWidthAtLeast(w + 1);
-        else
-            w *= 2;
+    if (readable) {
+        for (const std::int64_t r : Readable)
+            if (r >= std::max(wanted, atLeast) && r % atLeast == 0)
+                return r;
+        w = Readable.back();
     }
+    while (w < wanted)
+        w *= 2;
     return w;
 }

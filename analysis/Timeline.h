@@ -145,7 +145,9 @@ bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
 // 1, 2, 10, 30 s, 1, 2, 10, 30 min, 1, 2, 6, 12 h, 1 day, 1 week, then
 // doubling. The smallest at or above seconds.
 std::int64_t TimelineBinWidthAtLeast(std::int64_t seconds);
-// The width of the bins to show span seconds in at most bins of them: a
-// width of the ladder above, and a multiple of atLeast (the timeline's
-// BinSeconds()).
+// The width of the bins to show span seconds in at most bins of them, a
+// multiple of atLeast (the timeline's BinSeconds()). When atLeast is one of
+// the widths easy to read on a clock (1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10,
+// 15, 30 min, 1, 2, 3, 6, 12 h, 1, 2, 7 days), one of those, then weeks
+// doubled; otherwise atLeast doubled as often as needed.
 std::int64_t TimelineShownBinSeconds(std::int64_t span, std::size_t bins, std::int64_t atLeast);

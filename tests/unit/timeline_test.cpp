@@ -271,9 +271,10 @@ TEST(TimelineBins, ShownWidthsAreMultiplesOfTheHeldOnes)
         std::int64_t Expected;
     };
     for (const TCase& c : std::vector<TCase>{{3600, 100, 1, 60},
-                                             {86400, 100, 1, 1800},
+                                             {86400, 100, 1, 900},
                                              {86400, 100, 600, 1800},
                                              {86400, 100, 45, 1440},
+                                             {86400, 10, 7, 14336},
                                              {604800 * 3, 2, 1, 1209600},
                                              {10, 100, 30, 30}}) {
         const std::int64_t w = TimelineShownBinSeconds(c.Span, c.Bins, c.AtLeast);

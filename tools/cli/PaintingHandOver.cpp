@@ -5,6 +5,7 @@
 
 #include "tools/cli/Commands.h"
 #include "tools/cli/PaintingCommands.h"
+#include "tools/cli/TimelineCommand.h"
 
 #include <cerrno>
 #include <climits>
@@ -67,6 +68,13 @@ int RunPrint(const std::vector<std::string>& args)
 {
     return HandOver(PrintCommandName, args);
 }
+
+// A timeline command asking for a picture runs whole in the painting program.
+int RunTimelineThere(const std::vector<std::string>& args)
+{
+    return HandOver(TimelineCommandName, args);
+}
+const bool TimelineHandsOver = (TimelineHandOver = RunTimelineThere, true);
 
 const TCliCommandRegistration ChartRegistration({ChartCommandName, ChartCommandUsage, RunChart});
 const TCliCommandRegistration PrintRegistration({PrintCommandName, PrintCommandUsage, RunPrint});
