@@ -5,6 +5,7 @@
 // gap settings, the exports, the charts and printing reached from its menus.
 // The main window fills in the public fields and shows it modally.
 
+#include "analysis/GapSettings.h"
 #include "analysis/ReportTable.h"
 #include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
@@ -27,6 +28,7 @@ class QPrinter;
 class QStatusBar;
 class QTimer;
 class TStringGrid;
+class TfrmTimeline;
 struct TPrintJob;
 struct TPrintTable;
 struct TRawExportTarget;
@@ -177,6 +179,18 @@ public:
     // so that a reload during printing changes nothing of it.
     TPrintTable PrintTable() const;
 
+    // "View", "Timeline": the reception timeline in a window of its own
+    // beside the table (ReportWindowTimeline.cpp).
+    QAction* mnuTimeline = nullptr;
+    TfrmTimeline* frmTimeline = nullptr;
+    void ShowTimeline();
+    // An open timeline built again when the file or the settings changed,
+    // its rows in the table's order.
+    void UpdateTimeline();
+    // The table's highlighted sensor selected in the timeline, and back.
+    void TimelineFollowsTable();
+    void TableFollowsTimeline(std::int32_t sensorID);
+
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
     // to the report window, which then reloads (FormActivate).
@@ -263,6 +277,11 @@ private:
     std::string FFollowError;
     // The record time at which the first sensor still heard goes quiet.
     std::int64_t FNextQuietTime = 0;
+    // What the open timeline was built from.
+    void SetUpTimeline();
+    TFileStamp FTimelineStamp;
+    std::string FTimelineFile;
+    TGapSettings FTimelineSettings;
 };
 
 extern TdlgAnalysis* dlgAnalysis;

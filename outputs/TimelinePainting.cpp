@@ -137,8 +137,13 @@ std::vector<std::size_t> TimelineRowsFor(const TTimeline& timeline,
 TTimelineLayout LayoutTimeline(QPainter& painter, const QRect& rect, const TTimeline& timeline,
                                const TTimelineView& view)
 {
+    return LayoutTimeline(painter.fontMetrics(), Scale(painter), rect, timeline, view);
+}
+
+TTimelineLayout LayoutTimeline(const QFontMetrics& metrics, double scale, const QRect& rect,
+                               const TTimeline& timeline, const TTimelineView& view)
+{
     TTimelineLayout layout;
-    const QFontMetrics metrics = painter.fontMetrics();
     const int line = metrics.height();
     const int pad = std::max(2, line / 4);
     int top = rect.top();
@@ -172,7 +177,7 @@ TTimelineLayout LayoutTimeline(QPainter& painter, const QRect& rect, const TTime
     }
 
     ShownStretch(timeline, view, layout.From, layout.To);
-    const int minCell = static_cast<int>(MinCellPixels * Scale(painter));
+    const int minCell = static_cast<int>(MinCellPixels * scale);
     layout.CellSeconds = TimelineShownBinSeconds(
         layout.To - layout.From, static_cast<std::size_t>(std::max(1, cellsWidth / minCell)),
         std::max<std::int64_t>(timeline.BinSeconds(), 1));

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class QPrinter;
 
@@ -69,6 +70,9 @@ std::vector<std::size_t> TimelineRowsFor(const TTimeline& timeline,
 // The layout PaintTimeline gives in rect; font: the painter's.
 TTimelineLayout LayoutTimeline(QPainter& painter, const QRect& rect, const TTimeline& timeline,
                                const TTimelineView& view);
+// The same for text of metrics on a device of scale times 96 dots per inch.
+TTimelineLayout LayoutTimeline(const QFontMetrics& metrics, double scale, const QRect& rect,
+                               const TTimeline& timeline, const TTimelineView& view);
 
 // Paints the timeline into rect, painting only the rows that fit.
 void PaintTimeline(QPainter& painter, const QRect& rect, const TTimeline& timeline,
