@@ -5,6 +5,7 @@
 #include "analysis/loader/SummaryRules.h"
 #include "analysis/loader/SummaryTable.h"
 #include "support/FileDescriptor.h"
+#include "support/KestrixBasicLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -514,6 +515,52 @@ std::size_t TTimeline::MemoryBytes() const
     return bytes;
 }
 
+namespace {
+
+// The record time of the first whole line in text (field 1), or false.
+bool FirstLineTime(std::string_view text, std::int64_t& time)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return false;
+    const std::size_t end = text.find_first_of(",\r\n", comma + 1);
+    if (end == std::string_view::npos)
+        return false;
+    std::int32_t value = 0;
+    if (!TryStrToInt(text.substr(comma + 1, end - comma - 1), value))
+        return false;
+    time = value;
+    return true;
+}
+
+// The span of the file guessed from its first line and its last lines, so
+// that the bins start about as wide as they end: widening them all again
+// and again as the lines come costs more than reading the file. A guess
+// only: lines out of order still widen them.
+std::int64_t GuessedSpan(int fd, std::uint64_t size)
+{
+    constexpr std::size_t Look = 4096;
+    std::string head(Look, '\0');
+    std::string tail(Look, '\0');
+    head.resize(ReadAt(fd, head.data(), Look, 0));
+    const std::uint64_t tailFrom = size > Look ? size - Look : 0;
+    tail.resize(ReadAt(fd, tail.data(), Look, static_cast<std::int64_t>(tailFrom)));
+    // The last whole line of the tail: after the line break before the last one.
+    std::size_t last = tail.find_last_not_of("\r\n");
+    if (last == std::string::npos)
+        return 0;
+    const std::size_t lineStart = tail.find_last_of("\r\n", last);
+    if (lineStart == std::string::npos)
+        return 0;
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    if (!FirstLineTime(head, first) || !FirstLineTime(std::string_view(tail).substr(lineStart + 1), end))
+        return 0;
+    return end - first;
+}
+
+} // namespace
+
 bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
                    const TTimelineOptions& options, TTimeline& timeline,
                    const TLoadProgress& progress)
@@ -529,6 +576,16 @@ bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
         return false;
     AdviseSequentialRead(file.Get());
     const std::uint64_t size = info.Regular ? info.Size : 0;
+    if (!builder.Doubling && size > 0) {
+        try {
+            const std::int64_t span = GuessedSpan(file.Get(), size);
+            const auto bins = static_cast<std::int64_t>(builder.Options.MaxBins);
+            if (span > 0)
+                builder.Width = TimelineBinWidthAtLeast((span + bins - 1) / bins);
+        } catch (const EInOutError&) {
+            // The reading proper meets the same error and tells it.
+        }
+    }
     TProgressPacer pacer(size, progress);
     TTimelineSink sink(builder, pacer);
     TLoaderTuning tuning = LoaderTuning();

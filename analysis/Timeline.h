@@ -8,10 +8,11 @@
 // counts over all bins add up to its "Transmissions" and its gaps to its
 // "Gaps" in the report table.
 //
-// The bins are as fine as the data allow: they start at one second and
-// widen (each width a multiple of the one before) while the file's span
-// would need more than MaxBins of them, so the timeline never holds more
-// than rows x MaxBins cells of 8 bytes. Bins start at whole multiples of
+// The bins are as fine as the data allow: they start as wide as the span
+// between the file's first and last lines needs for MaxBins of them (one
+// second at least) and widen (each width a multiple of the one before)
+// while the span would need more, so the timeline never holds more than
+// rows x MaxBins cells of 8 bytes, nor more than MaxCells in all. Bins start at whole multiples of
 // their width counted from the record epoch (local midnight), so an hour
 // bin starts on the hour. Any wider stretch is read with Cells().
 
@@ -31,7 +32,7 @@ constexpr std::size_t TimelineMaxBins = 4096;
 constexpr std::size_t TimelineMaxRows = 20000;
 // Cells held at most (8 bytes each): the bins widen sooner when many rows
 // are held.
-constexpr std::size_t TimelineMaxCells = std::size_t{32} << 20;
+constexpr std::size_t TimelineMaxCells = std::size_t{8} << 20;
 
 struct TTimelineOptions {
     // Width of a bin in seconds; 0 lets the span choose. A given width is

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 
 int (*TimelinePainter)(const TTimeline&, const std::vector<std::size_t>&, const TTimelineFiles&) =
     nullptr;
@@ -71,6 +72,14 @@ TStringList CsvLines(const TTimeline& timeline, const std::vector<std::size_t>& 
     if (timeline.BinCount() == 0)
         return lines;
     const std::int64_t width = timeline.BinSeconds();
+    // Every sensor's bins start at the same times: each is written once.
+    std::unordered_map<std::int64_t, std::string> startTexts;
+    const auto startText = [&startTexts](std::int64_t start) -> const std::string& {
+        auto [at, added] = startTexts.try_emplace(start);
+        if (added)
+            at->second = IsoLocalTime(start);
+        return at->second;
+    };
     for (const std::size_t row : rows) {
         const std::size_t firstBin = timeline.FirstHeldBin(row);
         if (firstBin >= timeline.BinCount())
@@ -84,7 +93,7 @@ TStringList CsvLines(const TTimeline& timeline, const std::vector<std::size_t>& 
             const TTimelineCell cell = timeline.Cells(row, start, start + binSeconds);
             if (cell.Transmissions == 0)
                 continue;
-            lines.push_back(sensor + IsoLocalTime(start) + seconds
+            lines.push_back(sensor + startText(start) + seconds
                             + std::to_string(cell.Transmissions) + "," + std::to_string(cell.MinRSSI)
                             + "," + std::to_string(cell.AverageRSSI()));
         }
