@@ -120,6 +120,8 @@ public:
     std::vector<TSpilled> Spilled;
 
     std::vector<TTimelineSpan> Silences;
+    // Bins the file's span is guessed to need.
+    std::size_t ExpectedBins = 64;
     bool AnyLine = false;
     std::int64_t PreviousLineTime = 0;
     std::int64_t FirstTime = 0;
@@ -243,9 +245,12 @@ public:
             ++WithoutRow;
             return NoRow;
         }
-        Rows.emplace_back().SensorID = sensorID;
+        TTimelineRow& row = Rows.emplace_back();
+        row.SensorID = sensorID;
         if (AnyBin)
             WidenToFit();
+        // Growing a bin at a time would copy the row again and again.
+        row.Cells.reserve(std::min(AllowedBins(), ExpectedBins));
         return static_cast<std::uint32_t>(Rows.size() - 1);
     }
 
@@ -580,8 +585,10 @@ bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
         try {
             const std::int64_t span = GuessedSpan(file.Get(), size);
             const auto bins = static_cast<std::int64_t>(builder.Options.MaxBins);
-            if (span > 0)
+            if (span > 0) {
                 builder.Width = TimelineBinWidthAtLeast((span + bins - 1) / bins);
+                builder.ExpectedBins = static_cast<std::size_t>(span / builder.Width + 2);
+            }
         } catch (const EInOutError&) {
             // The reading proper meets the same error and tells it.
         }
