@@ -12,6 +12,8 @@
 //   build/bench/timeline_bench --demo FILE      writes the README's survey:
 //       30 sensors for 8 hours, the receiver silent for 25 minutes, two
 //       sensors quiet for an hour or so
+//   xvfb-run -a build/bench/timeline_bench --screenshot FILE OUT.png
+//       the timeline window on FILE, sensor 7 selected, as a PNG
 // The files go to a temporary folder ($TMPDIR or /tmp) and are deleted at
 // the end. Run it on a quiet machine.
 
@@ -379,6 +381,28 @@ void PaintFigures(const std::string& folder, int sensors, int argc, char** argv)
                 png.size());
 }
 
+// The timeline window on record file path, sensor 7 selected, grabbed into
+// the PNG out: the README's picture (run it under xvfb-run).
+int Screenshot(const std::string& path, const std::string& out, int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    auto timeline = std::make_shared<TTimeline>();
+    BuildTimeline(path, TGapSettings{}, {}, *timeline);
+    TfrmTimeline window;
+    window.SetRecordFile(path);
+    window.resize(1000, 640);
+    std::vector<std::int32_t> order;
+    for (std::size_t row = 0; row < timeline->RowCount(); ++row)
+        order.push_back(timeline->RowSensor(row));
+    std::sort(order.begin(), order.end());
+    window.Canvas->SetTimeline(timeline, order);
+    window.Canvas->SetSelectedSensor(7);
+    window.show();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    return window.grab().save(QString::fromLocal8Bit(out.c_str()), "PNG") ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -395,6 +419,8 @@ int main(int argc, char** argv)
             distinct = std::atoi(argv[++i]);
         } else if (arg == "--paint-sensors" && i + 1 < argc) {
             paintSensors = std::atoi(argv[++i]);
+        } else if (arg == "--screenshot" && i + 2 < argc) {
+            return Screenshot(argv[i + 1], argv[i + 2], argc, argv);
         } else if (arg == "--demo" && i + 1 < argc) {
             WriteDemo(argv[++i]);
             return 0;
@@ -402,7 +428,7 @@ int main(int argc, char** argv)
             lines = std::atoll(arg.c_str());
         } else {
             std::fprintf(stderr, "usage: timeline_bench [LINES] [--small] [--distinct N] "
-                                 "[--paint-sensors N] | --demo FILE\n");
+                                 "[--paint-sensors N] | --demo FILE | --screenshot FILE OUT\n");
             return 2;
         }
     }
