@@ -4,11 +4,15 @@
 #include "analysis/loader/LoadSinks.h"
 #include "analysis/loader/SummaryRules.h"
 #include "analysis/loader/SummaryTable.h"
+#include "analysis/loader/TwoPartRead.h"
 #include "support/FileDescriptor.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -122,7 +126,10 @@ public:
     std::vector<TTimelineSpan> Silences;
     // Bins the file's span is guessed to need.
     std::size_t ExpectedBins = 64;
+    bool Merging = false;
     bool AnyLine = false;
+    // The first and the latest line in file order.
+    std::int64_t FirstLineTime = 0;
     std::int64_t PreviousLineTime = 0;
     std::int64_t FirstTime = 0;
     std::int64_t LastTime = 0;
@@ -247,7 +254,8 @@ public:
         }
         TTimelineRow& row = Rows.emplace_back();
         row.SensorID = sensorID;
-        if (AnyBin)
+        // While merging, the widths of both parts must stay as they are.
+        if (AnyBin && !Merging)
             WidenToFit();
         // Growing a bin at a time would copy the row again and again.
         row.Cells.reserve(std::min(AllowedBins(), ExpectedBins));
@@ -280,6 +288,9 @@ public:
 
     // One line, after the summary rules have taken it into the table at
     // entry index.
+    // In a later part of the file (LaterPart), a sensor's first line there
+    // is kept back with the table's (see AddLine) and binned by MergeLater.
+    template <bool LaterPart>
     [[gnu::always_inline]] void Add(std::size_t index, bool isNew, std::int32_t lineTime,
                                     std::int32_t rssi)
     {
@@ -291,14 +302,14 @@ public:
             LastTime = std::max(LastTime, time);
         } else {
             AnyLine = true;
-            FirstTime = LastTime = time;
+            FirstTime = LastTime = FirstLineTime = time;
         }
         PreviousLineTime = time;
 
         if (isNew)
             RowOfEntry.push_back(NewRowFor(Table.At(index).SensorID));
         const std::uint32_t r = RowOfEntry[index];
-        if (r == NoRow)
+        if (r == NoRow || (LaterPart && isNew))
             return;
         std::int64_t previous = 0;
         if (!isNew) {
@@ -329,23 +340,140 @@ public:
                 AddCell(cell, spilled.Cell);
         return cell;
     }
+
+    // The cell of row r for absolute bin bin, the row grown to hold it.
+    std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
+    {
+        TTimelineRow& row = Rows[r];
+        if (row.Cells.empty()) {
+            row.FirstBin = bin;
+            row.Cells.assign(1, 0);
+        } else if (bin < row.FirstBin) {
+            row.Cells.insert(row.Cells.begin(), static_cast<std::size_t>(row.FirstBin - bin), 0);
+            row.FirstBin = bin;
+        } else if (static_cast<std::uint64_t>(bin - row.FirstBin) >= row.Cells.size()) {
+            row.Cells.resize(static_cast<std::size_t>(bin - row.FirstBin + 1), 0);
+        }
+        return row.Cells[static_cast<std::size_t>(bin - row.FirstBin)];
+    }
+
+    // Adds later, the timeline of the part of the file that follows the
+    // lines read here, as if its lines had been added one by one: its
+    // sensors' first lines there, kept back, are counted (or not) and end
+    // a gap (or not) by the last line read here; then the summaries.
+    void MergeLater(TBuilder& later)
+    {
+        while (Width < later.Width)
+            Widen();
+        while (later.Width < Width)
+            later.Widen();
+        if (later.AnyBin) {
+            MinBin = AnyBin ? std::min(MinBin, later.MinBin) : later.MinBin;
+            MaxBin = AnyBin ? std::max(MaxBin, later.MaxBin) : later.MaxBin;
+            AnyBin = true;
+        }
+        if (later.AnyLine) {
+            if (AnyLine) {
+                if (later.FirstLineTime - PreviousLineTime > Settings.GapSeconds)
+                    AddSpan(Silences, PreviousLineTime, later.FirstLineTime, Width);
+                FirstTime = std::min(FirstTime, later.FirstTime);
+                LastTime = std::max(LastTime, later.LastTime);
+            } else {
+                AnyLine = true;
+                FirstTime = later.FirstTime;
+                LastTime = later.LastTime;
+                FirstLineTime = later.FirstLineTime;
+            }
+            PreviousLineTime = later.PreviousLineTime;
+            for (const TTimelineSpan& silence : later.Silences)
+                Silences.push_back(silence);
+        }
+
+        Merging = true;
+        std::vector<std::uint32_t> rowOfLater(later.Table.Count(), NoRow);
+        for (std::size_t j = 0; j < later.Table.Count(); ++j) {
+            const TSensorSummaryRecord& b = later.Table.At(j);
+            const TKeptFirstLine& kept = later.Table.Kept[j];
+            const std::size_t index = Table.IndexOf(b.SensorID);
+            std::uint32_t r = NoRow;
+            bool counted = true;
+            bool gap = false;
+            std::int64_t lastBefore = 0;
+            if (index == NoEntry) {
+                // New in the file: MergeLaterPart appends its entries in
+                // this order.
+                r = NewRowFor(b.SensorID);
+                RowOfEntry.push_back(r);
+            } else {
+                r = RowOfEntry[index];
+                lastBefore = Table.At(index).LastTime;
+                const TFollowingLine line = ClassifyFollowingLine(kept.Time - lastBefore, Settings);
+                counted = line.Counted;
+                gap = line.Gap;
+            }
+            rowOfLater[j] = r;
+            if (r == NoRow)
+                continue;
+            if (counted) {
+                const std::int64_t bin = FloorDiv(kept.Time, Width);
+                MinBin = std::min(MinBin, bin);
+                MaxBin = std::max(MaxBin, bin);
+                AnyBin = true;
+                const std::uint64_t rssi = static_cast<std::uint64_t>(kept.RSSI);
+                const std::uint64_t one = rssi << 56 | std::uint64_t{1} << 32 | rssi;
+                MergePacked(r, bin, CellFor(r, bin), one);
+            }
+            TTimelineRow& row = Rows[r];
+            if (gap) {
+                AddSpan(row.Gaps, lastBefore, kept.Time, Width);
+                ++row.GapCount;
+            }
+            const std::uint32_t l = later.RowOfEntry[j];
+            if (l == NoRow)
+                continue;
+            TTimelineRow& from = later.Rows[l];
+            for (std::size_t i = 0; i < from.Cells.size(); ++i) {
+                if (PackedCount(from.Cells[i]) == 0)
+                    continue;
+                const std::int64_t bin = from.FirstBin + static_cast<std::int64_t>(i);
+                MergePacked(r, bin, CellFor(r, bin), from.Cells[i]);
+            }
+            for (const TTimelineSpan& span : from.Gaps)
+                Rows[r].Gaps.push_back(span);
+            Rows[r].GapCount += from.GapCount;
+        }
+        // later's rows are those of its entries, one each.
+        for (const TSpilled& spilled : later.Spilled)
+            for (std::size_t j = 0; j < later.RowOfEntry.size(); ++j)
+                if (later.RowOfEntry[j] == spilled.Row && rowOfLater[j] != NoRow)
+                    Spilled.push_back({rowOfLater[j], spilled.Start, spilled.Cell});
+        MergeLaterPart(Table, later.Table, Settings);
+        Merging = false;
+        CacheValid = false;
+        WidenToFit();
+    }
 };
 
 namespace {
 
 // The timeline's sink of the line scan: every line through the summary
-// rules into the table, then into the timeline.
+// rules into the table, then into the timeline. A later part of a file
+// (LaterPart) is read on a thread of its own and merged afterwards; with
+// more sensors than SensorLimit it stops, and the caller reads it instead.
+struct TTooManySensors {};
+
+template <bool LaterPart>
 class TTimelineSink {
 public:
-    TTimelineSink(TTimeline::TBuilder& builder, TProgressPacer& pacer)
-        : FBuilder(builder), FPacer(pacer)
+    TTimelineSink(TTimeline::TBuilder& builder, TProgressPacer* pacer, std::size_t sensorLimit = 0)
+        : FBuilder(builder), FPacer(pacer), FSensorLimit(sensorLimit)
     {
     }
 
     [[gnu::always_inline]] void Line(std::string_view text, const TLineMasks& masks)
     {
         TLineValues values;
-        ReadLine(text, masks, FTimeDigits, ++FLines, values, FBuilder.Table.Span);
+        ReadLine(text, masks, FTimeDigits, ++Lines, values, FBuilder.Table.Span);
         Take(values);
     }
     void Reached(std::uint64_t, bool) {}
@@ -356,23 +484,41 @@ public:
         text.copy(copy.data(), text.size());
         TLineValues values;
         ReadLine(std::string_view(copy.data(), text.size()), LineMasks(copy.data()), FTimeDigits,
-                 ++FLines, values, FBuilder.Table.Span);
+                 ++Lines, values, FBuilder.Table.Span);
         Take(values);
     }
-    bool Progress(std::uint64_t done) { return FPacer.Report(done); }
+    bool Progress(std::uint64_t done)
+    {
+        if (FPacer == nullptr) {
+            Done.store(done, std::memory_order_relaxed);
+            return !Stop.load(std::memory_order_relaxed);
+        }
+        return FPacer->Report(DoneBefore + done
+                              + (OtherDone != nullptr ? OtherDone->load(std::memory_order_relaxed) : 0));
+    }
+
+    std::int64_t Lines = 0;
+    std::uint64_t DoneBefore = 0;
+    const std::atomic<std::uint64_t>* OtherDone = nullptr;
+    std::atomic<std::uint64_t> Done{0};
+    std::atomic<bool> Stop{false};
 
 private:
     [[gnu::always_inline]] void Take(const TLineValues& values)
     {
         std::size_t index = NoEntry;
-        const bool isNew = AddLine<false>(FBuilder.Table, values, FBuilder.Settings, index);
-        FBuilder.Add(index, isNew, values.Time, values.RSSI);
+        const bool isNew = AddLine<LaterPart>(FBuilder.Table, values, FBuilder.Settings, index);
+        if constexpr (LaterPart) {
+            if (isNew && FBuilder.Table.Count() > FSensorLimit) [[unlikely]]
+                throw TTooManySensors{};
+        }
+        FBuilder.template Add<LaterPart>(index, isNew, values.Time, values.RSSI);
     }
 
     TTimeline::TBuilder& FBuilder;
-    TProgressPacer& FPacer;
+    TProgressPacer* FPacer;
     TTimeDigits FTimeDigits;
-    std::int64_t FLines = 0;
+    const std::size_t FSensorLimit;
 };
 
 } // namespace
@@ -594,9 +740,70 @@ bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
         }
     }
     TProgressPacer pacer(size, progress);
-    TTimelineSink sink(builder, pacer);
-    TLoaderTuning tuning = LoaderTuning();
-    const TReadResult result = ReadLines(file.Get(), 0, size, true, false, tuning, sink);
+    TTimelineSink<false> sink(builder, &pacer);
+    const TLoaderTuning tuning = LoaderTuning();
+    std::uint64_t cut = size;
+    if (LoaderThreadCount(tuning) >= 2 && size >= std::max<std::uint64_t>(tuning.ParallelFromBytes, 1))
+        cut = LaterPartStart(file.Get(), 0, size, tuning);
+    TReadResult result = TReadResult::Done;
+    if (cut < size) {
+        // The later half on a thread of its own, as the loader reads.
+        TTimeline::TBuilder later;
+        later.Setup(settings, TTimelineOptions{});
+        later.Options.MaxBins = builder.Options.MaxBins;
+        later.Options.MaxCells = builder.Options.MaxCells;
+        later.Width = builder.Width;
+        later.Doubling = builder.Doubling;
+        later.ExpectedBins = builder.ExpectedBins;
+        TTimelineSink<true> laterSink(later, nullptr, tuning.LaterPartSensors);
+        bool tooMany = false;
+        std::int64_t errorLine = 0;
+        std::string errorMessage;
+        std::exception_ptr failure;
+        TReadResult laterResult = TReadResult::Failed;
+        std::thread worker([&] {
+            try {
+                laterResult = ReadLines(file.Get(), cut, size, true, false, tuning, laterSink);
+            } catch (const TTooManySensors&) {
+                tooMany = true;
+            } catch (const ERecordLineError& error) {
+                laterResult = TReadResult::Done;
+                errorLine = error.LineNumber();
+                errorMessage = error.what();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        struct TJoin {
+            std::thread& Worker;
+            std::atomic<bool>& Stop;
+            ~TJoin()
+            {
+                Stop.store(true, std::memory_order_relaxed);
+                if (Worker.joinable())
+                    Worker.join();
+            }
+        } join{worker, laterSink.Stop};
+        sink.OtherDone = &laterSink.Done;
+        result = ReadLines(file.Get(), 0, cut, false, false, tuning, sink);
+        worker.join();
+        sink.OtherDone = nullptr;
+        if (failure)
+            std::rethrow_exception(failure);
+        if (result == TReadResult::Done && tooMany) {
+            sink.DoneBefore = cut;
+            result = ReadLines(file.Get(), cut, size, true, false, tuning, sink);
+        } else if (result == TReadResult::Done) {
+            result = laterResult;
+            if (result == TReadResult::Done) {
+                builder.MergeLater(later);
+                if (errorLine > 0)
+                    throw ERecordLineError(errorMessage, sink.Lines + errorLine);
+            }
+        }
+    } else {
+        result = ReadLines(file.Get(), 0, size, true, false, tuning, sink);
+    }
     if (result == TReadResult::Done && pacer.Finish())
         return true;
     timeline = TTimeline();

@@ -133,7 +133,8 @@ private:
     std::unique_ptr<TBuilder> F;
 };
 
-// Builds the timeline of a record file, reading it once. A file that does
+// Builds the timeline of a record file, reading it once; a large file in
+// two parts on two threads, as the loader reads (LoaderTuning()). A file that does
 // not exist or cannot be read gives an empty timeline (false). A line
 // whose fields cannot be read raises ERecordLineError, as the loader does;
 // timeline then holds the lines before it. progress as for LoadRecordFile;

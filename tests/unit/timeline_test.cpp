@@ -259,6 +259,66 @@ TEST_P(TimelineTest, BadLineStopsAsTheLoaderDoesAndMissingFileIsEmpty)
     EXPECT_EQ(timeline.BinCount(), 0u);
 }
 
+// Everything a timeline shows, to compare two of them.
+std::string Described(const TTimeline& timeline)
+{
+    std::string text = std::to_string(timeline.BinSeconds()) + " s x " + std::to_string(timeline.BinCount())
+                       + " from " + std::to_string(timeline.BinCount() > 0 ? timeline.BinStart(0) : 0) + "; "
+                       + std::to_string(timeline.FirstTime()) + ".." + std::to_string(timeline.LastTime()) + "\n";
+    for (const TTimelineSpan& silence : timeline.Silences())
+        text += "silent " + std::to_string(silence.From) + "-" + std::to_string(silence.To) + "x"
+                + std::to_string(silence.Count) + "\n";
+    for (std::size_t row = 0; row < timeline.RowCount(); ++row) {
+        text += std::to_string(timeline.RowSensor(row)) + ":";
+        for (std::size_t b = 0; b < timeline.BinCount(); ++b) {
+            const TTimelineCell cell = timeline.Cell(row, b);
+            if (cell.Transmissions > 0)
+                text += " " + std::to_string(b) + "=" + std::to_string(cell.Transmissions) + "/"
+                        + std::to_string(cell.MinRSSI) + "/" + std::to_string(cell.RSSITotal);
+        }
+        for (const TTimelineSpan& gap : timeline.Gaps(row))
+            text += " gap " + std::to_string(gap.From) + "-" + std::to_string(gap.To) + "x"
+                    + std::to_string(gap.Count);
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_P(TimelineTest, TwoThreadsGiveWhatOneGivesWhereverTheFileIsCut)
+{
+    std::vector<TLineAt> lines = fixture.Lines;
+    lines.push_back({T0 - 50, 2, 10}); // the clock set back
+    const std::string path = Write(lines, RecordLine(1, T0 + 1000, 12));
+    TTimeline whole;
+    ASSERT_TRUE(BuildTimeline(path, settings, {}, whole));
+    const std::string expected = Described(whole);
+    const auto summaries = CopySummaries(whole.Summaries());
+    const std::string text = ReadFileBytes(path);
+    TLoaderTuning tuning;
+    tuning.Threads = 2;
+    tuning.ParallelFromBytes = 1;
+    tuning.WideScan = std::get<1>(GetParam());
+    for (std::size_t at = 1; at < text.size(); at = text.find('\n', at) + 1) {
+        SCOPED_TRACE("cut after byte " + std::to_string(at));
+        tuning.SplitAt = at;
+        SetLoaderTuning(tuning);
+        TTimeline parts;
+        ASSERT_TRUE(BuildTimeline(path, settings, {}, parts));
+        EXPECT_EQ(Described(parts), expected);
+        EXPECT_EQ(CopySummaries(parts.Summaries()), summaries);
+        if (text.find('\n', at) == std::string::npos)
+            break;
+    }
+    // A later part with more sensors than it may hold is read on the
+    // caller's thread instead: the same again.
+    tuning.SplitAt = text.size() / 2;
+    tuning.LaterPartSensors = 1;
+    SetLoaderTuning(tuning);
+    TTimeline again;
+    ASSERT_TRUE(BuildTimeline(path, settings, {}, again));
+    EXPECT_EQ(Described(again), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(RepeatsAndReaders, TimelineTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
