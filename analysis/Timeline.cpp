@@ -262,7 +262,8 @@ public:
         return static_cast<std::uint32_t>(Rows.size() - 1);
     }
 
-    void AddToRow(std::uint32_t r, std::int64_t bin, std::int32_t rssi)
+    // The cell of row r for absolute bin bin, the row grown to hold it.
+    std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
     {
         TTimelineRow& row = Rows[r];
         if (row.Cells.empty()) {
@@ -274,7 +275,12 @@ public:
         } else if (static_cast<std::uint64_t>(bin - row.FirstBin) >= row.Cells.size()) {
             row.Cells.resize(static_cast<std::size_t>(bin - row.FirstBin + 1), 0);
         }
-        std::uint64_t& c = row.Cells[static_cast<std::size_t>(bin - row.FirstBin)];
+        return row.Cells[static_cast<std::size_t>(bin - row.FirstBin)];
+    }
+
+    void AddToRow(std::uint32_t r, std::int64_t bin, std::int32_t rssi)
+    {
+        std::uint64_t& c = CellFor(r, bin);
         std::uint64_t count = PackedCount(c);
         if (count == MaxPackedCount || (c & MaxPackedTotal) > MaxPackedTotal - MaxRecordRSSI) {
             Spill(r, bin, c);
@@ -339,22 +345,6 @@ public:
             if (spilled.Row == r && FloorDiv(spilled.Start, Width) == absoluteBin)
                 AddCell(cell, spilled.Cell);
         return cell;
-    }
-
-    // The cell of row r for absolute bin bin, the row grown to hold it.
-    std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
-    {
-        TTimelineRow& row = Rows[r];
-        if (row.Cells.empty()) {
-            row.FirstBin = bin;
-            row.Cells.assign(1, 0);
-        } else if (bin < row.FirstBin) {
-            row.Cells.insert(row.Cells.begin(), static_cast<std::size_t>(row.FirstBin - bin), 0);
-            row.FirstBin = bin;
-        } else if (static_cast<std::uint64_t>(bin - row.FirstBin) >= row.Cells.size()) {
-            row.Cells.resize(static_cast<std::size_t>(bin - row.FirstBin + 1), 0);
-        }
-        return row.Cells[static_cast<std::size_t>(bin - row.FirstBin)];
     }
 
     // Adds later, the timeline of the part of the file that follows the
@@ -617,20 +607,20 @@ TTimelineCell TTimeline::RowTotal(std::size_t row) const
                  std::numeric_limits<std::int64_t>::max() / 2);
 }
 
+// A row's cells reach from its first held bin to its last: a cell is made
+// only for a transmission, and widening merges the ends into ends.
 std::size_t TTimeline::FirstHeldBin(std::size_t row) const
 {
-    for (std::size_t b = 0; b < BinCount(); ++b)
-        if (Cell(row, b).Transmissions > 0)
-            return b;
-    return BinCount();
+    const TTimelineRow& r = F->Rows[row];
+    return r.Cells.empty() ? BinCount() : static_cast<std::size_t>(r.FirstBin - F->MinBin);
 }
 
 std::size_t TTimeline::LastHeldBin(std::size_t row) const
 {
-    for (std::size_t b = BinCount(); b-- > 0;)
-        if (Cell(row, b).Transmissions > 0)
-            return b;
-    return BinCount();
+    const TTimelineRow& r = F->Rows[row];
+    return r.Cells.empty()
+               ? BinCount()
+               : static_cast<std::size_t>(r.FirstBin + static_cast<std::int64_t>(r.Cells.size()) - 1 - F->MinBin);
 }
 
 const std::vector<TTimelineSpan>& TTimeline::Gaps(std::size_t row) const

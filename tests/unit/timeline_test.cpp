@@ -102,9 +102,19 @@ protected:
             const std::size_t row = timeline.RowOf(s.SensorID);
             ASSERT_LT(row, timeline.RowCount());
             std::int64_t fromBins = 0;
-            for (std::size_t b = 0; b < timeline.BinCount(); ++b)
-                fromBins += timeline.Cell(row, b).Transmissions;
+            std::size_t first = timeline.BinCount();
+            std::size_t last = timeline.BinCount();
+            for (std::size_t b = 0; b < timeline.BinCount(); ++b) {
+                const std::int64_t heard = timeline.Cell(row, b).Transmissions;
+                fromBins += heard;
+                if (heard > 0) {
+                    first = std::min(first, b);
+                    last = b;
+                }
+            }
             EXPECT_EQ(fromBins, s.Transmissions);
+            EXPECT_EQ(timeline.FirstHeldBin(row), first);
+            EXPECT_EQ(timeline.LastHeldBin(row), last);
             const TTimelineCell total = timeline.RowTotal(row);
             EXPECT_EQ(total.Transmissions, s.Transmissions);
             EXPECT_EQ(total.MinRSSI, s.MinRSSI);
