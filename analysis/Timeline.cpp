@@ -22,6 +22,8 @@ using namespace loader;
 namespace {
 
 constexpr std::uint32_t NoRow = std::numeric_limits<std::uint32_t>::max();
+// Rows that get the room for their bins when they are made.
+constexpr std::size_t ReservedRows = 1024;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 {
@@ -257,8 +259,12 @@ public:
         // While merging, the widths of both parts must stay as they are.
         if (AnyBin && !Merging)
             WidenToFit();
-        // Growing a bin at a time would copy the row again and again.
-        row.Cells.reserve(std::min(AllowedBins(), ExpectedBins));
+        // Growing a bin at a time costs a call per bin: the rows of a
+        // usual survey take their room at once. Not those of a file of
+        // thousands of sensors, where most are seldom heard: room kept for
+        // them would be memory the bins never fill.
+        if (Rows.size() <= ReservedRows)
+            row.Cells.reserve(std::min(AllowedBins(), ExpectedBins));
         return static_cast<std::uint32_t>(Rows.size() - 1);
     }
 
