@@ -17,6 +17,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QImage>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -201,6 +205,42 @@ private slots:
         dlgAnalysis->frmTimeline->btnFit->click();
         QCOMPARE(canvas->ShownFrom(), first);
         QCOMPARE(canvas->ShownTo(), end);
+    }
+
+    void savesThePictureAsPngAndPdf()
+    {
+        TTimelineCanvas* canvas = OpenTimeline();
+        QVERIFY(canvas != nullptr);
+        TfrmTimeline* window = dlgAnalysis->frmTimeline;
+        QString proposed;
+        QString folder;
+        AnswerFileDialog(Path("picture.png"), [&](QFileDialog* dialog) {
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                proposed = name->text();
+            folder = dialog->directory().absolutePath();
+        });
+        window->btnSavePng->click();
+        QCOMPARE(proposed, QStringLiteral("surveyTimeline.png"));
+        QCOMPARE(folder, FFolder->path());
+        QImage picture(Path("picture.png"));
+        QCOMPARE(picture.size(), QSize(1600, 900));
+        AnswerFileDialog(Path("picture.pdf"));
+        window->btnSavePdf->click();
+        QFile pdf(Path("picture.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+        // Never onto the record file: it stays as it was.
+        const QByteArray before = [&] {
+            QFile record(Path("survey.crf"));
+            return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+        }();
+        AnswerFileDialog(Path("survey.crf"));
+        window->btnSavePng->click();
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        ErrorReportBox()->button(QMessageBox::Ok)->click();
+        QFile record(Path("survey.crf"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), before);
     }
 
     void followsAGrowingFile()
