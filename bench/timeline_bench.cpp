@@ -12,6 +12,9 @@
 //   build/bench/timeline_bench --demo FILE      writes the README's survey:
 //       30 sensors for 8 hours, the receiver silent for 25 minutes, two
 //       sensors quiet for an hour or so
+//   build/bench/timeline_bench --write-survey FILE LINES
+//       the benchmark's survey file, kept, to compare telmora-cli timeline
+//       with telmora-cli report on it
 //   xvfb-run -a build/bench/timeline_bench --screenshot FILE OUT.png
 //       the timeline window on FILE, sensor 7 selected, as a PNG
 // The files go to a temporary folder ($TMPDIR or /tmp) and are deleted at
@@ -421,6 +424,9 @@ int main(int argc, char** argv)
             paintSensors = std::atoi(argv[++i]);
         } else if (arg == "--screenshot" && i + 2 < argc) {
             return Screenshot(argv[i + 1], argv[i + 2], argc, argv);
+        } else if (arg == "--write-survey" && i + 2 < argc) {
+            WriteSurvey(argv[i + 1], std::atoll(argv[i + 2]));
+            return 0;
         } else if (arg == "--demo" && i + 1 < argc) {
             WriteDemo(argv[++i]);
             return 0;
@@ -428,7 +434,8 @@ int main(int argc, char** argv)
             lines = std::atoll(arg.c_str());
         } else {
             std::fprintf(stderr, "usage: timeline_bench [LINES] [--small] [--distinct N] "
-                                 "[--paint-sensors N] | --demo FILE | --screenshot FILE OUT\n");
+                                 "[--paint-sensors N] | --write-survey FILE LINES | --demo FILE |\n"
+                                 "       --screenshot FILE OUT\n");
             return 2;
         }
     }
