@@ -2,6 +2,7 @@
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/FollowSettings.h"
+#include "outputs/TimelineWindow.h"
 #include "analysis/GapSettings.h"
 #include "analysis/RecentFiles.h"
 #include "analysis/TmGaps.h"
@@ -206,6 +207,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this] { RunHandler([this] { RSSIDistribution(); }); });
     connect(mnuXIntervalDistribution, &QAction::triggered, this,
             [this] { RunHandler([this] { XIntervalDistribution(); }); });
+    SetUpTimeline();
 
     // The standard keys: Ctrl+P prints, F1 shows this window's help topic,
     // Ctrl+Q closes the report and then the program.
@@ -630,6 +632,7 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
     grdReport->SetRow(selectedRow);
     SetPanelText(1, FromLocal(ReportSpanText(ReportTimeFormat)));
     ShowSurveyColumns(column, ascending);
+    UpdateTimeline();
 }
 
 void TdlgAnalysis::grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
@@ -870,6 +873,8 @@ void TdlgAnalysis::FormClose()
         SetApplicationHelpFile(SavedHelpFile);
     FHelpFileSaved = false;
     ClearSensorSummaries();
+    if (frmTimeline != nullptr)
+        frmTimeline->close();
 }
 
 void TdlgAnalysis::done(int result)

@@ -5,6 +5,7 @@
 // gap settings, the exports, the charts and printing reached from its menus.
 // The main window fills in the public fields and shows it modally.
 
+#include "analysis/GapSettings.h"
 #include "analysis/ReportTable.h"
 #include "records/RecordingState.h"
 #include "analysis/SurveyDetails.h"
@@ -31,6 +32,7 @@ class QPrinter;
 class QStatusBar;
 class QTimer;
 class TStringGrid;
+class TfrmTimeline;
 struct TPrintJob;
 struct TPrintTable;
 struct TRawExportTarget;
@@ -208,6 +210,17 @@ public:
     // "File", "Survey report (PDF)...": the survey report, to a PDF file the
     // user names ("<record name> survey report.pdf" proposed).
     void SurveyReport();
+    // "View", "Timeline": the reception timeline in a window of its own
+    // beside the table (ReportWindowTimeline.cpp).
+    QAction* mnuTimeline = nullptr;
+    TfrmTimeline* frmTimeline = nullptr;
+    void ShowTimeline();
+    // An open timeline built again when the file or the settings changed,
+    // its rows in the table's order.
+    void UpdateTimeline();
+    // The table's highlighted sensor selected in the timeline, and back.
+    void TimelineFollowsTable();
+    void TableFollowsTimeline(std::int32_t sensorID);
 
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
@@ -329,6 +342,11 @@ private:
     bool FileIsBeingWritten() const;
     // The record file has grown while the window showed it.
     bool FFileGrew = false;
+    // What the open timeline was built from.
+    void SetUpTimeline();
+    TFileStamp FTimelineStamp;
+    std::string FTimelineFile;
+    TGapSettings FTimelineSettings;
 };
 
 extern TdlgAnalysis* dlgAnalysis;

@@ -27,15 +27,16 @@ constexpr std::uint64_t ProgressStep = FileProgressStep;
 // In a later part of a file (laterPart) a sensor's first line there may
 // follow a line of the part before, not known yet: it is kept back, with
 // the sensor's LastTime set and nothing counted, for MergeLaterPart.
-// Returns whether the line was the sensor's first in the table.
+// Returns whether the line was the sensor's first in the table; index is
+// set to the sensor's entry.
 template <bool LaterPart>
 [[gnu::always_inline]] inline bool AddLine(TSummaryTable& table, const TLineValues& values,
-                                           const TGapSettings& settings)
+                                           const TGapSettings& settings, std::size_t& index)
 {
     const std::int32_t time = values.Time;
     const std::int32_t rssi = HeldRSSI(values.RSSI);
     bool isNew = false;
-    std::size_t index = NoEntry;
+    index = NoEntry;
     TSensorSummaryRecord& s = table.EntryFor(values.ID, isNew, index);
     const std::int32_t previousTime = s.LastTime;
     s.PreviousTime = previousTime;
@@ -57,6 +58,14 @@ template <bool LaterPart>
     else
         AddFollowingLine(s, time, rssi, previousTime, settings);
     return isNew;
+}
+
+template <bool LaterPart>
+[[gnu::always_inline]] inline bool AddLine(TSummaryTable& table, const TLineValues& values,
+                                           const TGapSettings& settings)
+{
+    std::size_t index = NoEntry;
+    return AddLine<LaterPart>(table, values, settings, index);
 }
 
 // Hands the caller's progress every ProgressStep bytes; the end is told

@@ -35,6 +35,21 @@ inline std::int32_t HeldRSSI(std::int32_t rssi)
     ++s.RSSIHistogram[static_cast<std::uint32_t>(rssi) / RSSIBinWidth];
 }
 
+// What a line of a sensor that has had a line before is, interval seconds
+// after that line: a transmission that counts (a repeat does not when
+// repeats are ignored), and whether it ends a gap. The timeline marks what
+// the summary counts, so both ask here.
+struct TFollowingLine {
+    bool Counted;
+    bool Gap;
+};
+[[gnu::always_inline]] inline TFollowingLine ClassifyFollowingLine(std::int64_t interval,
+                                                                   const TGapSettings& settings)
+{
+    const bool counted = !settings.IgnoreRepeats || interval > RepeatedSignalSeconds;
+    return {counted, counted && interval >= 0 && interval >= settings.GapSeconds};
+}
+
 // A line of a sensor that has had a line before: counts it and its interval
 // from that line (at previousTime) as the rules say. A sensor's first line
 // is simply counted (CountTransmission): it forms no interval.
@@ -46,11 +61,11 @@ inline std::int32_t HeldRSSI(std::int32_t rssi)
     // not. 64-bit, as the difference of two record times can exceed 32 bits.
     const std::int64_t interval =
         static_cast<std::int64_t>(time) - static_cast<std::int64_t>(previousTime);
-    const bool counted = !settings.IgnoreRepeats || interval > RepeatedSignalSeconds;
-    if (counted)
+    const TFollowingLine line = ClassifyFollowingLine(interval, settings);
+    if (line.Counted)
         CountTransmission(s, rssi);
     // The clock was set back: there is no meaningful interval.
-    if (!counted || interval < 0)
+    if (!line.Counted || interval < 0)
         return;
     if (interval > s.MaxInterval)
         s.MaxInterval = static_cast<std::int32_t>(
@@ -59,10 +74,10 @@ inline std::int32_t HeldRSSI(std::int32_t rssi)
         ++s.IntervalHistogram[static_cast<std::uint32_t>(interval) / IntervalBinSeconds];
         s.IntervalTotal += interval;
     }
-    if (interval < settings.GapSeconds)
-        ++s.IntervalCount;
-    else
+    if (line.Gap)
         ++s.GapCount;
+    else
+        ++s.IntervalCount;
 }
 
 // Adds the counts, totals, extremes and bins of later to s: what the lines

@@ -15,8 +15,6 @@
 
 namespace loader {
 
-namespace {
-
 // Adds the summaries of the part of a file that follows the lines summarised
 // in into, as if its lines had been added to into one by one.
 void MergeLaterPart(TSummaryTable& into, TSummaryTable& later, const TGapSettings& settings)
@@ -47,6 +45,8 @@ void MergeLaterPart(TSummaryTable& into, TSummaryTable& later, const TGapSetting
     }
     later.Clear();
 }
+
+namespace {
 
 // A part of the file after a line feed, summarised on a thread of its own
 // into a table of its own. It stops at a bad line, keeping the line's number

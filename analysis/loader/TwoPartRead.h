@@ -14,6 +14,11 @@
 
 namespace loader {
 
+// Adds the summaries of later, a table of a later part of a file (with its
+// kept first lines), to into, the table of the lines before, as if its lines
+// had been added one by one; later is emptied.
+void MergeLaterPart(TSummaryTable& into, TSummaryTable& later, const TGapSettings& settings);
+
 // One thread per processor this process may run on, two at most; or the
 // tuning's number.
 unsigned LoaderThreadCount(const TLoaderTuning& tuning);

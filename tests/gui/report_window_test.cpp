@@ -271,7 +271,8 @@ private slots:
         QVERIFY(!dlgAnalysis->mnuStopAcquisition->isEnabled());
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
         QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));
-        QCOMPARE(dlgAnalysis->mnuView->actions(), QList<QAction*>({dlgAnalysis->mnuFollow}));
+        QCOMPARE(dlgAnalysis->mnuView->actions(),
+                 QList<QAction*>({dlgAnalysis->mnuFollow, dlgAnalysis->mnuTimeline}));
         QCOMPARE(dlgAnalysis->mnuFollow->text(), QStringLiteral("&Follow"));
         QVERIFY(dlgAnalysis->mnuFollow->isCheckable());
         QVERIFY(!dlgAnalysis->mnuFollow->isChecked());

@@ -6,6 +6,7 @@
 #include "tools/cli/CompareCommand.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/PaintingCommands.h"
+#include "tools/cli/TimelineCommand.h"
 
 #include <cerrno>
 #include <climits>
@@ -73,6 +74,13 @@ int RunSurveyReport(const std::vector<std::string>& args)
 {
     return HandOver(SurveyReportCommandName, args);
 }
+
+// A timeline command asking for a picture runs whole in the painting program.
+int RunTimelineThere(const std::vector<std::string>& args)
+{
+    return HandOver(TimelineCommandName, args);
+}
+const bool TimelineHandsOver = (TimelineHandOver = RunTimelineThere, true);
 
 } // namespace
 

@@ -1,0 +1,842 @@
+#include "analysis/Timeline.h"
+
+#include "analysis/loader/LineScan.h"
+#include "analysis/loader/LoadSinks.h"
+#include "analysis/loader/SummaryRules.h"
+#include "analysis/loader/SummaryTable.h"
+#include "analysis/loader/TwoPartRead.h"
+#include "support/FileDescriptor.h"
+#include "support/KestrixBasicLibrary.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+using namespace loader;
+
+namespace {
+
+constexpr std::uint32_t NoRow = std::numeric_limits<std::uint32_t>::max();
+// Rows that get the room for their bins when they are made.
+constexpr std::size_t ReservedRows = 1024;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+constexpr std::array<std::int64_t, 14> BinLadder = {
+    1, 2, 10, 30, 60, 120, 600, 1800, 3600, 7200, 21600, 43200, 86400, 604800};
+
+// A bin in 8 bytes: the RSSI total in the low 32 bits, the count in the
+// next 24, the lowest RSSI in the top 8. A bin that would overflow is
+// moved whole to the spilled cells, which hold 64-bit figures; that takes
+// some 16 million transmissions of one sensor in one bin, so there are few.
+constexpr std::uint64_t MaxPackedCount = 0xFFFFFF;
+constexpr std::uint64_t MaxPackedTotal = 0xFFFFFFFF;
+
+std::uint64_t PackedCount(std::uint64_t c)
+{
+    return (c >> 32) & MaxPackedCount;
+}
+
+TTimelineCell Unpacked(std::uint64_t c)
+{
+    TTimelineCell cell;
+    cell.Transmissions = static_cast<std::int64_t>(PackedCount(c));
+    cell.RSSITotal = static_cast<std::int64_t>(c & MaxPackedTotal);
+    cell.MinRSSI = static_cast<std::int32_t>(c >> 56);
+    return cell;
+}
+
+void AddCell(TTimelineCell& to, const TTimelineCell& cell)
+{
+    if (cell.Transmissions == 0)
+        return;
+    to.MinRSSI = to.Transmissions == 0 ? cell.MinRSSI : std::min(to.MinRSSI, cell.MinRSSI);
+    to.Transmissions += cell.Transmissions;
+    to.RSSITotal += cell.RSSITotal;
+}
+
+// Adds span after the spans before it, or widens the last one when span
+// starts within one bin of its end.
+void AddSpan(std::vector<TTimelineSpan>& spans, std::int64_t from, std::int64_t to,
+             std::int64_t binSeconds)
+{
+    if (!spans.empty()) {
+        TTimelineSpan& last = spans.back();
+        if (from >= last.From && from - last.To < binSeconds) {
+            last.To = std::max(last.To, to);
+            ++last.Count;
+            return;
+        }
+    }
+    spans.push_back({from, to, 1});
+}
+
+const std::vector<TTimelineSpan> NoSpans;
+
+} // namespace
+
+struct TTimelineRow {
+    std::int32_t SensorID = 0;
+    // The absolute bin (record seconds / width, rounded down) of Cells[0].
+    std::int64_t FirstBin = 0;
+    std::vector<std::uint64_t> Cells;
+    std::vector<TTimelineSpan> Gaps;
+    std::int64_t GapCount = 0;
+};
+
+class TTimeline::TBuilder {
+public:
+    TGapSettings Settings;
+    TTimelineOptions Options;
+    bool Doubling = false;
+    std::int64_t Width = 1;
+    bool AnyBin = false;
+    std::int64_t MinBin = 0;
+    std::int64_t MaxBin = 0;
+    // The last bin looked up, [CachedStart, CachedStart + Width).
+    std::int64_t CachedStart = 0;
+    std::int64_t CachedBin = 0;
+    bool CacheValid = false;
+
+    TSummaryTable Table;
+    std::vector<TTimelineRow> Rows;
+    std::vector<std::uint32_t> RowOfEntry;
+    std::unordered_map<std::int32_t, std::size_t> WantedRank;
+    std::size_t WithoutRow = 0;
+
+    struct TSpilled {
+        std::uint32_t Row;
+        std::int64_t Start; // record seconds of the bin it came from
+        TTimelineCell Cell;
+    };
+    std::vector<TSpilled> Spilled;
+
+    std::vector<TTimelineSpan> Silences;
+    // Bins the file's span is guessed to need.
+    std::size_t ExpectedBins = 64;
+    bool Merging = false;
+    bool AnyLine = false;
+    // The first and the latest line in file order.
+    std::int64_t FirstLineTime = 0;
+    std::int64_t PreviousLineTime = 0;
+    std::int64_t FirstTime = 0;
+    std::int64_t LastTime = 0;
+
+    void Setup(const TGapSettings& settings, const TTimelineOptions& options)
+    {
+        Settings = settings;
+        Options = options;
+        Options.MaxBins = std::max<std::size_t>(Options.MaxBins, 1);
+        Options.MaxCells = std::max<std::size_t>(Options.MaxCells, 1);
+        Doubling = options.BinSeconds > 0;
+        Width = Doubling ? options.BinSeconds : 1;
+        for (std::size_t i = 0; i < options.RowSensors.size(); ++i)
+            WantedRank.emplace(options.RowSensors[i], i);
+    }
+
+    std::size_t AllowedBins() const
+    {
+        const std::size_t rows = std::max<std::size_t>(Rows.size(), 1);
+        return std::max<std::size_t>(1, std::min(Options.MaxBins, Options.MaxCells / rows));
+    }
+
+    std::int64_t NextWidth() const
+    {
+        if (!Doubling)
+            for (const std::int64_t w : BinLadder)
+                if (w > Width)
+                    return w;
+        return Width * 2;
+    }
+
+    void Spill(std::uint32_t row, std::int64_t bin, std::uint64_t cell)
+    {
+        if (PackedCount(cell) > 0)
+            Spilled.push_back({row, bin * Width, Unpacked(cell)});
+    }
+
+    // Adds the packed cell from to the packed cell to (bin bin of row row),
+    // spilling from when the sum would not fit.
+    void MergePacked(std::uint32_t row, std::int64_t bin, std::uint64_t& to, std::uint64_t from)
+    {
+        const std::uint64_t fromCount = PackedCount(from);
+        if (fromCount == 0)
+            return;
+        const std::uint64_t toCount = PackedCount(to);
+        if (toCount == 0) {
+            to = from;
+            return;
+        }
+        if (toCount + fromCount > MaxPackedCount
+            || (to & MaxPackedTotal) + (from & MaxPackedTotal) > MaxPackedTotal) {
+            Spill(row, bin, from);
+            return;
+        }
+        const std::uint64_t min = std::min(to >> 56, from >> 56);
+        to = min << 56 | (toCount + fromCount) << 32 | ((to & MaxPackedTotal) + (from & MaxPackedTotal));
+    }
+
+    // The next width of the ladder: each new bin takes the old ones within it.
+    void Widen()
+    {
+        const std::int64_t next = NextWidth();
+        const std::int64_t factor = next / Width;
+        for (std::uint32_t r = 0; r < Rows.size(); ++r) {
+            TTimelineRow& row = Rows[r];
+            if (row.Cells.empty())
+                continue;
+            const std::int64_t first = FloorDiv(row.FirstBin, factor);
+            const std::int64_t last =
+                FloorDiv(row.FirstBin + static_cast<std::int64_t>(row.Cells.size()) - 1, factor);
+            std::vector<std::uint64_t> cells(static_cast<std::size_t>(last - first + 1), 0);
+            for (std::size_t i = 0; i < row.Cells.size(); ++i) {
+                const std::int64_t bin = FloorDiv(row.FirstBin + static_cast<std::int64_t>(i), factor);
+                MergePacked(r, bin, cells[static_cast<std::size_t>(bin - first)], row.Cells[i]);
+            }
+            row.FirstBin = first;
+            row.Cells = std::move(cells);
+        }
+        Width = next;
+        MinBin = FloorDiv(MinBin, factor);
+        MaxBin = FloorDiv(MaxBin, factor);
+        CacheValid = false;
+    }
+
+    void WidenToFit()
+    {
+        while (static_cast<std::uint64_t>(MaxBin - MinBin + 1) > AllowedBins())
+            Widen();
+    }
+
+    std::int64_t BinOf(std::int64_t time)
+    {
+        if (CacheValid && static_cast<std::uint64_t>(time - CachedStart) < static_cast<std::uint64_t>(Width))
+            return CachedBin;
+        std::int64_t bin = FloorDiv(time, Width);
+        if (!AnyBin) {
+            AnyBin = true;
+            MinBin = MaxBin = bin;
+        } else if (bin < MinBin || bin > MaxBin) {
+            MinBin = std::min(MinBin, bin);
+            MaxBin = std::max(MaxBin, bin);
+            WidenToFit();
+            bin = FloorDiv(time, Width);
+        }
+        CachedStart = bin * Width;
+        CachedBin = bin;
+        CacheValid = true;
+        return bin;
+    }
+
+    std::uint32_t NewRowFor(std::int32_t sensorID)
+    {
+        if (!WantedRank.empty()) {
+            const auto wanted = WantedRank.find(sensorID);
+            if (wanted == WantedRank.end() || wanted->second >= Options.MaxRows) {
+                ++WithoutRow;
+                return NoRow;
+            }
+        } else if (Rows.size() >= Options.MaxRows) {
+            ++WithoutRow;
+            return NoRow;
+        }
+        TTimelineRow& row = Rows.emplace_back();
+        row.SensorID = sensorID;
+        // While merging, the widths of both parts must stay as they are.
+        if (AnyBin && !Merging)
+            WidenToFit();
+        // Growing a bin at a time costs a call per bin: the rows of a
+        // usual survey take their room at once. Not those of a file of
+        // thousands of sensors, where most are seldom heard: room kept for
+        // them would be memory the bins never fill.
+        if (Rows.size() <= ReservedRows)
+            row.Cells.reserve(std::min(AllowedBins(), ExpectedBins));
+        return static_cast<std::uint32_t>(Rows.size() - 1);
+    }
+
+    // The cell of row r for absolute bin bin, the row grown to hold it.
+    std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
+    {
+        TTimelineRow& row = Rows[r];
+        if (row.Cells.empty()) {
+            row.FirstBin = bin;
+            row.Cells.assign(1, 0);
+        } else if (bin < row.FirstBin) {
+            row.Cells.insert(row.Cells.begin(), static_cast<std::size_t>(row.FirstBin - bin), 0);
+            row.FirstBin = bin;
+        } else if (static_cast<std::uint64_t>(bin - row.FirstBin) >= row.Cells.size()) {
+            row.Cells.resize(static_cast<std::size_t>(bin - row.FirstBin + 1), 0);
+        }
+        return row.Cells[static_cast<std::size_t>(bin - row.FirstBin)];
+    }
+
+    void AddToRow(std::uint32_t r, std::int64_t bin, std::int32_t rssi)
+    {
+        std::uint64_t& c = CellFor(r, bin);
+        std::uint64_t count = PackedCount(c);
+        if (count == MaxPackedCount || (c & MaxPackedTotal) > MaxPackedTotal - MaxRecordRSSI) {
+            Spill(r, bin, c);
+            c = 0;
+            count = 0;
+        }
+        const std::uint64_t held = static_cast<std::uint64_t>(rssi);
+        const std::uint64_t min = count == 0 ? held : std::min(c >> 56, held);
+        c = min << 56 | (count + 1) << 32 | ((c & MaxPackedTotal) + held);
+    }
+
+    // One line, after the summary rules have taken it into the table at
+    // entry index.
+    // In a later part of the file (LaterPart), a sensor's first line there
+    // is kept back with the table's (see AddLine) and binned by MergeLater.
+    template <bool LaterPart>
+    [[gnu::always_inline]] void Add(std::size_t index, bool isNew, std::int32_t lineTime,
+                                    std::int32_t rssi)
+    {
+        const std::int64_t time = lineTime;
+        if (AnyLine) {
+            if (time - PreviousLineTime > Settings.GapSeconds)
+                AddSpan(Silences, PreviousLineTime, time, Width);
+            FirstTime = std::min(FirstTime, time);
+            LastTime = std::max(LastTime, time);
+        } else {
+            AnyLine = true;
+            FirstTime = LastTime = FirstLineTime = time;
+        }
+        PreviousLineTime = time;
+
+        if (isNew)
+            RowOfEntry.push_back(NewRowFor(Table.At(index).SensorID));
+        const std::uint32_t r = RowOfEntry[index];
+        if (r == NoRow || (LaterPart && isNew))
+            return;
+        std::int64_t previous = 0;
+        if (!isNew) {
+            previous = Table.At(index).PreviousTime;
+            const TFollowingLine line = ClassifyFollowingLine(time - previous, Settings);
+            if (!line.Counted)
+                return;
+            if (line.Gap) {
+                TTimelineRow& row = Rows[r];
+                AddSpan(row.Gaps, previous, time, Width);
+                ++row.GapCount;
+            }
+        }
+        AddToRow(r, BinOf(time), HeldRSSI(rssi));
+    }
+
+    TTimelineCell CellAt(std::size_t r, std::int64_t absoluteBin) const
+    {
+        const TTimelineRow& row = Rows[r];
+        TTimelineCell cell;
+        const std::int64_t i = absoluteBin - row.FirstBin;
+        if (i >= 0 && static_cast<std::uint64_t>(i) < row.Cells.size())
+            cell = Unpacked(row.Cells[static_cast<std::size_t>(i)]);
+        if (cell.Transmissions == 0)
+            cell = TTimelineCell{};
+        for (const TSpilled& spilled : Spilled)
+            if (spilled.Row == r && FloorDiv(spilled.Start, Width) == absoluteBin)
+                AddCell(cell, spilled.Cell);
+        return cell;
+    }
+
+    // Adds later, the timeline of the part of the file that follows the
+    // lines read here, as if its lines had been added one by one: its
+    // sensors' first lines there, kept back, are counted (or not) and end
+    // a gap (or not) by the last line read here; then the summaries.
+    void MergeLater(TBuilder& later)
+    {
+        while (Width < later.Width)
+            Widen();
+        while (later.Width < Width)
+            later.Widen();
+        if (later.AnyBin) {
+            MinBin = AnyBin ? std::min(MinBin, later.MinBin) : later.MinBin;
+            MaxBin = AnyBin ? std::max(MaxBin, later.MaxBin) : later.MaxBin;
+            AnyBin = true;
+        }
+        if (later.AnyLine) {
+            if (AnyLine) {
+                if (later.FirstLineTime - PreviousLineTime > Settings.GapSeconds)
+                    AddSpan(Silences, PreviousLineTime, later.FirstLineTime, Width);
+                FirstTime = std::min(FirstTime, later.FirstTime);
+                LastTime = std::max(LastTime, later.LastTime);
+            } else {
+                AnyLine = true;
+                FirstTime = later.FirstTime;
+                LastTime = later.LastTime;
+                FirstLineTime = later.FirstLineTime;
+            }
+            PreviousLineTime = later.PreviousLineTime;
+            for (const TTimelineSpan& silence : later.Silences)
+                Silences.push_back(silence);
+        }
+
+        Merging = true;
+        std::vector<std::uint32_t> rowOfLater(later.Table.Count(), NoRow);
+        for (std::size_t j = 0; j < later.Table.Count(); ++j) {
+            const TSensorSummaryRecord& b = later.Table.At(j);
+            const TKeptFirstLine& kept = later.Table.Kept[j];
+            const std::size_t index = Table.IndexOf(b.SensorID);
+            std::uint32_t r = NoRow;
+            bool counted = true;
+            bool gap = false;
+            std::int64_t lastBefore = 0;
+            if (index == NoEntry) {
+                // New in the file: MergeLaterPart appends its entries in
+                // this order.
+                r = NewRowFor(b.SensorID);
+                RowOfEntry.push_back(r);
+            } else {
+                r = RowOfEntry[index];
+                lastBefore = Table.At(index).LastTime;
+                const TFollowingLine line = ClassifyFollowingLine(kept.Time - lastBefore, Settings);
+                counted = line.Counted;
+                gap = line.Gap;
+            }
+            rowOfLater[j] = r;
+            if (r == NoRow)
+                continue;
+            if (counted) {
+                const std::int64_t bin = FloorDiv(kept.Time, Width);
+                MinBin = std::min(MinBin, bin);
+                MaxBin = std::max(MaxBin, bin);
+                AnyBin = true;
+                const std::uint64_t rssi = static_cast<std::uint64_t>(kept.RSSI);
+                const std::uint64_t one = rssi << 56 | std::uint64_t{1} << 32 | rssi;
+                MergePacked(r, bin, CellFor(r, bin), one);
+            }
+            TTimelineRow& row = Rows[r];
+            if (gap) {
+                AddSpan(row.Gaps, lastBefore, kept.Time, Width);
+                ++row.GapCount;
+            }
+            const std::uint32_t l = later.RowOfEntry[j];
+            if (l == NoRow)
+                continue;
+            TTimelineRow& from = later.Rows[l];
+            for (std::size_t i = 0; i < from.Cells.size(); ++i) {
+                if (PackedCount(from.Cells[i]) == 0)
+                    continue;
+                const std::int64_t bin = from.FirstBin + static_cast<std::int64_t>(i);
+                MergePacked(r, bin, CellFor(r, bin), from.Cells[i]);
+            }
+            for (const TTimelineSpan& span : from.Gaps)
+                Rows[r].Gaps.push_back(span);
+            Rows[r].GapCount += from.GapCount;
+        }
+        // later's rows are those of its entries, one each.
+        for (const TSpilled& spilled : later.Spilled)
+            for (std::size_t j = 0; j < later.RowOfEntry.size(); ++j)
+                if (later.RowOfEntry[j] == spilled.Row && rowOfLater[j] != NoRow)
+                    Spilled.push_back({rowOfLater[j], spilled.Start, spilled.Cell});
+        MergeLaterPart(Table, later.Table, Settings);
+        Merging = false;
+        CacheValid = false;
+        WidenToFit();
+    }
+};
+
+namespace {
+
+// The timeline's sink of the line scan: every line through the summary
+// rules into the table, then into the timeline. A later part of a file
+// (LaterPart) is read on a thread of its own and merged afterwards; with
+// more sensors than SensorLimit it stops, and the caller reads it instead.
+struct TTooManySensors {};
+
+template <bool LaterPart>
+class TTimelineSink {
+public:
+    TTimelineSink(TTimeline::TBuilder& builder, TProgressPacer* pacer, std::size_t sensorLimit = 0)
+        : FBuilder(builder), FPacer(pacer), FSensorLimit(sensorLimit)
+    {
+    }
+
+    [[gnu::always_inline]] void Line(std::string_view text, const TLineMasks& masks)
+    {
+        TLineValues values;
+        ReadLine(text, masks, FTimeDigits, ++Lines, values, FBuilder.Table.Span);
+        Take(values);
+    }
+    void Reached(std::uint64_t, bool) {}
+    void LastLine(std::string_view text)
+    {
+        // The text may lie anywhere: read it from a copy with room after it.
+        std::string copy(text.size() + LineReadAhead, '\0');
+        text.copy(copy.data(), text.size());
+        TLineValues values;
+        ReadLine(std::string_view(copy.data(), text.size()), LineMasks(copy.data()), FTimeDigits,
+                 ++Lines, values, FBuilder.Table.Span);
+        Take(values);
+    }
+    bool Progress(std::uint64_t done)
+    {
+        if (FPacer == nullptr) {
+            Done.store(done, std::memory_order_relaxed);
+            return !Stop.load(std::memory_order_relaxed);
+        }
+        return FPacer->Report(DoneBefore + done
+                              + (OtherDone != nullptr ? OtherDone->load(std::memory_order_relaxed) : 0));
+    }
+
+    std::int64_t Lines = 0;
+    std::uint64_t DoneBefore = 0;
+    const std::atomic<std::uint64_t>* OtherDone = nullptr;
+    std::atomic<std::uint64_t> Done{0};
+    std::atomic<bool> Stop{false};
+
+private:
+    [[gnu::always_inline]] void Take(const TLineValues& values)
+    {
+        std::size_t index = NoEntry;
+        const bool isNew = AddLine<LaterPart>(FBuilder.Table, values, FBuilder.Settings, index);
+        if constexpr (LaterPart) {
+            if (isNew && FBuilder.Table.Count() > FSensorLimit) [[unlikely]]
+                throw TTooManySensors{};
+        }
+        FBuilder.template Add<LaterPart>(index, isNew, values.Time, values.RSSI);
+    }
+
+    TTimeline::TBuilder& FBuilder;
+    TProgressPacer* FPacer;
+    TTimeDigits FTimeDigits;
+    const std::size_t FSensorLimit;
+};
+
+} // namespace
+
+TTimeline::TTimeline() : F(std::make_unique<TBuilder>()) {}
+TTimeline::~TTimeline() = default;
+TTimeline::TTimeline(TTimeline&&) noexcept = default;
+TTimeline& TTimeline::operator=(TTimeline&&) noexcept = default;
+
+const TGapSettings& TTimeline::Settings() const
+{
+    return F->Settings;
+}
+
+std::int64_t TTimeline::BinSeconds() const
+{
+    return F->Width;
+}
+
+std::size_t TTimeline::BinCount() const
+{
+    return F->AnyBin ? static_cast<std::size_t>(F->MaxBin - F->MinBin + 1) : 0;
+}
+
+std::int64_t TTimeline::BinStart(std::size_t bin) const
+{
+    return (F->MinBin + static_cast<std::int64_t>(bin)) * F->Width;
+}
+
+std::int64_t TTimeline::FirstTime() const
+{
+    return F->FirstTime;
+}
+
+std::int64_t TTimeline::LastTime() const
+{
+    return F->LastTime;
+}
+
+std::int64_t TTimeline::Lines() const
+{
+    return F->Table.Span.Lines;
+}
+
+std::size_t TTimeline::RowCount() const
+{
+    return F->Rows.size();
+}
+
+std::int32_t TTimeline::RowSensor(std::size_t row) const
+{
+    return F->Rows[row].SensorID;
+}
+
+std::size_t TTimeline::RowOf(std::int32_t sensorID) const
+{
+    const std::size_t index = F->Table.IndexOf(sensorID);
+    if (index == NoEntry || index >= F->RowOfEntry.size() || F->RowOfEntry[index] == NoRow)
+        return RowCount();
+    return F->RowOfEntry[index];
+}
+
+std::size_t TTimeline::SensorsWithoutRow() const
+{
+    return F->WithoutRow;
+}
+
+TTimelineCell TTimeline::Cell(std::size_t row, std::size_t bin) const
+{
+    return F->CellAt(row, F->MinBin + static_cast<std::int64_t>(bin));
+}
+
+TTimelineCell TTimeline::Cells(std::size_t row, std::int64_t from, std::int64_t to) const
+{
+    TTimelineCell total;
+    const TTimelineRow& r = F->Rows[row];
+    if (r.Cells.empty() || to <= from)
+        return total;
+    const std::int64_t width = F->Width;
+    const std::int64_t first = std::max(CeilDiv(from, width), r.FirstBin);
+    const std::int64_t end =
+        std::min(CeilDiv(to, width), r.FirstBin + static_cast<std::int64_t>(r.Cells.size()));
+    for (std::int64_t b = first; b < end; ++b)
+        AddCell(total, Unpacked(r.Cells[static_cast<std::size_t>(b - r.FirstBin)]));
+    for (const TBuilder::TSpilled& spilled : F->Spilled) {
+        const std::int64_t bin = FloorDiv(spilled.Start, width);
+        if (spilled.Row == row && bin * width >= from && bin * width < to)
+            AddCell(total, spilled.Cell);
+    }
+    return total;
+}
+
+TTimelineCell TTimeline::RowTotal(std::size_t row) const
+{
+    return Cells(row, std::numeric_limits<std::int64_t>::min() / 2,
+                 std::numeric_limits<std::int64_t>::max() / 2);
+}
+
+// A row's cells reach from its first held bin to its last: a cell is made
+// only for a transmission, and widening merges the ends into ends.
+std::size_t TTimeline::FirstHeldBin(std::size_t row) const
+{
+    const TTimelineRow& r = F->Rows[row];
+    return r.Cells.empty() ? BinCount() : static_cast<std::size_t>(r.FirstBin - F->MinBin);
+}
+
+std::size_t TTimeline::LastHeldBin(std::size_t row) const
+{
+    const TTimelineRow& r = F->Rows[row];
+    return r.Cells.empty()
+               ? BinCount()
+               : static_cast<std::size_t>(r.FirstBin + static_cast<std::int64_t>(r.Cells.size()) - 1 - F->MinBin);
+}
+
+const std::vector<TTimelineSpan>& TTimeline::Gaps(std::size_t row) const
+{
+    return row < F->Rows.size() ? F->Rows[row].Gaps : NoSpans;
+}
+
+std::int64_t TTimeline::GapCount(std::size_t row) const
+{
+    return F->Rows[row].GapCount;
+}
+
+const std::vector<TTimelineSpan>& TTimeline::Silences() const
+{
+    return F->Silences;
+}
+
+TSensorSummaryList TTimeline::Summaries() const
+{
+    return F->Table.List();
+}
+
+std::size_t TTimeline::MemoryBytes() const
+{
+    std::size_t bytes = F->Rows.capacity() * sizeof(TTimelineRow)
+                        + F->RowOfEntry.capacity() * sizeof(std::uint32_t)
+                        + F->Silences.capacity() * sizeof(TTimelineSpan)
+                        + F->Spilled.capacity() * sizeof(TBuilder::TSpilled)
+                        + F->Table.Count() * sizeof(TSensorSummaryRecord);
+    for (const TTimelineRow& row : F->Rows)
+        bytes += row.Cells.capacity() * sizeof(std::uint64_t)
+                 + row.Gaps.capacity() * sizeof(TTimelineSpan);
+    return bytes;
+}
+
+namespace {
+
+// The record time of the first whole line in text (field 1), or false.
+bool FirstLineTime(std::string_view text, std::int64_t& time)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return false;
+    const std::size_t end = text.find_first_of(",\r\n", comma + 1);
+    if (end == std::string_view::npos)
+        return false;
+    std::int32_t value = 0;
+    if (!TryStrToInt(text.substr(comma + 1, end - comma - 1), value))
+        return false;
+    time = value;
+    return true;
+}
+
+// The span of the file guessed from its first line and its last lines, so
+// that the bins start about as wide as they end: widening them all again
+// and again as the lines come costs more than reading the file. A guess
+// only: lines out of order still widen them.
+std::int64_t GuessedSpan(int fd, std::uint64_t size)
+{
+    constexpr std::size_t Look = 4096;
+    std::string head(Look, '\0');
+    std::string tail(Look, '\0');
+    head.resize(ReadAt(fd, head.data(), Look, 0));
+    const std::uint64_t tailFrom = size > Look ? size - Look : 0;
+    tail.resize(ReadAt(fd, tail.data(), Look, static_cast<std::int64_t>(tailFrom)));
+    // The last whole line of the tail: after the line break before the last one.
+    std::size_t last = tail.find_last_not_of("\r\n");
+    if (last == std::string::npos)
+        return 0;
+    const std::size_t lineStart = tail.find_last_of("\r\n", last);
+    if (lineStart == std::string::npos)
+        return 0;
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    if (!FirstLineTime(head, first) || !FirstLineTime(std::string_view(tail).substr(lineStart + 1), end))
+        return 0;
+    return end - first;
+}
+
+} // namespace
+
+bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
+                   const TTimelineOptions& options, TTimeline& timeline,
+                   const TLoadProgress& progress)
+{
+    timeline = TTimeline();
+    TTimeline::TBuilder& builder = *timeline.F;
+    builder.Setup(settings, options);
+    if (!PathMayExist(fileName))
+        return false;
+    const TFileDescriptor file = OpenForReading(fileName);
+    TOpenFileInfo info;
+    if (!file.IsOpen() || !DescribeOpenFile(file.Get(), info) || info.Directory)
+        return false;
+    AdviseSequentialRead(file.Get());
+    const std::uint64_t size = info.Regular ? info.Size : 0;
+    if (!builder.Doubling && size > 0) {
+        try {
+            const std::int64_t span = GuessedSpan(file.Get(), size);
+            const auto bins = static_cast<std::int64_t>(builder.Options.MaxBins);
+            if (span > 0) {
+                builder.Width = TimelineBinWidthAtLeast((span + bins - 1) / bins);
+                builder.ExpectedBins = static_cast<std::size_t>(span / builder.Width + 2);
+            }
+        } catch (const EInOutError&) {
+            // The reading proper meets the same error and tells it.
+        }
+    }
+    TProgressPacer pacer(size, progress);
+    TTimelineSink<false> sink(builder, &pacer);
+    const TLoaderTuning tuning = LoaderTuning();
+    std::uint64_t cut = size;
+    if (LoaderThreadCount(tuning) >= 2 && size >= std::max<std::uint64_t>(tuning.ParallelFromBytes, 1))
+        cut = LaterPartStart(file.Get(), 0, size, tuning);
+    TReadResult result = TReadResult::Done;
+    if (cut < size) {
+        // The later half on a thread of its own, as the loader reads.
+        TTimeline::TBuilder later;
+        later.Setup(settings, TTimelineOptions{});
+        later.Options.MaxBins = builder.Options.MaxBins;
+        later.Options.MaxCells = builder.Options.MaxCells;
+        later.Width = builder.Width;
+        later.Doubling = builder.Doubling;
+        later.ExpectedBins = builder.ExpectedBins;
+        TTimelineSink<true> laterSink(later, nullptr, tuning.LaterPartSensors);
+        bool tooMany = false;
+        std::int64_t errorLine = 0;
+        std::string errorMessage;
+        std::exception_ptr failure;
+        TReadResult laterResult = TReadResult::Failed;
+        std::thread worker([&] {
+            try {
+                laterResult = ReadLines(file.Get(), cut, size, true, false, tuning, laterSink);
+            } catch (const TTooManySensors&) {
+                tooMany = true;
+            } catch (const ERecordLineError& error) {
+                laterResult = TReadResult::Done;
+                errorLine = error.LineNumber();
+                errorMessage = error.what();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        struct TJoin {
+            std::thread& Worker;
+            std::atomic<bool>& Stop;
+            ~TJoin()
+            {
+                Stop.store(true, std::memory_order_relaxed);
+                if (Worker.joinable())
+                    Worker.join();
+            }
+        } join{worker, laterSink.Stop};
+        sink.OtherDone = &laterSink.Done;
+        result = ReadLines(file.Get(), 0, cut, false, false, tuning, sink);
+        worker.join();
+        sink.OtherDone = nullptr;
+        if (failure)
+            std::rethrow_exception(failure);
+        if (result == TReadResult::Done && tooMany) {
+            sink.DoneBefore = cut;
+            result = ReadLines(file.Get(), cut, size, true, false, tuning, sink);
+        } else if (result == TReadResult::Done) {
+            result = laterResult;
+            if (result == TReadResult::Done) {
+                builder.MergeLater(later);
+                if (errorLine > 0)
+                    throw ERecordLineError(errorMessage, sink.Lines + errorLine);
+            }
+        }
+    } else {
+        result = ReadLines(file.Get(), 0, size, true, false, tuning, sink);
+    }
+    if (result == TReadResult::Done && pacer.Finish())
+        return true;
+    timeline = TTimeline();
+    timeline.F->Setup(settings, options);
+    return false;
+}
+
+std::int64_t TimelineBinWidthAtLeast(std::int64_t seconds)
+{
+    for (const std::int64_t w : BinLadder)
+        if (w >= seconds)
+            return w;
+    std::int64_t w = BinLadder.back();
+    while (w < seconds)
+        w *= 2;
+    return w;
+}
+
+std::int64_t TimelineShownBinSeconds(std::int64_t span, std::size_t bins, std::int64_t atLeast)
+{
+    // Widths easy to read on a clock; any of them is taken when it is a
+    // multiple of the bins held.
+    static constexpr std::array<std::int64_t, 20> Readable = {
+        1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
+        900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
+    atLeast = std::max<std::int64_t>(atLeast, 1);
+    const std::int64_t count = static_cast<std::int64_t>(std::max<std::size_t>(bins, 1));
+    const std::int64_t wanted = CeilDiv(std::max<std::int64_t>(span, 1), count);
+    const bool readable = std::find(Readable.begin(), Readable.end(), atLeast) != Readable.end();
+    std::int64_t w = atLeast;
+    if (readable) {
+        for (const std::int64_t r : Readable)
+            if (r >= std::max(wanted, atLeast) && r % atLeast == 0)
+                return r;
+        w = Readable.back();
+    }
+    while (w < wanted)
+        w *= 2;
+    return w;
+}

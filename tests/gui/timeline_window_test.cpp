@@ -1,0 +1,272 @@
+// The report window's timeline: opened from View, its rows in the table's
+// order, the selected sensor kept in step with the table both ways, zoom,
+// pan and fit on time, and a followed file that grows.
+
+#include "analysis/FollowSettings.h"
+#include "analysis/SensorSummaries.h"
+#include "analysis/TmAnalysis.h"
+#include "analysis/TmGaps.h"
+#include "app/Windows.h"
+#include "outputs/PrnProg.h"
+#include "outputs/TimelineWindow.h"
+#include "support/ui/Application.h"
+#include "support/ui/StringGrid.h"
+#include "testing/LoadedSummaries.h"
+#include "testing/ReportWindowOpen.h"
+#include "testing/WindowTestSupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QImage>
+#include <QMessageBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr long long Start = 1326801600; // on the hour
+
+// Twelve sensors over two hours, each at its own pace, sensor 5 silent for
+// half an hour, so that the order by transmissions differs from the order
+// by ID.
+std::vector<std::string> Survey(long long until)
+{
+    std::vector<std::string> lines;
+    for (long long t = Start; t < until; t += 10) {
+        for (int id = 1; id <= 12; ++id) {
+            if ((t - Start) % (30 * id) != 0)
+                continue;
+            if (id == 5 && t > Start + 1800 && t < Start + 3600)
+                continue;
+            lines.push_back(RecordLine(id, t, 40 + id * 5));
+        }
+    }
+    return lines;
+}
+
+void WriteLines(const QString& path, const std::vector<std::string>& lines, bool append = false)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate)));
+    for (const std::string& line : lines)
+        file.write(QByteArray::fromStdString(line + "\r\n"));
+}
+
+QStringList GridOrder()
+{
+    QStringList ids;
+    for (int row = 1; row < dlgAnalysis->grdReport->RowCount(); ++row)
+        ids << QString::fromStdString(dlgAnalysis->grdReport->Cell(0, row));
+    return ids;
+}
+
+QStringList TimelineOrder()
+{
+    const TTimelineCanvas* canvas = dlgAnalysis->frmTimeline->Canvas;
+    QStringList ids;
+    for (const std::size_t row : canvas->View().Rows)
+        ids << QString::number(canvas->Timeline()->RowSensor(row));
+    return ids;
+}
+
+} // namespace
+
+class TimelineWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FFolder;
+
+    QString Path(const QString& name) const { return FFolder->filePath(name); }
+
+    TTimelineCanvas* OpenTimeline()
+    {
+        OpenReportWindow(Path("survey.crf"), Local(Path("tm.ini")));
+        dlgAnalysis->mnuTimeline->trigger();
+        TfrmTimeline* window = dlgAnalysis->frmTimeline;
+        if (window == nullptr || !window->isVisible() || window->Canvas->Timeline() == nullptr)
+            return nullptr;
+        return window->Canvas;
+    }
+
+private slots:
+    void init()
+    {
+        FFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(FFolder->isValid());
+        frmPrintProgress = new TfrmPrintProgress;
+        dlgAnalysis = new TdlgAnalysis;
+        frmGaps = new TfrmGaps(dlgAnalysis);
+        WriteLines(Path("survey.crf"), Survey(Start + 7200));
+    }
+
+    void cleanup()
+    {
+        DestroyReportWindows();
+        ClearSensorSummaries();
+    }
+
+    void menuItemOpensTheTimeline()
+    {
+        QCOMPARE(dlgAnalysis->mnuTimeline->text(), QStringLiteral("&Timeline"));
+        QVERIFY(dlgAnalysis->mnuView->actions().contains(dlgAnalysis->mnuTimeline));
+        QCOMPARE(dlgAnalysis->mnuTimeline->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+        TTimelineCanvas* canvas = OpenTimeline();
+        QVERIFY(canvas != nullptr);
+        QCOMPARE(canvas->Timeline()->RowCount(), std::size_t{12});
+        QCOMPARE(TimelineOrder(), GridOrder());
+    }
+
+    void selectionKeptInStepBothWays()
+    {
+        TTimelineCanvas* canvas = OpenTimeline();
+        QVERIFY(canvas != nullptr);
+        TStringGrid* grid = dlgAnalysis->grdReport;
+
+        // The table sorted by transmissions: the timeline's rows follow.
+        dlgAnalysis->FillReportGrid(4, false);
+        QCOMPARE(TimelineOrder(), GridOrder());
+        QVERIFY(TimelineOrder() != QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+
+        // A click on the table's fourth row selects its sensor in the timeline.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 4).center());
+        QCOMPARE(grid->Row(), 4);
+        QVERIFY(canvas->HasSelection());
+        QCOMPARE(QString::number(canvas->SelectedSensor()), GridOrder().at(3));
+        // Down in the table: the next one.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->Row(), 5);
+        QCOMPARE(QString::number(canvas->SelectedSensor()), GridOrder().at(4));
+
+        // A click on the timeline's second row selects its sensor in the table.
+        const TTimelineLayout layout = canvas->CurrentLayout();
+        const QPoint second(layout.Cells.left() + layout.Cells.width() / 2,
+                            layout.Cells.top() + layout.RowHeight + layout.RowHeight / 2);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, second);
+        QCOMPARE(grid->Row(), 2);
+        QCOMPARE(QString::number(SelectedSensorID), GridOrder().at(1));
+        QCOMPARE(QString::number(canvas->SelectedSensor()), GridOrder().at(1));
+        // Up in the timeline: the first row, in both.
+        QTest::keyClick(canvas, Qt::Key_Up);
+        QCOMPARE(grid->Row(), 1);
+        QCOMPARE(QString::number(canvas->SelectedSensor()), GridOrder().at(0));
+    }
+
+    void zoomPanAndFit()
+    {
+        TTimelineCanvas* canvas = OpenTimeline();
+        QVERIFY(canvas != nullptr);
+        const TTimeline& timeline = *canvas->Timeline();
+        const std::int64_t first = timeline.FirstTime();
+        const std::int64_t end = timeline.LastTime() + 1;
+        QCOMPARE(canvas->ShownFrom(), first);
+        QCOMPARE(canvas->ShownTo(), end);
+        QVERIFY(canvas->ShowsWholeSpan());
+
+        // + zooms in around the middle.
+        canvas->setFocus();
+        QTest::keyClick(canvas, Qt::Key_Plus);
+        const std::int64_t length = canvas->ShownTo() - canvas->ShownFrom();
+        QVERIFY(length < end - first);
+        QVERIFY(std::abs(length - (end - first) * 2 / 3) <= 1);
+        QVERIFY(!canvas->ShowsWholeSpan());
+        // Right pans later by a quarter, and no further than the end.
+        const std::int64_t from = canvas->ShownFrom();
+        QTest::keyClick(canvas, Qt::Key_Right);
+        QVERIFY(std::abs(canvas->ShownFrom() - (from + length / 4)) <= 1);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(canvas, Qt::Key_Right);
+        QCOMPARE(canvas->ShownTo(), end);
+        QCOMPARE(canvas->ShownTo() - canvas->ShownFrom(), length);
+        // Ctrl+wheel zooms in around the pointer: the time under it stays.
+        const TTimelineLayout layout = canvas->CurrentLayout();
+        const QPoint at(layout.Cells.left() + layout.Cells.width() / 4, layout.Cells.top() + 5);
+        const std::int64_t under = TimelineTimeAt(layout, at.x());
+        QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(canvas, &wheel);
+        QVERIFY(canvas->ShownTo() - canvas->ShownFrom() < length);
+        QVERIFY(std::abs(TimelineTimeAt(canvas->CurrentLayout(), at.x()) - under) <= 60);
+        // Never shorter than a minute.
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(canvas, Qt::Key_Plus);
+        QCOMPARE(canvas->ShownTo() - canvas->ShownFrom(), std::int64_t{60});
+        // Fit: the whole span again.
+        dlgAnalysis->frmTimeline->btnFit->click();
+        QCOMPARE(canvas->ShownFrom(), first);
+        QCOMPARE(canvas->ShownTo(), end);
+    }
+
+    void savesThePictureAsPngAndPdf()
+    {
+        TTimelineCanvas* canvas = OpenTimeline();
+        QVERIFY(canvas != nullptr);
+        TfrmTimeline* window = dlgAnalysis->frmTimeline;
+        QString proposed;
+        QString folder;
+        AnswerFileDialog(Path("picture.png"), [&](QFileDialog* dialog) {
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                proposed = name->text();
+            folder = dialog->directory().absolutePath();
+        });
+        window->btnSavePng->click();
+        QCOMPARE(proposed, QStringLiteral("surveyTimeline.png"));
+        QCOMPARE(folder, FFolder->path());
+        QImage picture(Path("picture.png"));
+        QCOMPARE(picture.size(), QSize(1600, 900));
+        AnswerFileDialog(Path("picture.pdf"));
+        window->btnSavePdf->click();
+        QFile pdf(Path("picture.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+        // Never onto the record file: it stays as it was.
+        const QByteArray before = [&] {
+            QFile record(Path("survey.crf"));
+            return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+        }();
+        AnswerFileDialog(Path("survey.crf"));
+        window->btnSavePng->click();
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
+        ErrorReportBox()->button(QMessageBox::Ok)->click();
+        QFile record(Path("survey.crf"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), before);
+    }
+
+    void followsAGrowingFile()
+    {
+        TTimelineCanvas* canvas = OpenTimeline();
+        QVERIFY(canvas != nullptr);
+        const std::int64_t last = canvas->Timeline()->LastTime();
+        dlgAnalysis->mnuFollow->trigger();
+        QVERIFY(dlgAnalysis->mnuFollow->isChecked());
+        WriteLines(Path("survey.crf"), {RecordLine(5, Start + 9000, 99), RecordLine(13, Start + 9010, 98)},
+                   true);
+        QTRY_COMPARE(canvas->Timeline()->LastTime(), std::int64_t{Start + 9010});
+        QVERIFY(canvas->Timeline()->LastTime() > last);
+        // A new sensor, a new row; the whole span still shown.
+        QCOMPARE(canvas->View().Rows.size(), std::size_t{13});
+        QCOMPARE(canvas->ShownTo(), std::int64_t{Start + 9011});
+        QCOMPARE(TimelineOrder(), GridOrder());
+        dlgAnalysis->mnuFollow->trigger();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    TimelineWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "timeline_window_test.moc"
