@@ -211,7 +211,9 @@ void TdlgAnalysis::SurveyReport()
     TGapSettings gapSettings;
     gapSettings.GapSeconds = GapSeconds;
     gapSettings.IgnoreRepeats = IgnoreRepeatedSignals;
-    WriteSurveyReport(fileName, LoadedSurveyReport(RecordFileName, FSurveyDetails, gapSettings,
-                                                   ReadVerdictSettings(SettingsFileName)));
+    const TSurveyReport report = LoadedSurveyReport(RecordFileName, FSurveyDetails, gapSettings,
+                                                    ReadVerdictSettings(SettingsFileName));
+    WriteSurveyReport(fileName, report, LocaleReportPaper(),
+                      SurveyTimelinePainter(RecordFileName, report));
     SetPanelText(1, QStringLiteral("Finished ") + FromLocal(fileName));
 }

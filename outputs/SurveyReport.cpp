@@ -5,6 +5,7 @@
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "outputs/PdfFile.h"
+#include "outputs/TimelinePainting.h"
 #include "outputs/TmGraph.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -511,6 +513,31 @@ std::string SurveyReportFileName(const std::string& recordFile)
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
     return name + " survey report.pdf";
+}
+
+TSurveyTimelinePainter SurveyTimelinePainter(const std::string& recordPath,
+                                             const TSurveyReport& report)
+{
+    std::vector<std::int32_t> order;
+    for (const TSurveySensor& sensor : report.Verdicts.Sensors)
+        if (sensor.Summary != nullptr)
+            order.push_back(sensor.SensorID);
+    TTimelineOptions options;
+    // With more sensors than rows, the first ones of the table get them.
+    if (order.size() > options.MaxRows)
+        options.RowSensors.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(options.MaxRows));
+    auto timeline = std::make_shared<TTimeline>();
+    try {
+        if (!BuildTimeline(recordPath, report.GapSettings, options, *timeline))
+            return {};
+    } catch (const ERecordLineError&) {
+        // The timeline holds the lines before the bad one, as the table does.
+    }
+    TTimelineView view;
+    view.Rows = TimelineRowsFor(*timeline, order);
+    return [timeline, view](QPainter& painter, const QRect& body) {
+        PaintTimeline(painter, body, *timeline, view);
+    };
 }
 
 void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,

@@ -56,6 +56,13 @@ TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDet
 // page.
 using TSurveyTimelinePainter = std::function<void(QPainter& painter, const QRect& body)>;
 
+// The reception timeline of the record file readable at recordPath (the
+// report's file, or the copy a stream was read into), its rows in the order
+// of the report's sensors heard. Empty when the file cannot be read; a bad
+// line ends it there, as it ends the table.
+TSurveyTimelinePainter SurveyTimelinePainter(const std::string& recordPath,
+                                             const TSurveyReport& report);
+
 // The paper of the user's locale: Letter where it measures in inches, A4
 // elsewhere. The survey report's, and that of telmora-cli print.
 QPageSize LocaleReportPaper();

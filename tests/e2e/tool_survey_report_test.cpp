@@ -72,9 +72,10 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
     ASSERT_EQ(result.Status, 0) << result.Err;
 
     const std::vector<std::string> pages = PdfPages(pdf);
-    // Page 1, the table (one page), and one chart page for each of the
-    // four heard sensors that are not good: 102, 103, 104 and 200.
-    ASSERT_EQ(pages.size(), 6u);
+    // Page 1, the table (one page), the reception timeline, and one chart
+    // page for each of the four heard sensors that are not good: 102, 103,
+    // 104 and 200.
+    ASSERT_EQ(pages.size(), 7u);
     const std::string& first = pages[0];
     for (const char* text : {"Coverage survey report", "North yard", "Kestrel Ltd", "A. Jones",
                              "site-a.crf", "Gate 3 closed.", "Receiver on the mast.",
@@ -100,10 +101,17 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
     EXPECT_EQ(TableVerdict(table, 105), "Good");
     EXPECT_EQ(TableVerdict(table, 200), "Unexpected");
 
+    // The timeline has a row for every sensor heard, none for 101.
+    const std::string& timeline = pages[2];
+    EXPECT_NE(timeline.find("Reception timeline"), std::string::npos) << timeline;
+    for (const char* id : {"102", "103", "104", "105", "200"})
+        EXPECT_NE(timeline.find(id), std::string::npos) << id;
+    EXPECT_EQ(timeline.find("101"), std::string::npos);
+
     const std::vector<std::string> chartTitles = {"Sensor 102: Lost", "Sensor 103: Gaps",
                                                   "Sensor 104: Weak", "Sensor 200: Unexpected"};
     for (std::size_t i = 0; i < chartTitles.size(); ++i) {
-        const std::string& page = pages[2 + i];
+        const std::string& page = pages[3 + i];
         EXPECT_NE(page.find(chartTitles[i]), std::string::npos) << page;
         const std::string id = chartTitles[i].substr(7, 3);
         EXPECT_NE(page.find("RSSI Distribution for ID=" + id), std::string::npos);
@@ -113,7 +121,7 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
         SCOPED_TRACE(p);
         EXPECT_NE(pages[p].find("Site: North yard"), std::string::npos);
         EXPECT_NE(pages[p].find("Survey date: 05 Mar 2024"), std::string::npos);
-        EXPECT_TRUE(std::regex_search(pages[p], std::regex("Page " + std::to_string(p + 1) + " of 6")));
+        EXPECT_TRUE(std::regex_search(pages[p], std::regex("Page " + std::to_string(p + 1) + " of 7")));
     }
 
     // The title and the author are in the document's metadata (the

@@ -290,7 +290,9 @@ private slots:
         QCOMPARE(proposed, QStringLiteral("site-a survey report.pdf"));
         QCOMPARE(title, QStringLiteral("Save Survey Report"));
         const std::vector<std::string> pages = PdfPages(Local(Path("report.pdf")));
-        QCOMPARE(pages.size(), std::size_t{6});
+        // Page 1, the table, the timeline, and four chart pages.
+        QCOMPARE(pages.size(), std::size_t{7});
+        QVERIFY(pages[2].find("Reception timeline") != std::string::npos);
         QVERIFY(pages[0].find("North yard") != std::string::npos);
         QVERIFY(pages[0].find("Sensors expected 5, heard 5, not heard 1") != std::string::npos);
         QVERIFY(dlgAnalysis->PanelText(1).startsWith("Finished "));

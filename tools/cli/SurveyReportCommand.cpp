@@ -68,7 +68,8 @@ int RunSurveyReport(const std::vector<std::string>& args)
     const TPaintingSession session;
     try {
         RefuseRecordFileTarget(pdfFile, fileName);
-        WriteSurveyReport(pdfFile, report);
+        WriteSurveyReport(pdfFile, report, LocaleReportPaper(),
+                          SurveyTimelinePainter(input.Path(), report));
     } catch (const EInOutError& failure) {
         std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", pdfFile.c_str(),
                      WriteFailureReason(failure).c_str());
