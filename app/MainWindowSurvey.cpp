@@ -22,5 +22,9 @@ void TfrmMain::btnSurveyDetailsClick()
                                "Survey details for the record file", RecordFileFilter))
             return;
     }
-    EditSurveyDetails(this, fileName);
+    // A list changed during a test is watched from now on.
+    if (EditSurveyDetails(this, fileName) && IsRecording() && fileName == CoverageFileName()) {
+        ExpectSurveySensors();
+        CheckQuietSensors();
+    }
 }

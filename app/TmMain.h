@@ -136,6 +136,9 @@ private:
     // Quiet sensors: the start and end of a test, a record heard, the look
     // of every tick, and the count in the status bar.
     void StartQuietSensors();
+    // The survey's expected sensors (the details beside the file being
+    // recorded) watched as well: one never heard goes quiet too.
+    void ExpectSurveySensors();
     void StopQuietSensors();
     void NoteHeard(const TCoverageRecord& record, QStringList& logLines);
     void CheckQuietSensors();

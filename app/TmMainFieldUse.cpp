@@ -9,6 +9,7 @@
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PortNames.h"
 #include "analysis/GapSettings.h"
+#include "analysis/SurveyDetails.h"
 #include "app/ReceiverPicker.h"
 #include "records/Coverage.h"
 #include "support/ui/LocalText.h"
@@ -16,8 +17,17 @@
 
 #include <QLabel>
 
+void TfrmMain::ExpectSurveySensors()
+{
+    // Problems in the details file are told by the dialog that edits it;
+    // here only what can be read is taken.
+    FQuietSensors.SetExpectedIDs(
+        ReadSurveyDetails(SurveyDetailsFileName(CoverageFileName())).ExpectedIDs);
+}
+
 void TfrmMain::StartQuietSensors()
 {
+    ExpectSurveySensors();
     // The threshold of the reports, as it stands when the test starts.
     FQuietSensors.Start(DateTimeToRecordSeconds(FClock()),
                         ReadGapSettings(SettingsFileName()).GapSeconds);

@@ -5,6 +5,7 @@
 #include "acquisition/PacketEncoder.h"
 #include "analysis/FollowSettings.h"
 #include "analysis/GapSettings.h"
+#include "analysis/SurveyDetails.h"
 #include "analysis/TmAnalysis.h"
 #include "app/ProgramFolder.h"
 #include "app/ReceiverPicker.h"
@@ -158,6 +159,30 @@ private slots:
         frmMain->btnStartStop->click();
         QVERIFY(!IsRecording());
         QCOMPARE(frmMain->QuietStatusText(), QString());
+    }
+
+    void anExpectedSensorNeverHeardGoesQuietToo()
+    {
+        TGapSettings gaps;
+        gaps.GapSeconds = 60;
+        WriteGapSettings(Settings(), gaps);
+        QVERIFY(QDir().mkpath(Path("Reports")));
+        TSurveyDetails details;
+        details.ExpectedIDs = {5, 77};
+        WriteSurveyDetails(SurveyDetailsFileName(Local(Path("Reports/expected.crf"))), details);
+        TPseudoTerminal receiver;
+        StartInto("expected.crf", receiver);
+        QVERIFY(IsRecording());
+
+        Hear(receiver, {5});
+        AdvanceClock(40);
+        Hear(receiver, {5});
+        AdvanceClock(21); // 61 s into the test, 77 never heard
+        frmMain->tmrProcessTickTimer();
+        QCOMPARE(LogLinesWith("not heard"),
+                 QStringList({"14/Dec/26 09:01:01,Sensor 77 not heard for 1 min since the test started"}));
+        QCOMPARE(frmMain->QuietStatusText(), QString("1 sensor quiet"));
+        frmMain->btnStartStop->click();
     }
 
     void followingAFinishedFileMeasuresQuietByItsLastLine()
