@@ -2,6 +2,7 @@
 
 #include "support/ui/LocalText.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPen>
@@ -168,4 +169,38 @@ void TPrinterSurface::Finish()
         FPdf->Commit();
         FPdf.reset();
     }
+}
+
+namespace {
+
+QString PrintFailureText(const QPrinter& printer, const QString& thing, const QString& why)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (printer.outputFileName().isEmpty())
+            return QStringLiteral("%1 was not printed: no printer is installed").arg(thing);
+        return QStringLiteral("%1 could not be printed to %2: %3").arg(thing, printer.outputFileName(), why);
+    }
+    const QString name = printer.printerName().isEmpty() ? QStringLiteral("the printer") : printer.printerName();
+    return QStringLiteral("%1 could not be printed on %2: %3").arg(thing, name, why);
+}
+
+} // namespace
+
+void PrintOnePage(QPrinter& printer, const QString& thing,
+                  const std::function<void(QPainter& painter)>& paint)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        throw std::runtime_error(ToLocal(PrintFailureText(printer, thing, QString())));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        // A job that did not start leaves the printer free for the next.
+        printer.abort();
+        throw std::runtime_error(
+            ToLocal(PrintFailureText(printer, thing, QStringLiteral("the print job could not be started"))));
+    }
+    paint(painter);
+    if (!painter.end())
+        throw std::runtime_error(
+            ToLocal(PrintFailureText(printer, thing, QStringLiteral("the print job did not finish"))));
+    QCoreApplication::processEvents();
 }

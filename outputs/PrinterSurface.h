@@ -10,14 +10,24 @@
 #include <QFont>
 #include <QPainter>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 class QPrinter;
+class QString;
 
 // Raised when the printer cannot start a document (an unusable printer, an
 // output file that cannot be written).
+// Prints one page as a job of its own on a real printer: paint draws it.
+// A PDF printer without a file is what Qt gives when no printer is
+// installed, where a job would fail and say so only on the terminal: that,
+// a job that does not start and one that does not finish raise
+// std::runtime_error naming `thing` ("The chart") and the printer.
+void PrintOnePage(QPrinter& printer, const QString& thing,
+                  const std::function<void(QPainter& painter)>& paint);
+
 class EPrinter : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -2,6 +2,7 @@
 
 #include "analysis/ReportTable.h"
 #include "outputs/PdfFile.h"
+#include "outputs/PrinterSurface.h"
 #include "records/Coverage.h"
 #include "support/DateTimeUtils.h"
 #include "support/Errors.h"
@@ -381,17 +382,6 @@ std::string TimelinePng(const TTimeline& timeline, const TTimelineView& view, in
 
 namespace {
 
-QString PrintFailure(const QPrinter& printer, const QString& what)
-{
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        if (printer.outputFileName().isEmpty())
-            return QStringLiteral("The timeline was not printed: no printer is installed");
-        return QStringLiteral("The timeline could not be printed to %1: %2").arg(printer.outputFileName(), what);
-    }
-    const QString name = printer.printerName().isEmpty() ? QStringLiteral("the printer") : printer.printerName();
-    return QStringLiteral("The timeline could not be printed on %1: %2").arg(name, what);
-}
-
 // The page less a margin of a third of an inch all round.
 QRect PageRect(const QPaintDevice& device)
 {
@@ -429,15 +419,7 @@ void PrintTimeline(QPrinter& printer, const TTimeline& timeline, const TTimeline
         PrintTimelineToPdf(printer, timeline, view, file);
         return;
     }
-    if (printer.outputFormat() == QPrinter::PdfFormat)
-        throw std::runtime_error(ToLocal(PrintFailure(printer, QString())));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        printer.abort();
-        throw std::runtime_error(ToLocal(PrintFailure(printer, QStringLiteral("the print job could not be started"))));
-    }
-    PaintTimeline(painter, PageRect(printer), timeline, view);
-    if (!painter.end())
-        throw std::runtime_error(ToLocal(PrintFailure(printer, QStringLiteral("the print job did not finish"))));
-    QCoreApplication::processEvents();
+    PrintOnePage(printer, QStringLiteral("The timeline"), [&](QPainter& painter) {
+        PaintTimeline(painter, PageRect(printer), timeline, view);
+    });
 }

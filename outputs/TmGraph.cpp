@@ -2,6 +2,7 @@
 
 #include "outputs/ChartLayer.h"
 #include "outputs/PdfFile.h"
+#include "outputs/PrinterSurface.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
@@ -41,18 +42,6 @@ constexpr QRect DesignedPanel(0, 0, 677, 441);
 constexpr QRect DesignedChart(1, 1, 675, 439);
 constexpr QRect DesignedClose(684, 410, 75, 25);
 constexpr QRect DesignedPrint(684, 376, 75, 25);
-
-// Why nothing was printed, naming the printer, or the file of a PDF printer.
-QString PrintFailure(const QPrinter& printer, const QString& what)
-{
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        if (printer.outputFileName().isEmpty())
-            return QStringLiteral("The chart was not printed: no printer is installed");
-        return QStringLiteral("The chart could not be printed to %1: %2").arg(printer.outputFileName(), what);
-    }
-    const QString name = printer.printerName().isEmpty() ? QStringLiteral("the printer") : printer.printerName();
-    return QStringLiteral("The chart could not be printed on %1: %2").arg(name, what);
-}
 
 } // namespace
 
@@ -218,19 +207,8 @@ void PrintDistributionChart(QPrinter& printer, const TBarChart& chart)
         PrintDistributionChartToPdf(printer, chart, file);
         return;
     }
-    // A PDF printer without a file is what Qt gives when no printer is
-    // installed: a job there would fail, and say so only on the terminal.
-    if (printer.outputFormat() == QPrinter::PdfFormat)
-        throw std::runtime_error(ToLocal(PrintFailure(printer, QString())));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        // A job that did not start leaves the printer free for the next.
-        printer.abort();
-        throw std::runtime_error(ToLocal(PrintFailure(printer, QStringLiteral("the print job could not be started"))));
-    }
-    const TChartRect rect = ChartPrintRect(printer.width(), printer.height());
-    chart.Paint(painter, QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top));
-    if (!painter.end())
-        throw std::runtime_error(ToLocal(PrintFailure(printer, QStringLiteral("the print job did not finish"))));
-    QCoreApplication::processEvents();
+    PrintOnePage(printer, QStringLiteral("The chart"), [&](QPainter& painter) {
+        const TChartRect rect = ChartPrintRect(printer.width(), printer.height());
+        chart.Paint(painter, QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top));
+    });
 }

@@ -115,8 +115,7 @@ int RunChart(const std::vector<std::string>& args)
             RefuseRecordFileTarget(name, fileName);
             writeFile();
         } catch (const EInOutError& error) {
-            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", name.c_str(),
-                         WriteFailureReason(error).c_str());
+            TellWriteFailure(name, error);
             status = ExitFailure;
         }
     };

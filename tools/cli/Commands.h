@@ -4,6 +4,7 @@
 // a static TCliCommandRegistration.
 
 #include "analysis/GapSettings.h"
+#include "support/Errors.h"
 #include "support/FileDescriptor.h"
 
 #include <algorithm>
@@ -34,6 +35,9 @@ struct TCliCommandRegistration {
 int PrintUsage(const std::string& problem);
 // Asked for: the usage of every command on standard output.
 void PrintHelp();
+// "telmora-cli: could not write FILE: WHY" on standard error, for an output
+// file that was not written (WriteFailureReason tells why).
+void TellWriteFailure(const std::string& fileName, const EInOutError& failure);
 
 // One line of a text table on standard output, as report prints it: the
 // cells padded to the column widths, two spaces apart, the last one as it

@@ -121,8 +121,7 @@ int CompareSurveys(const TCompareOptions& options, const TComparePdfWriter& pdf)
             RefuseRecordFileTarget(options.CsvFile, inputB.Path());
             WriteComparisonCsv(options.CsvFile, comparison, rows, timeFormat, settings);
         } catch (const EInOutError& failure) {
-            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", options.CsvFile.c_str(),
-                         WriteFailureReason(failure).c_str());
+            TellWriteFailure(options.CsvFile, failure);
             return ExitFailure;
         }
     }

@@ -24,8 +24,7 @@ int RunComparePdf(const std::vector<std::string>&, const TCompareOptions& option
             RefuseRecordFileTarget(options.PdfFile, comparison.A.FileName);
             RefuseRecordFileTarget(options.PdfFile, comparison.B.FileName);
         } catch (const EInOutError& failure) {
-            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", options.PdfFile.c_str(),
-                         WriteFailureReason(failure).c_str());
+            TellWriteFailure(options.PdfFile, failure);
             return false;
         }
         const TPaintingSession session;
@@ -43,8 +42,7 @@ int RunComparePdf(const std::vector<std::string>&, const TCompareOptions& option
             PrintReport(surface, ComparisonPrintTable(rows), job);
             surface.Finish();
         } catch (const EInOutError& failure) {
-            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", options.PdfFile.c_str(),
-                         WriteFailureReason(failure).c_str());
+            TellWriteFailure(options.PdfFile, failure);
             return false;
         }
         return true;

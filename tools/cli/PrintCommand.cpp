@@ -82,8 +82,7 @@ int RunPrint(const std::vector<std::string>& args)
         PrintReport(surface, table, job);
         surface.Finish();
     } catch (const EInOutError& failure) {
-        std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", pdfFile.c_str(),
-                     WriteFailureReason(failure).c_str());
+        TellWriteFailure(pdfFile, failure);
         return ExitFailure;
     }
     return ExitOk;

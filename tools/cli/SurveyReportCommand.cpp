@@ -71,8 +71,7 @@ int RunSurveyReport(const std::vector<std::string>& args)
         WriteSurveyReport(pdfFile, report, LocaleReportPaper(),
                           SurveyTimelinePainter(input.Path(), report));
     } catch (const EInOutError& failure) {
-        std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", pdfFile.c_str(),
-                     WriteFailureReason(failure).c_str());
+        TellWriteFailure(pdfFile, failure);
         return ExitFailure;
     }
     return ExitOk;

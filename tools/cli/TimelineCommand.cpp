@@ -199,8 +199,7 @@ int RunTimeline(const std::vector<std::string>& args)
                     RaiseFileError("Cannot write", csvFile, failure);
                 }
             } catch (const EInOutError& error) {
-                std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", csvFile.c_str(),
-                             WriteFailureReason(error).c_str());
+                TellWriteFailure(csvFile, error);
                 status = ExitFailure;
             }
         }

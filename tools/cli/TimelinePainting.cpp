@@ -35,8 +35,7 @@ int PaintFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
             RefuseRecordFileTarget(name, files.RecordFile);
             writeFile();
         } catch (const EInOutError& error) {
-            std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", name.c_str(),
-                         WriteFailureReason(error).c_str());
+            TellWriteFailure(name, error);
             status = ExitFailure;
         }
     };

@@ -2,6 +2,8 @@
 
 #include "tools/cli/Commands.h"
 
+#include "support/WholeFile.h"
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +38,12 @@ void WriteUsage(std::FILE* out)
 }
 
 } // namespace
+
+void TellWriteFailure(const std::string& fileName, const EInOutError& failure)
+{
+    std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", fileName.c_str(),
+                 WriteFailureReason(failure).c_str());
+}
 
 int PrintUsage(const std::string& problem)
 {
