@@ -98,7 +98,11 @@ struct TTimelineRow {
     std::int64_t GapCount = 0;
 };
 
-class TTimeline::TBuilder {
+// In cache lines of its own (size and place rounded to 128 bytes): the
+// later part of a file is built on another thread into a builder of its
+// own, and the two threads write their builders at every line; sharing a
+// cache line with the other's fields would make both wait on it.
+class alignas(128) TTimeline::TBuilder {
 public:
     TGapSettings Settings;
     TTimelineOptions Options;
@@ -269,9 +273,23 @@ public:
     }
 
     // The cell of row r for absolute bin bin, the row grown to hold it.
-    std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
+    // Forced inline, as it is taken at every line: a line mostly falls in a
+    // bin its row holds already, or in the one after its last (room for
+    // which is mostly reserved); growing the row further is left to
+    // GrownCellFor.
+    [[gnu::always_inline]] std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
     {
         TTimelineRow& row = Rows[r];
+        const auto i = static_cast<std::uint64_t>(bin - row.FirstBin);
+        if (i < row.Cells.size()) [[likely]]
+            return row.Cells[i];
+        if (i == row.Cells.size() && !row.Cells.empty())
+            return row.Cells.emplace_back(0);
+        return GrownCellFor(row, bin);
+    }
+
+    [[gnu::noinline]] std::uint64_t& GrownCellFor(TTimelineRow& row, std::int64_t bin)
+    {
         if (row.Cells.empty()) {
             row.FirstBin = bin;
             row.Cells.assign(1, 0);
@@ -428,6 +446,12 @@ public:
             if (l == NoRow)
                 continue;
             TTimelineRow& from = later.Rows[l];
+            if (!from.Cells.empty()) {
+                // The row grown at once to reach from's first and last
+                // bins (both held), not a bin at a time in the loop.
+                CellFor(r, from.FirstBin);
+                CellFor(r, from.FirstBin + static_cast<std::int64_t>(from.Cells.size()) - 1);
+            }
             for (std::size_t i = 0; i < from.Cells.size(); ++i) {
                 if (PackedCount(from.Cells[i]) == 0)
                     continue;
@@ -458,8 +482,10 @@ namespace {
 // more sensors than SensorLimit it stops, and the caller reads it instead.
 struct TTooManySensors {};
 
+// In cache lines of its own, as the builders are: each thread writes its
+// sink's line count at every line.
 template <bool LaterPart>
-class TTimelineSink {
+class alignas(128) TTimelineSink {
 public:
     TTimelineSink(TTimeline::TBuilder& builder, TProgressPacer* pacer, std::size_t sensorLimit = 0)
         : FBuilder(builder), FPacer(pacer), FSensorLimit(sensorLimit)
