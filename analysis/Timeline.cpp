@@ -316,12 +316,13 @@ public:
         c = min << 56 | (count + 1) << 32 | ((c & MaxPackedTotal) + held);
     }
 
-    // One line, after the summary rules have taken it into the table at
-    // entry index.
+    // One line, after the summary rules have taken it into the table as
+    // added says. The line is counted and ends a gap as the rules found
+    // (added.Following), not asked again: every line passes here.
     // In a later part of the file (LaterPart), a sensor's first line there
     // is kept back with the table's (see AddLine) and binned by MergeLater.
     template <bool LaterPart>
-    [[gnu::always_inline]] void Add(std::size_t index, bool isNew, std::int32_t lineTime,
+    [[gnu::always_inline]] void Add(const TAddedLine& added, bool isNew, std::int32_t lineTime,
                                     std::int32_t rssi)
     {
         const std::int64_t time = lineTime;
@@ -336,6 +337,7 @@ public:
         }
         PreviousLineTime = time;
 
+        const std::size_t index = added.Index;
         if (isNew)
             RowOfEntry.push_back(NewRowFor(Table.At(index).SensorID));
         const std::uint32_t r = RowOfEntry[index];
@@ -343,8 +345,8 @@ public:
             return;
         std::int64_t previous = 0;
         if (!isNew) {
-            previous = Table.At(index).PreviousTime;
-            const TFollowingLine line = ClassifyFollowingLine(time - previous, Settings);
+            previous = added.PreviousTime;
+            const TFollowingLine line = added.Following;
             if (!line.Counted)
                 return;
             if (line.Gap) {
@@ -528,13 +530,13 @@ public:
 private:
     [[gnu::always_inline]] void Take(const TLineValues& values)
     {
-        std::size_t index = NoEntry;
-        const bool isNew = AddLine<LaterPart>(FBuilder.Table, values, FBuilder.Settings, index);
+        TAddedLine added;
+        const bool isNew = AddLine<LaterPart>(FBuilder.Table, values, FBuilder.Settings, added);
         if constexpr (LaterPart) {
             if (isNew && FBuilder.Table.Count() > FSensorLimit) [[unlikely]]
                 throw TTooManySensors{};
         }
-        FBuilder.template Add<LaterPart>(index, isNew, values.Time, values.RSSI);
+        FBuilder.template Add<LaterPart>(added, isNew, values.Time, values.RSSI);
     }
 
     TTimeline::TBuilder& FBuilder;
