@@ -136,7 +136,9 @@ public:
     bool AnyLine = false;
     // The first and the latest line in file order.
     std::int64_t FirstLineTime = 0;
-    std::int64_t PreviousLineTime = 0;
+    // Before the first line, so far back that the first line takes the
+    // silence check's branch, which sets up the first line's times.
+    std::int64_t PreviousLineTime = std::numeric_limits<std::int64_t>::min() / 2;
     std::int64_t FirstTime = 0;
     std::int64_t LastTime = 0;
 
@@ -316,25 +318,31 @@ public:
         c = min << 56 | (count + 1) << 32 | ((c & MaxPackedTotal) + held);
     }
 
+    // A line more than the gap setting after the line before it, or the
+    // first line.
+    [[gnu::noinline]] void SilenceOrFirstLine(std::int64_t time)
+    {
+        if (AnyLine) {
+            AddSpan(Silences, PreviousLineTime, time, Width);
+        } else {
+            AnyLine = true;
+            FirstTime = LastTime = FirstLineTime = time;
+        }
+    }
+
     // One line, after the summary rules have taken it into the table as
     // added says. The line is counted and ends a gap as the rules found
     // (added.Following), not asked again: every line passes here.
     // In a later part of the file (LaterPart), a sensor's first line there
     // is kept back with the table's (see AddLine) and binned by MergeLater.
     template <bool LaterPart>
-    [[gnu::always_inline]] void Add(const TAddedLine& added, bool isNew, std::int32_t lineTime,
-                                    std::int32_t rssi)
+    [[gnu::always_inline]] void Add(const TAddedLine& added, bool isNew, std::int32_t lineTime)
     {
         const std::int64_t time = lineTime;
-        if (AnyLine) {
-            if (time - PreviousLineTime > Settings.GapSeconds)
-                AddSpan(Silences, PreviousLineTime, time, Width);
-            FirstTime = std::min(FirstTime, time);
-            LastTime = std::max(LastTime, time);
-        } else {
-            AnyLine = true;
-            FirstTime = LastTime = FirstLineTime = time;
-        }
+        if (time - PreviousLineTime > Settings.GapSeconds) [[unlikely]]
+            SilenceOrFirstLine(time);
+        FirstTime = std::min(FirstTime, time);
+        LastTime = std::max(LastTime, time);
         PreviousLineTime = time;
 
         const std::size_t index = added.Index;
@@ -355,7 +363,7 @@ public:
                 ++row.GapCount;
             }
         }
-        AddToRow(r, BinOf(time), HeldRSSI(rssi));
+        AddToRow(r, BinOf(time), added.RSSI);
     }
 
     TTimelineCell CellAt(std::size_t r, std::int64_t absoluteBin) const
@@ -536,7 +544,7 @@ private:
             if (isNew && FBuilder.Table.Count() > FSensorLimit) [[unlikely]]
                 throw TTooManySensors{};
         }
-        FBuilder.template Add<LaterPart>(added, isNew, values.Time, values.RSSI);
+        FBuilder.template Add<LaterPart>(added, isNew, values.Time);
     }
 
     TTimeline::TBuilder& FBuilder;

@@ -31,6 +31,8 @@ constexpr std::uint64_t ProgressStep = FileProgressStep;
 struct TAddedLine {
     // The sensor's entry.
     std::size_t Index = NoEntry;
+    // The line's RSSI as the summary counts it (HeldRSSI).
+    std::int32_t RSSI = 0;
     // The time of the sensor's line before, and what the rules made of
     // the line after it; only when the line was not the sensor's first.
     std::int32_t PreviousTime = 0;
@@ -45,6 +47,7 @@ template <bool LaterPart>
 {
     const std::int32_t time = values.Time;
     const std::int32_t rssi = HeldRSSI(values.RSSI);
+    added.RSSI = rssi;
     bool isNew = false;
     std::size_t& index = added.Index;
     TSensorSummaryRecord& s = table.EntryFor(values.ID, isNew, index);
