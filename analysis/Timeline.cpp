@@ -98,7 +98,11 @@ struct TTimelineRow {
     std::int64_t GapCount = 0;
 };
 
-class TTimeline::TBuilder {
+// In cache lines of its own (size and place rounded to 128 bytes): the
+// later part of a file is built on another thread into a builder of its
+// own, and the two threads write their builders at every line; sharing a
+// cache line with the other's fields would make both wait on it.
+class alignas(128) TTimeline::TBuilder {
 public:
     TGapSettings Settings;
     TTimelineOptions Options;
@@ -132,7 +136,9 @@ public:
     bool AnyLine = false;
     // The first and the latest line in file order.
     std::int64_t FirstLineTime = 0;
-    std::int64_t PreviousLineTime = 0;
+    // Before the first line, so far back that the first line takes the
+    // silence check's branch, which sets up the first line's times.
+    std::int64_t PreviousLineTime = std::numeric_limits<std::int64_t>::min() / 2;
     std::int64_t FirstTime = 0;
     std::int64_t LastTime = 0;
 
@@ -269,9 +275,23 @@ public:
     }
 
     // The cell of row r for absolute bin bin, the row grown to hold it.
-    std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
+    // Forced inline, as it is taken at every line: a line mostly falls in a
+    // bin its row holds already, or in the one after its last (room for
+    // which is mostly reserved); growing the row further is left to
+    // GrownCellFor.
+    [[gnu::always_inline]] std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
     {
         TTimelineRow& row = Rows[r];
+        const auto i = static_cast<std::uint64_t>(bin - row.FirstBin);
+        if (i < row.Cells.size()) [[likely]]
+            return row.Cells[i];
+        if (i == row.Cells.size() && !row.Cells.empty())
+            return row.Cells.emplace_back(0);
+        return GrownCellFor(row, bin);
+    }
+
+    [[gnu::noinline]] std::uint64_t& GrownCellFor(TTimelineRow& row, std::int64_t bin)
+    {
         if (row.Cells.empty()) {
             row.FirstBin = bin;
             row.Cells.assign(1, 0);
@@ -298,26 +318,34 @@ public:
         c = min << 56 | (count + 1) << 32 | ((c & MaxPackedTotal) + held);
     }
 
-    // One line, after the summary rules have taken it into the table at
-    // entry index.
-    // In a later part of the file (LaterPart), a sensor's first line there
-    // is kept back with the table's (see AddLine) and binned by MergeLater.
-    template <bool LaterPart>
-    [[gnu::always_inline]] void Add(std::size_t index, bool isNew, std::int32_t lineTime,
-                                    std::int32_t rssi)
+    // A line more than the gap setting after the line before it, or the
+    // first line.
+    [[gnu::noinline]] void SilenceOrFirstLine(std::int64_t time)
     {
-        const std::int64_t time = lineTime;
         if (AnyLine) {
-            if (time - PreviousLineTime > Settings.GapSeconds)
-                AddSpan(Silences, PreviousLineTime, time, Width);
-            FirstTime = std::min(FirstTime, time);
-            LastTime = std::max(LastTime, time);
+            AddSpan(Silences, PreviousLineTime, time, Width);
         } else {
             AnyLine = true;
             FirstTime = LastTime = FirstLineTime = time;
         }
+    }
+
+    // One line, after the summary rules have taken it into the table as
+    // added says. The line is counted and ends a gap as the rules found
+    // (added.Following), not asked again: every line passes here.
+    // In a later part of the file (LaterPart), a sensor's first line there
+    // is kept back with the table's (see AddLine) and binned by MergeLater.
+    template <bool LaterPart>
+    [[gnu::always_inline]] void Add(const TAddedLine& added, bool isNew, std::int32_t lineTime)
+    {
+        const std::int64_t time = lineTime;
+        if (time - PreviousLineTime > Settings.GapSeconds) [[unlikely]]
+            SilenceOrFirstLine(time);
+        FirstTime = std::min(FirstTime, time);
+        LastTime = std::max(LastTime, time);
         PreviousLineTime = time;
 
+        const std::size_t index = added.Index;
         if (isNew)
             RowOfEntry.push_back(NewRowFor(Table.At(index).SensorID));
         const std::uint32_t r = RowOfEntry[index];
@@ -325,8 +353,8 @@ public:
             return;
         std::int64_t previous = 0;
         if (!isNew) {
-            previous = Table.At(index).PreviousTime;
-            const TFollowingLine line = ClassifyFollowingLine(time - previous, Settings);
+            previous = added.PreviousTime;
+            const TFollowingLine line = added.Following;
             if (!line.Counted)
                 return;
             if (line.Gap) {
@@ -335,7 +363,7 @@ public:
                 ++row.GapCount;
             }
         }
-        AddToRow(r, BinOf(time), HeldRSSI(rssi));
+        AddToRow(r, BinOf(time), added.RSSI);
     }
 
     TTimelineCell CellAt(std::size_t r, std::int64_t absoluteBin) const
@@ -428,6 +456,12 @@ public:
             if (l == NoRow)
                 continue;
             TTimelineRow& from = later.Rows[l];
+            if (!from.Cells.empty()) {
+                // The row grown at once to reach from's first and last
+                // bins (both held), not a bin at a time in the loop.
+                CellFor(r, from.FirstBin);
+                CellFor(r, from.FirstBin + static_cast<std::int64_t>(from.Cells.size()) - 1);
+            }
             for (std::size_t i = 0; i < from.Cells.size(); ++i) {
                 if (PackedCount(from.Cells[i]) == 0)
                     continue;
@@ -458,8 +492,10 @@ namespace {
 // more sensors than SensorLimit it stops, and the caller reads it instead.
 struct TTooManySensors {};
 
+// In cache lines of its own, as the builders are: each thread writes its
+// sink's line count at every line.
 template <bool LaterPart>
-class TTimelineSink {
+class alignas(128) TTimelineSink {
 public:
     TTimelineSink(TTimeline::TBuilder& builder, TProgressPacer* pacer, std::size_t sensorLimit = 0)
         : FBuilder(builder), FPacer(pacer), FSensorLimit(sensorLimit)
@@ -502,13 +538,13 @@ public:
 private:
     [[gnu::always_inline]] void Take(const TLineValues& values)
     {
-        std::size_t index = NoEntry;
-        const bool isNew = AddLine<LaterPart>(FBuilder.Table, values, FBuilder.Settings, index);
+        TAddedLine added;
+        const bool isNew = AddLine<LaterPart>(FBuilder.Table, values, FBuilder.Settings, added);
         if constexpr (LaterPart) {
             if (isNew && FBuilder.Table.Count() > FSensorLimit) [[unlikely]]
                 throw TTooManySensors{};
         }
-        FBuilder.template Add<LaterPart>(index, isNew, values.Time, values.RSSI);
+        FBuilder.template Add<LaterPart>(added, isNew, values.Time);
     }
 
     TTimeline::TBuilder& FBuilder;

@@ -27,18 +27,32 @@ constexpr std::uint64_t ProgressStep = FileProgressStep;
 // In a later part of a file (laterPart) a sensor's first line there may
 // follow a line of the part before, not known yet: it is kept back, with
 // the sensor's LastTime set and nothing counted, for MergeLaterPart.
-// Returns whether the line was the sensor's first in the table; index is
-// set to the sensor's entry.
+// What AddLine did with a line, for a caller that marks it too.
+struct TAddedLine {
+    // The sensor's entry.
+    std::size_t Index = NoEntry;
+    // The line's RSSI as the summary counts it (HeldRSSI).
+    std::int32_t RSSI = 0;
+    // The time of the sensor's line before, and what the rules made of
+    // the line after it; only when the line was not the sensor's first.
+    std::int32_t PreviousTime = 0;
+    TFollowingLine Following{true, false};
+};
+
+// Returns whether the line was the sensor's first in the table; added is
+// set as it says.
 template <bool LaterPart>
 [[gnu::always_inline]] inline bool AddLine(TSummaryTable& table, const TLineValues& values,
-                                           const TGapSettings& settings, std::size_t& index)
+                                           const TGapSettings& settings, TAddedLine& added)
 {
     const std::int32_t time = values.Time;
     const std::int32_t rssi = HeldRSSI(values.RSSI);
+    added.RSSI = rssi;
     bool isNew = false;
-    index = NoEntry;
+    std::size_t& index = added.Index;
     TSensorSummaryRecord& s = table.EntryFor(values.ID, isNew, index);
     const std::int32_t previousTime = s.LastTime;
+    added.PreviousTime = previousTime;
     s.PreviousTime = previousTime;
     s.LastTime = time;
     const bool setsSerial = values.SetsSerial;
@@ -56,7 +70,7 @@ template <bool LaterPart>
     if (isNew)
         CountTransmission(s, rssi);
     else
-        AddFollowingLine(s, time, rssi, previousTime, settings);
+        added.Following = AddFollowingLine(s, time, rssi, previousTime, settings);
     return isNew;
 }
 
@@ -64,8 +78,8 @@ template <bool LaterPart>
 [[gnu::always_inline]] inline bool AddLine(TSummaryTable& table, const TLineValues& values,
                                            const TGapSettings& settings)
 {
-    std::size_t index = NoEntry;
-    return AddLine<LaterPart>(table, values, settings, index);
+    TAddedLine added;
+    return AddLine<LaterPart>(table, values, settings, added);
 }
 
 // Hands the caller's progress every ProgressStep bytes; the end is told

@@ -53,9 +53,12 @@ struct TFollowingLine {
 // A line of a sensor that has had a line before: counts it and its interval
 // from that line (at previousTime) as the rules say. A sensor's first line
 // is simply counted (CountTransmission): it forms no interval.
-[[gnu::always_inline]] inline void AddFollowingLine(TSensorSummaryRecord& s, std::int32_t time,
-                                                    std::int32_t rssi, std::int32_t previousTime,
-                                                    const TGapSettings& settings)
+// Returns what ClassifyFollowingLine made of the line, for a caller that
+// marks it too.
+[[gnu::always_inline]] inline TFollowingLine AddFollowingLine(TSensorSummaryRecord& s,
+                                                              std::int32_t time, std::int32_t rssi,
+                                                              std::int32_t previousTime,
+                                                              const TGapSettings& settings)
 {
     // An interval is measured from the sensor's previous line, counted or
     // not. 64-bit, as the difference of two record times can exceed 32 bits.
@@ -66,7 +69,7 @@ struct TFollowingLine {
         CountTransmission(s, rssi);
     // The clock was set back: there is no meaningful interval.
     if (!line.Counted || interval < 0)
-        return;
+        return line;
     if (interval > s.MaxInterval)
         s.MaxInterval = static_cast<std::int32_t>(
             std::min<std::int64_t>(interval, std::numeric_limits<std::int32_t>::max()));
@@ -78,6 +81,7 @@ struct TFollowingLine {
         ++s.GapCount;
     else
         ++s.IntervalCount;
+    return line;
 }
 
 // Adds the counts, totals, extremes and bins of later to s: what the lines
