@@ -34,8 +34,9 @@ inline constexpr const char* SurveyReportCommandUsage =
     "                    [--settings TM.INI] [--gap SECONDS] [--ignore-repeats on|off]\n"
     "      Load the record file FILE and write its survey report to the PDF file\n"
     "      OUT: the survey details, the verdict counts and rules, the sensors that\n"
-    "      need attention, the sensor table with Last heard and Verdict, and the\n"
-    "      charts of every heard sensor that is not Good. The details come from\n"
-    "      SURVEY.INI, or else from FILE's own .survey.ini beside it when there\n"
-    "      is one. The verdict thresholds come from TM.INI's [Verdicts] section\n"
-    "      (defaults without it); other options as for report.";
+    "      need attention, the sensor table with Last heard and Verdict, the\n"
+    "      reception timeline, and the charts of every heard sensor that is not\n"
+    "      Good. The details come from SURVEY.INI, or else from FILE's own\n"
+    "      .survey.ini beside it when there is one. The verdict thresholds come\n"
+    "      from TM.INI's [Verdicts] section (defaults without it); other options\n"
+    "      as for report.";
