@@ -87,12 +87,12 @@ TVerdictRules TdlgAnalysis::SurveyRules() const
 
 std::vector<const TSensorSummaryRecord*> TdlgAnalysis::SurveySortedRows() const
 {
-    const TSurveyVerdicts verdicts = JudgeSurvey(SortedReportRows(0, true), FSurveyDetails.ExpectedIDs,
-                                                 LastRecordTime(), SurveyRules());
+    // The verdicts of the last fill, which set this order: judged on the
+    // summaries loaded now, as the rows are.
     std::vector<const TSensorSummaryRecord*> rows;
-    rows.reserve(verdicts.Sensors.size());
+    rows.reserve(FSurveyVerdicts.Sensors.size());
     const TSurveyColumn by = SortColumn() == VerdictColumn ? TSurveyColumn::Verdict : TSurveyColumn::LastHeard;
-    for (const TSurveySensor& sensor : SortedSurveySensors(verdicts.Sensors, by, SortAscending())) {
+    for (const TSurveySensor& sensor : SortedSurveySensors(FSurveyVerdicts.Sensors, by, SortAscending())) {
         if (sensor.Summary != nullptr)
             rows.push_back(sensor.Summary);
     }

@@ -806,16 +806,7 @@ bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
                 failure = std::current_exception();
             }
         });
-        struct TJoin {
-            std::thread& Worker;
-            std::atomic<bool>& Stop;
-            ~TJoin()
-            {
-                Stop.store(true, std::memory_order_relaxed);
-                if (Worker.joinable())
-                    Worker.join();
-            }
-        } join{worker, laterSink.Stop};
+        const loader::TStopAndJoin join{worker, laterSink.Stop};
         sink.OtherDone = &laterSink.Done;
         result = ReadLines(file.Get(), 0, cut, false, false, tuning, sink);
         worker.join();

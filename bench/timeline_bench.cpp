@@ -23,6 +23,7 @@
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
 #include "analysis/Timeline.h"
+#include "bench/ProgramRun.h"
 #include "bench/SurveyFile.h"
 #include "outputs/TimelineWindow.h"
 #include "records/Coverage.h"
@@ -48,15 +49,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using TClock = std::chrono::steady_clock;
 using namespace benchdata;
 
 constexpr int Repeats = 3;
-
-double Seconds(TClock::time_point since)
-{
-    return std::chrono::duration<double>(TClock::now() - since).count();
-}
 
 double MiB(double bytes)
 {
@@ -158,30 +153,10 @@ TChildRun TimelineBuild(const std::string& path)
 // A program's wall time and peak memory, its output thrown away.
 TChildRun RunProgram(std::vector<std::string> args)
 {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    const auto started = TClock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    const TProgramRun program = benchdata::RunProgram(std::move(args));
     TChildRun run;
-    run.Seconds = Seconds(started);
-    run.PeakKiB = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "timeline_bench: %s %s failed\n", args[0].c_str(), args[1].c_str());
-        std::exit(1);
-    }
+    run.Seconds = program.Seconds;
+    run.PeakKiB = program.PeakKiB;
     return run;
 }
 

@@ -173,17 +173,7 @@ TReadResult ReadInTwoParts(int fd, std::uint64_t from, std::uint64_t cut, std::u
         later.Run(fd, cut, to);
         finished.set_value();
     });
-    // Whatever way this thread leaves, the other stops at its next block.
-    struct TJoin {
-        std::thread& Worker;
-        std::atomic<bool>& Stop;
-        ~TJoin()
-        {
-            Stop.store(true, std::memory_order_relaxed);
-            if (Worker.joinable())
-                Worker.join();
-        }
-    } join{worker, later.Stop};
+    const TStopAndJoin join{worker, later.Stop};
 
     sink.OtherDone = &later.Done;
     TReadResult result = ReadLines(fd, from, cut, false, skipLineFeed, tuning, sink);

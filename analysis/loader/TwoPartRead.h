@@ -10,9 +10,24 @@
 #include "analysis/loader/LoadSinks.h"
 #include "analysis/loader/SummaryTable.h"
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace loader {
+
+// Whatever way the reading thread leaves, the worker reading the later part
+// is told to stop at its next block and joined.
+struct TStopAndJoin {
+    std::thread& Worker;
+    std::atomic<bool>& Stop;
+    ~TStopAndJoin()
+    {
+        Stop.store(true, std::memory_order_relaxed);
+        if (Worker.joinable())
+            Worker.join();
+    }
+};
 
 // Adds the summaries of later, a table of a later part of a file (with its
 // kept first lines), to into, the table of the lines before, as if its lines
