@@ -1,0 +1,490 @@
+#pragma once
+
+// The timeline's builder, private to the timeline's own sources: the bins
+// and their accessors (Timeline.cpp) and the reading of a file into them
+// (TimelineRead.cpp), which inlines the builder's per-line work.
+
+#include "analysis/Timeline.h"
+
+#include "analysis/loader/LoadSinks.h"
+#include "analysis/loader/SummaryRules.h"
+#include "analysis/loader/SummaryTable.h"
+#include "analysis/loader/TwoPartRead.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Only the timeline's two sources include this header.
+using namespace loader;
+
+
+namespace timeline {
+
+inline constexpr std::uint32_t NoRow = std::numeric_limits<std::uint32_t>::max();
+// Rows that get the room for their bins when they are made.
+inline constexpr std::size_t ReservedRows = 1024;
+
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+inline constexpr std::array<std::int64_t, 14> BinLadder = {
+    1, 2, 10, 30, 60, 120, 600, 1800, 3600, 7200, 21600, 43200, 86400, 604800};
+
+// A bin in 8 bytes: the RSSI total in the low 32 bits, the count in the
+// next 24, the lowest RSSI in the top 8. A bin that would overflow is
+// moved whole to the spilled cells, which hold 64-bit figures; that takes
+// some 16 million transmissions of one sensor in one bin, so there are few.
+inline constexpr std::uint64_t MaxPackedCount = 0xFFFFFF;
+inline constexpr std::uint64_t MaxPackedTotal = 0xFFFFFFFF;
+
+inline std::uint64_t PackedCount(std::uint64_t c)
+{
+    return (c >> 32) & MaxPackedCount;
+}
+
+inline TTimelineCell Unpacked(std::uint64_t c)
+{
+    TTimelineCell cell;
+    cell.Transmissions = static_cast<std::int64_t>(PackedCount(c));
+    cell.RSSITotal = static_cast<std::int64_t>(c & MaxPackedTotal);
+    cell.MinRSSI = static_cast<std::int32_t>(c >> 56);
+    return cell;
+}
+
+inline void AddCell(TTimelineCell& to, const TTimelineCell& cell)
+{
+    if (cell.Transmissions == 0)
+        return;
+    to.MinRSSI = to.Transmissions == 0 ? cell.MinRSSI : std::min(to.MinRSSI, cell.MinRSSI);
+    to.Transmissions += cell.Transmissions;
+    to.RSSITotal += cell.RSSITotal;
+}
+
+// Adds span after the spans before it, or widens the last one when span
+// starts within one bin of its end.
+inline void AddSpan(std::vector<TTimelineSpan>& spans, std::int64_t from, std::int64_t to,
+             std::int64_t binSeconds)
+{
+    if (!spans.empty()) {
+        TTimelineSpan& last = spans.back();
+        if (from >= last.From && from - last.To < binSeconds) {
+            last.To = std::max(last.To, to);
+            ++last.Count;
+            return;
+        }
+    }
+    spans.push_back({from, to, 1});
+}
+
+inline const std::vector<TTimelineSpan> NoSpans;
+
+} // namespace timeline
+
+using namespace timeline;
+
+struct TTimelineRow {
+    std::int32_t SensorID = 0;
+    // The absolute bin (record seconds / width, rounded down) of Cells[0].
+    std::int64_t FirstBin = 0;
+    std::vector<std::uint64_t> Cells;
+    std::vector<TTimelineSpan> Gaps;
+    std::int64_t GapCount = 0;
+};
+
+// In cache lines of its own (size and place rounded to 128 bytes): the
+// later part of a file is built on another thread into a builder of its
+// own, and the two threads write their builders at every line; sharing a
+// cache line with the other's fields would make both wait on it.
+class alignas(128) TTimeline::TBuilder {
+public:
+    TGapSettings Settings;
+    TTimelineOptions Options;
+    bool Doubling = false;
+    std::int64_t Width = 1;
+    bool AnyBin = false;
+    std::int64_t MinBin = 0;
+    std::int64_t MaxBin = 0;
+    // The last bin looked up, [CachedStart, CachedStart + Width).
+    std::int64_t CachedStart = 0;
+    std::int64_t CachedBin = 0;
+    bool CacheValid = false;
+
+    TSummaryTable Table;
+    std::vector<TTimelineRow> Rows;
+    std::vector<std::uint32_t> RowOfEntry;
+    std::unordered_map<std::int32_t, std::size_t> WantedRank;
+    std::size_t WithoutRow = 0;
+
+    struct TSpilled {
+        std::uint32_t Row;
+        std::int64_t Start; // record seconds of the bin it came from
+        TTimelineCell Cell;
+    };
+    std::vector<TSpilled> Spilled;
+
+    std::vector<TTimelineSpan> Silences;
+    // Bins the file's span is guessed to need.
+    std::size_t ExpectedBins = 64;
+    bool Merging = false;
+    bool AnyLine = false;
+    // The first and the latest line in file order.
+    std::int64_t FirstLineTime = 0;
+    // Before the first line, so far back that the first line takes the
+    // silence check's branch, which sets up the first line's times.
+    std::int64_t PreviousLineTime = std::numeric_limits<std::int64_t>::min() / 2;
+    std::int64_t FirstTime = 0;
+    std::int64_t LastTime = 0;
+
+    void Setup(const TGapSettings& settings, const TTimelineOptions& options)
+    {
+        Settings = settings;
+        Options = options;
+        Options.MaxBins = std::max<std::size_t>(Options.MaxBins, 1);
+        Options.MaxCells = std::max<std::size_t>(Options.MaxCells, 1);
+        Doubling = options.BinSeconds > 0;
+        Width = Doubling ? options.BinSeconds : 1;
+        for (std::size_t i = 0; i < options.RowSensors.size(); ++i)
+            WantedRank.emplace(options.RowSensors[i], i);
+    }
+
+    std::size_t AllowedBins() const
+    {
+        const std::size_t rows = std::max<std::size_t>(Rows.size(), 1);
+        return std::max<std::size_t>(1, std::min(Options.MaxBins, Options.MaxCells / rows));
+    }
+
+    std::int64_t NextWidth() const
+    {
+        if (!Doubling)
+            for (const std::int64_t w : BinLadder)
+                if (w > Width)
+                    return w;
+        return Width * 2;
+    }
+
+    void Spill(std::uint32_t row, std::int64_t bin, std::uint64_t cell)
+    {
+        if (PackedCount(cell) > 0)
+            Spilled.push_back({row, bin * Width, Unpacked(cell)});
+    }
+
+    // Adds the packed cell from to the packed cell to (bin bin of row row),
+    // spilling from when the sum would not fit.
+    void MergePacked(std::uint32_t row, std::int64_t bin, std::uint64_t& to, std::uint64_t from)
+    {
+        const std::uint64_t fromCount = PackedCount(from);
+        if (fromCount == 0)
+            return;
+        const std::uint64_t toCount = PackedCount(to);
+        if (toCount == 0) {
+            to = from;
+            return;
+        }
+        if (toCount + fromCount > MaxPackedCount
+            || (to & MaxPackedTotal) + (from & MaxPackedTotal) > MaxPackedTotal) {
+            Spill(row, bin, from);
+            return;
+        }
+        const std::uint64_t min = std::min(to >> 56, from >> 56);
+        to = min << 56 | (toCount + fromCount) << 32 | ((to & MaxPackedTotal) + (from & MaxPackedTotal));
+    }
+
+    // The next width of the ladder: each new bin takes the old ones within it.
+    void Widen()
+    {
+        const std::int64_t next = NextWidth();
+        const std::int64_t factor = next / Width;
+        for (std::uint32_t r = 0; r < Rows.size(); ++r) {
+            TTimelineRow& row = Rows[r];
+            if (row.Cells.empty())
+                continue;
+            const std::int64_t first = FloorDiv(row.FirstBin, factor);
+            const std::int64_t last =
+                FloorDiv(row.FirstBin + static_cast<std::int64_t>(row.Cells.size()) - 1, factor);
+            std::vector<std::uint64_t> cells(static_cast<std::size_t>(last - first + 1), 0);
+            for (std::size_t i = 0; i < row.Cells.size(); ++i) {
+                const std::int64_t bin = FloorDiv(row.FirstBin + static_cast<std::int64_t>(i), factor);
+                MergePacked(r, bin, cells[static_cast<std::size_t>(bin - first)], row.Cells[i]);
+            }
+            row.FirstBin = first;
+            row.Cells = std::move(cells);
+        }
+        Width = next;
+        MinBin = FloorDiv(MinBin, factor);
+        MaxBin = FloorDiv(MaxBin, factor);
+        CacheValid = false;
+    }
+
+    void WidenToFit()
+    {
+        while (static_cast<std::uint64_t>(MaxBin - MinBin + 1) > AllowedBins())
+            Widen();
+    }
+
+    std::int64_t BinOf(std::int64_t time)
+    {
+        if (CacheValid && static_cast<std::uint64_t>(time - CachedStart) < static_cast<std::uint64_t>(Width))
+            return CachedBin;
+        std::int64_t bin = FloorDiv(time, Width);
+        if (!AnyBin) {
+            AnyBin = true;
+            MinBin = MaxBin = bin;
+        } else if (bin < MinBin || bin > MaxBin) {
+            MinBin = std::min(MinBin, bin);
+            MaxBin = std::max(MaxBin, bin);
+            WidenToFit();
+            bin = FloorDiv(time, Width);
+        }
+        CachedStart = bin * Width;
+        CachedBin = bin;
+        CacheValid = true;
+        return bin;
+    }
+
+    std::uint32_t NewRowFor(std::int32_t sensorID)
+    {
+        if (!WantedRank.empty()) {
+            const auto wanted = WantedRank.find(sensorID);
+            if (wanted == WantedRank.end() || wanted->second >= Options.MaxRows) {
+                ++WithoutRow;
+                return NoRow;
+            }
+        } else if (Rows.size() >= Options.MaxRows) {
+            ++WithoutRow;
+            return NoRow;
+        }
+        TTimelineRow& row = Rows.emplace_back();
+        row.SensorID = sensorID;
+        // While merging, the widths of both parts must stay as they are.
+        if (AnyBin && !Merging)
+            WidenToFit();
+        // Growing a bin at a time costs a call per bin: the rows of a
+        // usual survey take their room at once. Not those of a file of
+        // thousands of sensors, where most are seldom heard: room kept for
+        // them would be memory the bins never fill.
+        if (Rows.size() <= ReservedRows)
+            row.Cells.reserve(std::min(AllowedBins(), ExpectedBins));
+        return static_cast<std::uint32_t>(Rows.size() - 1);
+    }
+
+    // The cell of row r for absolute bin bin, the row grown to hold it.
+    // Forced inline, as it is taken at every line: a line mostly falls in a
+    // bin its row holds already, or in the one after its last (room for
+    // which is mostly reserved); growing the row further is left to
+    // GrownCellFor.
+    [[gnu::always_inline]] std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
+    {
+        TTimelineRow& row = Rows[r];
+        const auto i = static_cast<std::uint64_t>(bin - row.FirstBin);
+        if (i < row.Cells.size()) [[likely]]
+            return row.Cells[i];
+        if (i == row.Cells.size() && !row.Cells.empty())
+            return row.Cells.emplace_back(0);
+        return GrownCellFor(row, bin);
+    }
+
+    [[gnu::noinline]] std::uint64_t& GrownCellFor(TTimelineRow& row, std::int64_t bin)
+    {
+        if (row.Cells.empty()) {
+            row.FirstBin = bin;
+            row.Cells.assign(1, 0);
+        } else if (bin < row.FirstBin) {
+            row.Cells.insert(row.Cells.begin(), static_cast<std::size_t>(row.FirstBin - bin), 0);
+            row.FirstBin = bin;
+        } else if (static_cast<std::uint64_t>(bin - row.FirstBin) >= row.Cells.size()) {
+            row.Cells.resize(static_cast<std::size_t>(bin - row.FirstBin + 1), 0);
+        }
+        return row.Cells[static_cast<std::size_t>(bin - row.FirstBin)];
+    }
+
+    void AddToRow(std::uint32_t r, std::int64_t bin, std::int32_t rssi)
+    {
+        std::uint64_t& c = CellFor(r, bin);
+        std::uint64_t count = PackedCount(c);
+        if (count == MaxPackedCount || (c & MaxPackedTotal) > MaxPackedTotal - MaxRecordRSSI) {
+            Spill(r, bin, c);
+            c = 0;
+            count = 0;
+        }
+        const std::uint64_t held = static_cast<std::uint64_t>(rssi);
+        const std::uint64_t min = count == 0 ? held : std::min(c >> 56, held);
+        c = min << 56 | (count + 1) << 32 | ((c & MaxPackedTotal) + held);
+    }
+
+    // A line more than the gap setting after the line before it, or the
+    // first line.
+    [[gnu::noinline]] void SilenceOrFirstLine(std::int64_t time)
+    {
+        if (AnyLine) {
+            AddSpan(Silences, PreviousLineTime, time, Width);
+        } else {
+            AnyLine = true;
+            FirstTime = LastTime = FirstLineTime = time;
+        }
+    }
+
+    // One line, after the summary rules have taken it into the table as
+    // added says. The line is counted and ends a gap as the rules found
+    // (added.Following), not asked again: every line passes here.
+    // In a later part of the file (LaterPart), a sensor's first line there
+    // is kept back with the table's (see AddLine) and binned by MergeLater.
+    template <bool LaterPart>
+    [[gnu::always_inline]] void Add(const TAddedLine& added, bool isNew, std::int32_t lineTime)
+    {
+        const std::int64_t time = lineTime;
+        if (time - PreviousLineTime > Settings.GapSeconds) [[unlikely]]
+            SilenceOrFirstLine(time);
+        FirstTime = std::min(FirstTime, time);
+        LastTime = std::max(LastTime, time);
+        PreviousLineTime = time;
+
+        const std::size_t index = added.Index;
+        if (isNew)
+            RowOfEntry.push_back(NewRowFor(Table.At(index).SensorID));
+        const std::uint32_t r = RowOfEntry[index];
+        if (r == NoRow || (LaterPart && isNew))
+            return;
+        std::int64_t previous = 0;
+        if (!isNew) {
+            previous = added.PreviousTime;
+            const TFollowingLine line = added.Following;
+            if (!line.Counted)
+                return;
+            if (line.Gap) {
+                TTimelineRow& row = Rows[r];
+                AddSpan(row.Gaps, previous, time, Width);
+                ++row.GapCount;
+            }
+        }
+        AddToRow(r, BinOf(time), added.RSSI);
+    }
+
+    TTimelineCell CellAt(std::size_t r, std::int64_t absoluteBin) const
+    {
+        const TTimelineRow& row = Rows[r];
+        TTimelineCell cell;
+        const std::int64_t i = absoluteBin - row.FirstBin;
+        if (i >= 0 && static_cast<std::uint64_t>(i) < row.Cells.size())
+            cell = Unpacked(row.Cells[static_cast<std::size_t>(i)]);
+        if (cell.Transmissions == 0)
+            cell = TTimelineCell{};
+        for (const TSpilled& spilled : Spilled)
+            if (spilled.Row == r && FloorDiv(spilled.Start, Width) == absoluteBin)
+                AddCell(cell, spilled.Cell);
+        return cell;
+    }
+
+    // Adds later, the timeline of the part of the file that follows the
+    // lines read here, as if its lines had been added one by one: its
+    // sensors' first lines there, kept back, are counted (or not) and end
+    // a gap (or not) by the last line read here; then the summaries.
+    void MergeLater(TBuilder& later)
+    {
+        while (Width < later.Width)
+            Widen();
+        while (later.Width < Width)
+            later.Widen();
+        if (later.AnyBin) {
+            MinBin = AnyBin ? std::min(MinBin, later.MinBin) : later.MinBin;
+            MaxBin = AnyBin ? std::max(MaxBin, later.MaxBin) : later.MaxBin;
+            AnyBin = true;
+        }
+        if (later.AnyLine) {
+            if (AnyLine) {
+                if (later.FirstLineTime - PreviousLineTime > Settings.GapSeconds)
+                    AddSpan(Silences, PreviousLineTime, later.FirstLineTime, Width);
+                FirstTime = std::min(FirstTime, later.FirstTime);
+                LastTime = std::max(LastTime, later.LastTime);
+            } else {
+                AnyLine = true;
+                FirstTime = later.FirstTime;
+                LastTime = later.LastTime;
+                FirstLineTime = later.FirstLineTime;
+            }
+            PreviousLineTime = later.PreviousLineTime;
+            for (const TTimelineSpan& silence : later.Silences)
+                Silences.push_back(silence);
+        }
+
+        Merging = true;
+        std::vector<std::uint32_t> rowOfLater(later.Table.Count(), NoRow);
+        for (std::size_t j = 0; j < later.Table.Count(); ++j) {
+            const TSensorSummaryRecord& b = later.Table.At(j);
+            const TKeptFirstLine& kept = later.Table.Kept[j];
+            const std::size_t index = Table.IndexOf(b.SensorID);
+            std::uint32_t r = NoRow;
+            bool counted = true;
+            bool gap = false;
+            std::int64_t lastBefore = 0;
+            if (index == NoEntry) {
+                // New in the file: MergeLaterPart appends its entries in
+                // this order.
+                r = NewRowFor(b.SensorID);
+                RowOfEntry.push_back(r);
+            } else {
+                r = RowOfEntry[index];
+                lastBefore = Table.At(index).LastTime;
+                const TFollowingLine line = ClassifyFollowingLine(kept.Time - lastBefore, Settings);
+                counted = line.Counted;
+                gap = line.Gap;
+            }
+            rowOfLater[j] = r;
+            if (r == NoRow)
+                continue;
+            if (counted) {
+                const std::int64_t bin = FloorDiv(kept.Time, Width);
+                MinBin = std::min(MinBin, bin);
+                MaxBin = std::max(MaxBin, bin);
+                AnyBin = true;
+                const std::uint64_t rssi = static_cast<std::uint64_t>(kept.RSSI);
+                const std::uint64_t one = rssi << 56 | std::uint64_t{1} << 32 | rssi;
+                MergePacked(r, bin, CellFor(r, bin), one);
+            }
+            TTimelineRow& row = Rows[r];
+            if (gap) {
+                AddSpan(row.Gaps, lastBefore, kept.Time, Width);
+                ++row.GapCount;
+            }
+            const std::uint32_t l = later.RowOfEntry[j];
+            if (l == NoRow)
+                continue;
+            TTimelineRow& from = later.Rows[l];
+            if (!from.Cells.empty()) {
+                // The row grown at once to reach from's first and last
+                // bins (both held), not a bin at a time in the loop.
+                CellFor(r, from.FirstBin);
+                CellFor(r, from.FirstBin + static_cast<std::int64_t>(from.Cells.size()) - 1);
+            }
+            for (std::size_t i = 0; i < from.Cells.size(); ++i) {
+                if (PackedCount(from.Cells[i]) == 0)
+                    continue;
+                const std::int64_t bin = from.FirstBin + static_cast<std::int64_t>(i);
+                MergePacked(r, bin, CellFor(r, bin), from.Cells[i]);
+            }
+            for (const TTimelineSpan& span : from.Gaps)
+                Rows[r].Gaps.push_back(span);
+            Rows[r].GapCount += from.GapCount;
+        }
+        // later's rows are those of its entries, one each.
+        for (const TSpilled& spilled : later.Spilled)
+            for (std::size_t j = 0; j < later.RowOfEntry.size(); ++j)
+                if (later.RowOfEntry[j] == spilled.Row && rowOfLater[j] != NoRow)
+                    Spilled.push_back({rowOfLater[j], spilled.Start, spilled.Cell});
+        MergeLaterPart(Table, later.Table, Settings);
+        Merging = false;
+        CacheValid = false;
+        WidenToFit();
+    }
+};
