@@ -1,12 +1,18 @@
 #include "outputs/PrinterSurface.h"
 
+#include "support/Errors.h"
 #include "support/ui/LocalText.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QPageLayout>
 #include <QPaintEngine>
 #include <QPen>
+#include <QPdfWriter>
 #include <QPrinter>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -203,4 +209,24 @@ void PrintOnePage(QPrinter& printer, const QString& thing,
         throw std::runtime_error(
             ToLocal(PrintFailureText(printer, thing, QStringLiteral("the print job did not finish"))));
     QCoreApplication::processEvents();
+}
+
+void PrintOnePageToPdf(const QPrinter& printer, const std::string& fileName, const std::string& thing,
+                       const std::function<void(QPainter& painter, const QPaintDevice& device)>& paint)
+{
+    try {
+        TPdfFile pdf(fileName, printer);
+        QPdfWriter& writer = pdf.Writer();
+        writer.setPageOrientation(QPageLayout::Landscape);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw EInOutError("Cannot write " + fileName, EIO);
+        paint(painter, writer);
+        painter.end();
+        pdf.Commit();
+    } catch (const EInOutError& error) {
+        throw EInOutError(thing + " could not be printed to " + fileName + ": "
+                              + std::strerror(error.ErrorCode()),
+                          error.ErrorCode());
+    }
 }

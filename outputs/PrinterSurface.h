@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+class QPaintDevice;
 class QPrinter;
 class QString;
 
@@ -27,6 +28,11 @@ class QString;
 // std::runtime_error naming `thing` ("The chart") and the printer.
 void PrintOnePage(QPrinter& printer, const QString& thing,
                   const std::function<void(QPainter& painter)>& paint);
+// The same page, landscape, into the PDF file fileName (named byte for
+// byte), whole or not at all: paint draws it on device. Raises EInOutError
+// "<thing> could not be printed to <file>: <cause>".
+void PrintOnePageToPdf(const QPrinter& printer, const std::string& fileName, const std::string& thing,
+                       const std::function<void(QPainter& painter, const QPaintDevice& device)>& paint);
 
 class EPrinter : public std::runtime_error {
 public:

@@ -394,21 +394,9 @@ QRect PageRect(const QPaintDevice& device)
 void PrintTimelineToPdf(const QPrinter& printer, const TTimeline& timeline,
                         const TTimelineView& view, const std::string& fileName)
 {
-    try {
-        TPdfFile pdf(fileName, printer);
-        QPdfWriter& writer = pdf.Writer();
-        writer.setPageOrientation(QPageLayout::Landscape);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw EInOutError("Cannot write " + fileName, EIO);
-        PaintTimeline(painter, PageRect(writer), timeline, view);
-        painter.end();
-        pdf.Commit();
-    } catch (const EInOutError& error) {
-        throw EInOutError("The timeline could not be printed to " + fileName + ": "
-                              + std::strerror(error.ErrorCode()),
-                          error.ErrorCode());
-    }
+    PrintOnePageToPdf(printer, fileName, "The timeline", [&](QPainter& painter, const QPaintDevice& device) {
+        PaintTimeline(painter, PageRect(device), timeline, view);
+    });
 }
 
 void PrintTimeline(QPrinter& printer, const TTimeline& timeline, const TTimelineView& view)

@@ -181,22 +181,10 @@ void FillDistributionChart(TBarChart& chart, TDistributionKind kind, std::int32_
 void PrintDistributionChartToPdf(const QPrinter& printer, const TBarChart& chart,
                                  const std::string& fileName)
 {
-    try {
-        TPdfFile pdf(fileName, printer);
-        QPdfWriter& writer = pdf.Writer();
-        writer.setPageOrientation(QPageLayout::Landscape);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw EInOutError("Cannot write " + fileName, EIO);
-        const TChartRect rect = ChartPrintRect(writer.width(), writer.height());
+    PrintOnePageToPdf(printer, fileName, "The chart", [&](QPainter& painter, const QPaintDevice& device) {
+        const TChartRect rect = ChartPrintRect(device.width(), device.height());
         chart.Paint(painter, QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top));
-        painter.end();
-        pdf.Commit();
-    } catch (const EInOutError& error) {
-        throw EInOutError("The chart could not be printed to " + fileName + ": "
-                              + std::strerror(error.ErrorCode()),
-                          error.ErrorCode());
-    }
+    });
 }
 
 void PrintDistributionChart(QPrinter& printer, const TBarChart& chart)
