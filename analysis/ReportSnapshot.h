@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What a report is made with, handed from the window or telmora-cli to the
@@ -55,8 +56,9 @@ struct TReportRow {
 
 class TReportSnapshot {
 public:
-    // No rows, no data.
+    // No rows, no data; made with settings (a table before its load).
     TReportSnapshot() = default;
+    explicit TReportSnapshot(TReportSettings settings) : FSettings(std::move(settings)) {}
 
     // The rows of summaries: each sensor with transmissions, in the order
     // of the list (first appearance in the file), then, with

@@ -810,12 +810,15 @@ private slots:
         QCOMPARE(dlgAnalysis->grdReport->Cell(0, dlgAnalysis->grdReport->Row()), std::string("100"));
     }
 
-    void rowWithoutIdSelectsNothing()
+    void placeWithoutASensorSelectsNothing()
     {
         Open(Path("survey.crf"));
         SelectedSensorID = 9;
-        dlgAnalysis->grdReport->SetCell(0, 3, "");
-        ClickCell(2, 3, Qt::RightButton);
+        const QPoint where = dlgAnalysis->grdReport->CellRect(2, 3).center();
+        // Emptied as a reload empties it before the file is read again.
+        dlgAnalysis->ApplyColumnDefinitions();
+        QCOMPARE(dlgAnalysis->grdReport->RowCount(), 1);
+        QTest::mouseClick(dlgAnalysis->grdReport->viewport(), Qt::RightButton, Qt::NoModifier, where);
         QCOMPARE(SelectedSensorID, 9);
         QVERIFY(!dlgAnalysis->mnuPopup->isVisible());
     }
