@@ -109,12 +109,11 @@ void TdlgAnalysis::SurveyReport()
         ~TCursorScope() { QApplication::restoreOverrideCursor(); }
     } cursorScope;
     SetPanelText(1, QStringLiteral("Writing ") + FromLocal(fileName));
-    TGapSettings gapSettings;
-    gapSettings.GapSeconds = GapSeconds;
-    gapSettings.IgnoreRepeats = IgnoreRepeatedSignals;
-    const TSurveyReport report = LoadedSurveyReport(RecordFileName, FSurveyDetails, gapSettings,
-                                                    ReadVerdictSettings(SettingsFileName));
-    WriteSurveyReport(fileName, report, LocaleReportPaper(),
-                      SurveyTimelinePainter(RecordFileName, report));
+    // The file read once more, as it is now, for the report alone.
+    const TSurveyReport report =
+        ReadSurveyReport(RecordFileName, RecordFileName, FSurveyDetails,
+                         TGapSettings{GapSeconds, IgnoreRepeatedSignals},
+                         ReadVerdictSettings(SettingsFileName));
+    WriteSurveyReport(fileName, report, LocaleReportPaper());
     SetPanelText(1, QStringLiteral("Finished ") + FromLocal(fileName));
 }
