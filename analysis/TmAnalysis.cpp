@@ -846,7 +846,7 @@ void TdlgAnalysis::tmrFollowTimer()
         FFileGrew = true;
         const TLoadOutcome outcome = LoadReport(true);
         ShowReport(outcome, FSortColumn, FSortAscending, true);
-    } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Now()) >= FNextQuietTime
+    } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Clock()) >= FNextQuietTime
                && FFollowError.empty()) {
         // Nothing new in the file, but a sensor has gone quiet by the clock.
         FillReportGrid(FSortColumn, FSortAscending);

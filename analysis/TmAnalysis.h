@@ -8,6 +8,7 @@
 #include "analysis/GapSettings.h"
 #include "analysis/ReportSnapshot.h"
 #include "analysis/ReportTable.h"
+#include "records/LiveLog.h"
 #include "records/RecordingState.h"
 #include "analysis/SurveyDetails.h"
 #include "analysis/Verdicts.h"
@@ -98,6 +99,9 @@ public:
     QPrintDialog* dlgPrint = nullptr;
     // Looks at a followed record file every FollowIntervalMs.
     QTimer* tmrFollow;
+    // The time of day the window goes by: when sensors go quiet while a
+    // file is followed, and the time stamp of a print. Tests set their own.
+    TClock Clock = Now;
 
     // Status panel 0 holds the record file name, panel 1 the data span and
     // what the window is doing. Setting a text paints it at once, so that
