@@ -19,6 +19,7 @@
 #include "testing/PdfText.h"
 #include "testing/ReportWindowOpen.h"
 #include "testing/SurveyFixture.h"
+#include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QDialogButtonBox>
@@ -58,28 +59,15 @@ void ClickTitle(int col, Qt::MouseButton button)
     QTest::mouseClick(dlgAnalysis->grdReport->viewport(), button, Qt::NoModifier, cell.center());
 }
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray::fromStdString(bytes));
-}
-
 } // namespace
 
 class SurveyWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FFolder;
+    TReportWindowFixture F;
 
-    QString Path(const QString& name) const { return FFolder->filePath(name); }
+    QString Path(const QString& name) const { return F.Path(name); }
 
     void Open()
     {
@@ -90,23 +78,18 @@ private:
 private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(FFolder->isValid());
-        frmPrintProgress = new TfrmPrintProgress;
-        dlgAnalysis = new TdlgAnalysis;
-        frmGaps = new TfrmGaps(dlgAnalysis);
-        WriteFile(Path("site-a.crf"), surveyfixture::RecordFileText());
+        F.Init();
+        WriteFileBytes(Path("site-a.crf"), QByteArray::fromStdString(surveyfixture::RecordFileText()));
     }
 
     void cleanup()
     {
-        DestroyReportWindows();
-        ClearSensorSummaries();
+        F.Cleanup();
     }
 
     void columnsRowsAndSummary()
     {
-        WriteFile(Path("site-a.survey.ini"), surveyfixture::DetailsFileText());
+        WriteFileBytes(Path("site-a.survey.ini"), QByteArray::fromStdString(surveyfixture::DetailsFileText()));
         Open();
         TStringGrid* grid = dlgAnalysis->grdReport;
         QCOMPARE(grid->ColCount(), 11);
@@ -205,7 +188,7 @@ private slots:
         QFETCH(bool, replace);
         QFETCH(QStringList, ids);
         QFETCH(QString, summary);
-        WriteFile(Path("site-a.survey.ini"), surveyfixture::DetailsFileText());
+        WriteFileBytes(Path("site-a.survey.ini"), QByteArray::fromStdString(surveyfixture::DetailsFileText()));
         WriteFollowSetting(Local(Path("tm.ini")), true);
         Open();
         QVERIFY(dlgAnalysis->mnuFollow->isChecked());
@@ -218,8 +201,8 @@ private slots:
         };
         const std::int64_t end = surveyfixture::FixtureStart + surveyfixture::FixtureSeconds;
         if (replace) {
-            WriteFile(Path("other.crf"), line(7, surveyfixture::FixtureStart + 10, 80)
-                                             + line(7, surveyfixture::FixtureStart + 70, 80));
+            WriteFileBytes(Path("other.crf"), QByteArray::fromStdString(line(7, surveyfixture::FixtureStart + 10, 80)
+                                             + line(7, surveyfixture::FixtureStart + 70, 80)));
             QCOMPARE(std::rename(Local(Path("other.crf")).c_str(), Local(Path("site-a.crf")).c_str()), 0);
         } else {
             QFile file(Path("site-a.crf"));
@@ -307,10 +290,10 @@ private slots:
     void expectedIDsFromCsv()
     {
         TdlgSurveyDetails dialog;
-        WriteFile(Path("ids.csv"), "Sensor,Place\r\n7,Gate\r\n9-11,Yard\r\n7,Again\r\n");
+        WriteFileBytes(Path("ids.csv"), QByteArray::fromStdString("Sensor,Place\r\n7,Gate\r\n9-11,Yard\r\n7,Again\r\n"));
         QVERIFY(dialog.LoadCsv(Local(Path("ids.csv"))));
         QCOMPARE(dialog.memExpectedIDs->toPlainText(), QStringLiteral("7,9-11"));
-        WriteFile(Path("bad.csv"), "5\r\nfive\r\n");
+        WriteFileBytes(Path("bad.csv"), QByteArray::fromStdString("5\r\nfive\r\n"));
         QString warning;
         WhenModal<QMessageBox>([&warning](QMessageBox* box) {
             warning = box->text();
@@ -355,7 +338,7 @@ private slots:
 
     void surveyReportFromTheFileMenu()
     {
-        WriteFile(Path("site-a.survey.ini"), surveyfixture::DetailsFileText());
+        WriteFileBytes(Path("site-a.survey.ini"), QByteArray::fromStdString(surveyfixture::DetailsFileText()));
         Open();
         QString proposed;
         QString title;
