@@ -17,6 +17,7 @@
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/InstantRetries.h"
 #include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
@@ -733,6 +734,8 @@ private slots:
 
     void exportsThatDoNotFitSayWhyAndKeepTheOldFiles()
     {
+        // The file routines give up on what cannot be read without waiting.
+        const TInstantRetries instant;
         Open(Path("survey.crf"));
         WriteLines(Path("Sensor9Export.csv"), {"an earlier export"});
         WriteLines(Path("table.csv"), {"an earlier table"});
@@ -830,6 +833,8 @@ private slots:
 
     void fileMenuListsTheLastRecordFilesOpened()
     {
+        // The file routines give up on what cannot be read without waiting.
+        const TInstantRetries instant;
         // Nothing opened yet: no list, no extra lines in the menu.
         dlgAnalysis->SettingsFileName = Local(Path("tm.ini"));
         emit dlgAnalysis->mnuFile->aboutToShow();
@@ -980,6 +985,8 @@ private slots:
 
     void unreadableFileSaysWhy()
     {
+        // The file routines give up on what cannot be read without waiting.
+        const TInstantRetries instant;
         // Faults that stop root too; a file without read permission takes
         // the same road (see the core and command-line tests).
         QFETCH(QString, status);
