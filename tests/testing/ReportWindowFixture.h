@@ -10,10 +10,10 @@
 //     void cleanup() { F.Cleanup(); }
 
 #include "analysis/SensorSummaries.h"
-#include "analysis/TmAnalysis.h"
-#include "analysis/TmGaps.h"
+#include "windows/report/TmAnalysis.h"
+#include "windows/TmGaps.h"
 #include "app/Windows.h"
-#include "outputs/PrnProg.h"
+#include "windows/PrnProg.h"
 #include "support/DateTimeUtils.h"
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"

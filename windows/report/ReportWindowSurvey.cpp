@@ -5,12 +5,12 @@
 // None of it reaches the table's CSV export or its print: those keep the
 // report's own nine columns and the sensors heard.
 
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 
 #include "analysis/GapSettings.h"
-#include "analysis/ReportModel.h"
+#include "windows/report/ReportModel.h"
 #include "analysis/SensorSummaries.h"
-#include "analysis/SurveyDetailsDialog.h"
+#include "windows/SurveyDetailsDialog.h"
 #include "analysis/VerdictSettings.h"
 #include "outputs/SurveyReport.h"
 #include "support/KestrixBasicLibrary.h"
@@ -27,7 +27,6 @@
 namespace {
 
 const std::string PdfExtension = "pdf";
-const std::string PdfFilter = "PDF files|*.pdf";
 const std::string SurveyReportDialogTitle = "Save Survey Report";
 
 } // namespace
@@ -100,7 +99,7 @@ void TdlgAnalysis::SurveyReport()
         return;
     std::string fileName = SurveyReportFileName(RecordFileName);
     if (!ExecuteSaveDialog(dlgSave, PdfExtension, folder, fileName, {ofOverwritePrompt},
-                           SurveyReportDialogTitle, PdfFilter))
+                           SurveyReportDialogTitle, PdfFileFilter))
         return;
     RefuseRecordFileTarget(fileName, RecordFileName);
     ReadSurveyDetailsIfChanged();

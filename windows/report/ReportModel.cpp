@@ -1,4 +1,4 @@
-#include "analysis/ReportModel.h"
+#include "windows/report/ReportModel.h"
 
 #include "analysis/FollowSettings.h"
 #include "support/ui/LocalText.h"
