@@ -105,8 +105,8 @@ private slots:
     void compareWithFromTheReportWindow()
     {
         OpenReportWindow(Path("before.crf"), Local(Path("tm.ini")));
-        QCOMPARE(dlgAnalysis->mnuCompareWith->text(), QStringLiteral("&Compare with..."));
-        QVERIFY(dlgAnalysis->mnuFile->actions().contains(dlgAnalysis->mnuCompareWith));
+        QCOMPARE(dlgAnalysis->findChild<QAction*>("mnuCompareWith")->text(), QStringLiteral("&Compare with..."));
+        QVERIFY(dlgAnalysis->mnuFile->actions().contains(dlgAnalysis->findChild<QAction*>("mnuCompareWith")));
 
         const QString span = dlgAnalysis->PanelText(1);
         QString proposedFolder;
@@ -125,7 +125,7 @@ private slots:
                 files = label->text();
             window->mnuClose->trigger();
         });
-        dlgAnalysis->mnuCompareWith->trigger();
+        dlgAnalysis->findChild<QAction*>("mnuCompareWith")->trigger();
         QTRY_VERIFY(opened);
 
         QCOMPARE(proposedFolder, QDir(F.Folder()).absolutePath());
@@ -161,7 +161,7 @@ private slots:
             compared = true;
             window->reject();
         }, 2000);
-        dlgAnalysis->mnuCompareWith->trigger();
+        dlgAnalysis->findChild<QAction*>("mnuCompareWith")->trigger();
         QTRY_VERIFY(!told.isEmpty());
         QCOMPARE(told, QStringLiteral("Line 2 of bad.crf: 'abc' is not a valid integer value"));
         QTest::qWait(200);

@@ -102,11 +102,11 @@ private slots:
                                          "15:07:09 05/Mar/24", "15:07:09 05/Mar/24",
                                          "15:07:09 05/Mar/24"}));
         QCOMPARE(Column(4), QStringList({"", "31", "45", "61", "61", "61"}));
-        QCOMPARE(dlgAnalysis->lblSurveySummary->text(),
+        QCOMPARE(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->text(),
                  QStringLiteral("Sensors expected 5, heard 5, not heard 1, lost 1, with gaps 1, "
                                 "weak 1, good 1, unexpected 1"));
-        QVERIFY(dlgAnalysis->lblSurveySummary->isVisible());
-        QVERIFY(dlgAnalysis->lblSurveySummary->geometry().bottom() < grid->geometry().top());
+        QVERIFY(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->isVisible());
+        QVERIFY(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->geometry().bottom() < grid->geometry().top());
 
         // Left click sorts descending: the worst first; right click ascending.
         ClickTitle(10, Qt::LeftButton);
@@ -212,7 +212,7 @@ private slots:
         dlgAnalysis->tmrFollowTimer();
 
         QCOMPARE(Column(0), ids);
-        QCOMPARE(dlgAnalysis->lblSurveySummary->text(), summary);
+        QCOMPARE(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->text(), summary);
         // Every row's verdict is the one of its sensor, wherever it stands.
         const QStringList verdicts = Column(10);
         const QStringList figures = Column(4);
@@ -228,7 +228,7 @@ private slots:
         Open();
         QCOMPARE(Column(0), QStringList({"102", "103", "104", "105", "200"}));
         QCOMPARE(Column(10), QStringList({"Lost", "Gaps", "Weak", "Good", "Good"}));
-        QCOMPARE(dlgAnalysis->lblSurveySummary->text(),
+        QCOMPARE(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->text(),
                  QStringLiteral("Sensors expected: no list, heard 5, lost 1, with gaps 1, weak 1, good 2"));
     }
 
@@ -260,7 +260,7 @@ private slots:
             filled = true;
             dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
         });
-        dlgAnalysis->mnuSurveyDetails->trigger();
+        dlgAnalysis->findChild<QAction*>("mnuSurveyDetails")->trigger();
         QVERIFY(filled);
         const TSurveyDetails saved = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
         QCOMPARE(QString::fromUtf8(saved.Site.c_str()), site);
@@ -282,7 +282,7 @@ private slots:
             seen = true;
             dialog->reject();
         });
-        dlgAnalysis->mnuSurveyDetails->trigger();
+        dlgAnalysis->findChild<QAction*>("mnuSurveyDetails")->trigger();
         QVERIFY(seen);
         QCOMPARE(FileBytes(Path("site-a.survey.ini")), before);
     }
@@ -347,7 +347,7 @@ private slots:
             if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
                 proposed = name->text();
         });
-        dlgAnalysis->mnuSurveyReport->trigger();
+        dlgAnalysis->findChild<QAction*>("mnuSurveyReport")->trigger();
         QCOMPARE(proposed, QStringLiteral("site-a survey report.pdf"));
         QCOMPARE(title, QStringLiteral("Save Survey Report"));
         const std::vector<std::string> pages = PdfPages(Local(Path("report.pdf")));

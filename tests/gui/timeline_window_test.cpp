@@ -64,7 +64,7 @@ QStringList GridOrder()
 
 QStringList TimelineOrder()
 {
-    const TTimelineCanvas* canvas = dlgAnalysis->frmTimeline->Canvas;
+    const TTimelineCanvas* canvas = dlgAnalysis->findChild<TfrmTimeline*>()->Canvas;
     QStringList ids;
     for (const std::size_t row : canvas->View().Rows)
         ids << QString::number(canvas->Timeline()->RowSensor(row));
@@ -84,8 +84,8 @@ private:
     TTimelineCanvas* OpenTimeline()
     {
         OpenReportWindow(Path("survey.crf"), Local(Path("tm.ini")));
-        dlgAnalysis->mnuTimeline->trigger();
-        TfrmTimeline* window = dlgAnalysis->frmTimeline;
+        dlgAnalysis->findChild<QAction*>("mnuTimeline")->trigger();
+        TfrmTimeline* window = dlgAnalysis->findChild<TfrmTimeline*>();
         if (window == nullptr || !window->isVisible() || window->Canvas->Timeline() == nullptr)
             return nullptr;
         return window->Canvas;
@@ -105,9 +105,9 @@ private slots:
 
     void menuItemOpensTheTimeline()
     {
-        QCOMPARE(dlgAnalysis->mnuTimeline->text(), QStringLiteral("&Timeline"));
-        QVERIFY(dlgAnalysis->mnuView->actions().contains(dlgAnalysis->mnuTimeline));
-        QCOMPARE(dlgAnalysis->mnuTimeline->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+        QCOMPARE(dlgAnalysis->findChild<QAction*>("mnuTimeline")->text(), QStringLiteral("&Timeline"));
+        QVERIFY(dlgAnalysis->mnuView->actions().contains(dlgAnalysis->findChild<QAction*>("mnuTimeline")));
+        QCOMPARE(dlgAnalysis->findChild<QAction*>("mnuTimeline")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
         TTimelineCanvas* canvas = OpenTimeline();
         QVERIFY(canvas != nullptr);
         QCOMPARE(canvas->Timeline()->RowCount(), std::size_t{12});
@@ -190,7 +190,7 @@ private slots:
             QTest::keyClick(canvas, Qt::Key_Plus);
         QCOMPARE(canvas->ShownTo() - canvas->ShownFrom(), std::int64_t{60});
         // Fit: the whole span again.
-        dlgAnalysis->frmTimeline->btnFit->click();
+        dlgAnalysis->findChild<TfrmTimeline*>()->btnFit->click();
         QCOMPARE(canvas->ShownFrom(), first);
         QCOMPARE(canvas->ShownTo(), end);
     }
@@ -199,7 +199,7 @@ private slots:
     {
         TTimelineCanvas* canvas = OpenTimeline();
         QVERIFY(canvas != nullptr);
-        TfrmTimeline* window = dlgAnalysis->frmTimeline;
+        TfrmTimeline* window = dlgAnalysis->findChild<TfrmTimeline*>();
         QString proposed;
         QString folder;
         AnswerFileDialog(Path("picture.png"), [&](QFileDialog* dialog) {

@@ -3,7 +3,6 @@
 #include "analysis/SensorSummaries.h"
 #include "analysis/FollowSettings.h"
 #include "windows/report/ReportModel.h"
-#include "windows/TimelineWindow.h"
 #include "analysis/GapSettings.h"
 #include "analysis/RecentFiles.h"
 #include "windows/TmGaps.h"
@@ -24,6 +23,7 @@
 #include "support/ui/StringGrid.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -127,7 +127,6 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuSetGapTime = item(mnuFile, "&Settings", "mnuSetGapTime");
     mnuExportAllRawData = item(mnuFile, "Export &all raw data", "mnuExportAllRawData");
     mnuExportAsCSV = item(mnuFile, "&Export Table as CSV", "mnuExportAsCSV");
-    mnuCompareWith = item(mnuFile, "&Compare with...", "mnuCompareWith");
     mnuPrint = item(mnuFile, "&Print", "mnuPrint");
     mnuPrintPreview = item(mnuFile, "Print Pre&view", "mnuPrintPreview");
     mnuExit = item(mnuFile, "E&xit", "mnuExit");
@@ -199,8 +198,6 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this] { RunHandler([this] { ExportAllRawData(); }); });
     connect(mnuExportAsCSV, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportAsCSV(); }); });
-    connect(mnuCompareWith, &QAction::triggered, this,
-            [this] { RunHandler([this] { CompareWith(); }); });
     connect(mnuExportRawData, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportRawData(); }); });
     connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { CloseReport(); }); });
@@ -211,7 +208,6 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this] { RunHandler([this] { RSSIDistribution(); }); });
     connect(mnuXIntervalDistribution, &QAction::triggered, this,
             [this] { RunHandler([this] { XIntervalDistribution(); }); });
-    SetUpTimeline();
 
     // The standard keys: Ctrl+P prints, F1 shows this window's help topic,
     // Ctrl+Q closes the report and then the program.
@@ -231,7 +227,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     new TRecordFileDrops(this, [this](const std::string& fileName) {
         RunHandler([&] { OpenRecordFile(fileName); });
     });
-    InitSurvey();
+    FFeatures = MakeReportFeatures(*this);
 }
 
 TdlgAnalysis::~TdlgAnalysis()
@@ -634,8 +630,59 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
     const int selectedRow = hasHighlight ? FModel->RowOfSensor(highlighted) : -1;
     grdReport->SetRow(selectedRow >= 0 ? selectedRow + 1 : -1);
     SetPanelText(1, FromLocal(ReportSpanText(ReportTimeFormat)));
-    ShowSurveySummary();
-    UpdateTimeline();
+    for (const auto& feature : FFeatures)
+        feature->Filled();
+}
+
+TReportSettings TdlgAnalysis::ReportSettings()
+{
+    TReportSettings settings;
+    settings.Gap = TGapSettings{GapSeconds, IgnoreRepeatedSignals};
+    for (const auto& feature : FFeatures)
+        feature->AddSettings(settings);
+    return settings;
+}
+
+void TdlgAnalysis::AddAboveTable(QWidget* widget)
+{
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->insertWidget(0, widget);
+}
+
+void TdlgAnalysis::SelectSensor(std::int32_t sensorID)
+{
+    const int row = FModel->RowOfSensor(sensorID);
+    if (row < 0)
+        return;
+    grdReport->SetRow(row + 1);
+    SelectedSensorID = sensorID;
+    FSensorClicked = true;
+}
+
+bool TdlgAnalysis::RunLoad(const std::function<bool(const TLoadProgress&)>& load)
+{
+    const QString panel = PanelText(1);
+    bool finished = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        FLoadState = TLoadState::Loading;
+        FProgressClock.start();
+        struct TLoadScope {
+            TdlgAnalysis& window;
+            ~TLoadScope()
+            {
+                window.FLoadState = TLoadState::Idle;
+                QApplication::restoreOverrideCursor();
+            }
+        } scope{*this};
+        finished = load([this](std::uint64_t done, std::uint64_t total) { return ShowLoadProgress(done, total); });
+    }
+    // Closed meanwhile, which cancels the load.
+    if (!isVisible())
+        return false;
+    SetPanelText(1, panel);
+    LoadFinished();
+    return finished;
 }
 
 void TdlgAnalysis::grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/,
@@ -874,8 +921,8 @@ void TdlgAnalysis::FormClose()
         SetApplicationHelpFile(SavedHelpFile);
     FHelpFileSaved = false;
     ClearSensorSummaries();
-    if (frmTimeline != nullptr)
-        frmTimeline->close();
+    for (const auto& feature : FFeatures)
+        feature->Closing();
 }
 
 void TdlgAnalysis::done(int result)

@@ -9,8 +9,8 @@
 #include "analysis/ReportSnapshot.h"
 #include "analysis/ReportTable.h"
 #include "records/LiveLog.h"
+#include "windows/report/ReportFeature.h"
 #include "records/RecordingState.h"
-#include "analysis/SurveyDetails.h"
 #include "analysis/Verdicts.h"
 #include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
@@ -36,7 +36,6 @@ class QStatusBar;
 class QTimer;
 class TReportModel;
 class TStringGrid;
-class TfrmTimeline;
 struct TPrintJob;
 struct TPrintTable;
 struct TRawExportTarget;
@@ -54,11 +53,8 @@ extern std::string ReportTimeFormat;
 extern std::string RecordFolder;
 // The application's help file while the window has its own in force.
 extern std::string SavedHelpFile;
-// What the report says of a record file it cannot show.
-extern const QString NotFoundText;
-extern const QString UnreadableText;
 
-class TdlgAnalysis : public QDialog {
+class TdlgAnalysis : public QDialog, public TReportHost {
     Q_OBJECT
 
 public:
@@ -77,12 +73,9 @@ public:
     QAction* mnuSetGapTime;
     QAction* mnuExportAllRawData;
     QAction* mnuExportAsCSV;
-    QAction* mnuCompareWith;
     QAction* mnuPrint;
     QAction* mnuPrintPreview;
     QAction* mnuExit;
-    QAction* mnuSurveyDetails;
-    QAction* mnuSurveyReport;
     QMenu* mnuView;
     QAction* mnuFollow;
     QAction* mnuHelp;
@@ -92,8 +85,6 @@ public:
     QAction* mnuExportRawData;
     TStringGrid* grdReport;
     QStatusBar* sbStatus;
-    // Above the table: the counts of the survey's verdicts.
-    QLabel* lblSurveySummary;
     TSaveDialog dlgSave;
     // On the application's printer; created when first needed.
     QPrintDialog* dlgPrint = nullptr;
@@ -131,17 +122,17 @@ public:
     void FillReportGrid(int column, bool ascending);
     // The table the grid, the timeline and the features read, and the
     // selection they share.
-    const TReportModel& Model() const { return *FModel; }
-    QItemSelectionModel* Selection() const { return FSelection; }
-    // The settings of a report of this window: the gap settings, the
-    // verdict thresholds and the expected sensors of the survey details.
+    const TReportModel& Model() const override { return *FModel; }
+    QItemSelectionModel* Selection() const override { return FSelection; }
+    // The settings of a report of this window: the gap settings, and what
+    // the features add (the survey's expected sensors and thresholds).
     TReportSettings ReportSettings();
     // The loaded summaries that have a row in the report table, in the
     // order the grid shows them now (its sort column and direction).
     // Exports and printing take their rows from here. The pointers are
     // valid until the next load: a caller that lets events run meanwhile
     // copies what it needs first.
-    std::vector<const TSensorSummaryRecord*> ReportRows() const;
+    std::vector<const TSensorSummaryRecord*> ReportRows() const override;
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
     // A title sorts (right button ascending, left and middle descending);
@@ -171,10 +162,6 @@ public:
     void ExportAllRawData();
     // Creates or replaces fileName with the raw data of sensorID.
     void ExportSensorRawData(const std::string& fileName, std::int32_t sensorID);
-    // "File", "Compare with...": a second record file chosen (the record
-    // folder proposed) is loaded with the report's settings and compared
-    // with the report shown, in the comparison window.
-    void CompareWith();
     // "View", "Follow": whether the table follows a record file that is
     // still being written; remembered in the settings file.
     void Follow();
@@ -212,24 +199,6 @@ public:
     // so that a reload during printing changes nothing of it.
     TPrintTable PrintTable() const;
 
-    // The line above the table with the counts of the verdicts shown.
-    void ShowSurveySummary();
-    // "File", "Survey details...": the dialog for this record file's survey.
-    void SurveyDetails();
-    // "File", "Survey report (PDF)...": the survey report, to a PDF file the
-    // user names ("<record name> survey report.pdf" proposed).
-    void SurveyReport();
-    // "View", "Timeline": the reception timeline in a window of its own
-    // beside the table (ReportWindowTimeline.cpp).
-    QAction* mnuTimeline = nullptr;
-    TfrmTimeline* frmTimeline = nullptr;
-    void ShowTimeline();
-    // An open timeline built again when the file or the settings changed,
-    // its rows in the table's order.
-    void UpdateTimeline();
-    // The table's current sensor selected in the timeline, and back.
-    void TimelineFollowsTable();
-    void TableFollowsTimeline(std::int32_t sensorID);
 
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
@@ -254,6 +223,22 @@ public:
     // last line; while following a file that is being written (it has grown
     // while shown, or it is the test's record file), the clock.
     std::int32_t QuietReferenceTime() const;
+
+    // The window as its features see it (ReportFeature.h).
+    QWidget* Window() override { return this; }
+    QMenu* FileMenu() override { return mnuFile; }
+    QMenu* ViewMenu() override { return mnuView; }
+    QAction* ExitItem() override { return mnuExit; }
+    void AddAboveTable(QWidget* widget) override;
+    const std::string& RecordFile() const override { return RecordFileName; }
+    const std::string& SettingsFile() const override { return SettingsFileName; }
+    const std::string& TimeFormat() const override { return ReportTimeFormat; }
+    std::string ExportFolder() override;
+    QString Status() const override { return PanelText(1); }
+    void SetStatus(const QString& text) override { SetPanelText(1, text); }
+    void SelectSensor(std::int32_t sensorID) override;
+    void Refill() override { FillReportGrid(FSortColumn, FSortAscending); }
+    bool RunLoad(const std::function<bool(const TLoadProgress&)>& load) override;
 
 public slots:
     void done(int result) override;
@@ -301,17 +286,7 @@ private:
     // The raw exports' common part: hourglass (put back however the export
     // ends), "Writing ..." and "Finished ..." in the status bar.
     void WriteRawExports(const std::vector<TRawExportTarget>& targets);
-    // The folder the exports go to: RecordFolder, or, when no file can be
-    // created there, one the user chooses (empty when cancelled).
-    std::string ExportFolder();
 
-    void InitSurvey();
-    // The survey details as last read, and the file they came from as it was.
-    void ReadSurveyDetailsIfChanged();
-    TSurveyDetails FSurveyDetails;
-    std::string FSurveyFile;
-    TFileStamp FSurveyStamp;
-    std::string FSurveyProblem;
 
     QLabel* FPanels[2] = {nullptr, nullptr};
     TReportModel* FModel = nullptr;
@@ -351,11 +326,8 @@ private:
     bool FileIsBeingWritten() const;
     // The record file has grown while the window showed it.
     bool FFileGrew = false;
-    // What the open timeline was built from.
-    void SetUpTimeline();
-    TFileStamp FTimelineStamp;
-    std::string FTimelineFile;
-    TGapSettings FTimelineSettings;
+    // The features plugged in (ReportFeatures.cpp).
+    TReportFeatures FFeatures;
 };
 
 extern TdlgAnalysis* dlgAnalysis;

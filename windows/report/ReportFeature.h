@@ -1,0 +1,88 @@
+#pragma once
+
+// How a feature of the report window plugs in. The window (the host) gives
+// a feature its menus, its record and settings files, its status bar, the
+// table's model and the selection every view shares; the feature tells the
+// window nothing but answers a few moments of the window's life. Each
+// feature lives in a file of its own, owns its state and includes this
+// header rather than the window's; ReportFeatures.cpp holds the list.
+
+#include "analysis/ReportSnapshot.h"
+#include "analysis/SensorSummaries.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QItemSelectionModel;
+class QMenu;
+class QWidget;
+class TReportModel;
+
+// What the report says of a record file it cannot show.
+extern const QString NotFoundText;
+extern const QString UnreadableText;
+
+class TReportHost {
+public:
+    // The report window: the parent of a feature's dialogs and windows.
+    virtual QWidget* Window() = 0;
+    // Its File and View menus, and "Exit", above which File's commands go.
+    virtual QMenu* FileMenu() = 0;
+    virtual QMenu* ViewMenu() = 0;
+    virtual QAction* ExitItem() = 0;
+    // Puts a line (a label, say) at the top of the window, above the table
+    // and above the lines put there before.
+    virtual void AddAboveTable(QWidget* widget) = 0;
+
+    virtual const std::string& RecordFile() const = 0;
+    virtual const std::string& SettingsFile() const = 0;
+    // Record times as the report shows them.
+    virtual const std::string& TimeFormat() const = 0;
+    // The folder exports go to: the record file's, or, when nothing can be
+    // written there, one the user chooses (empty when cancelled).
+    virtual std::string ExportFolder() = 0;
+    // The second panel of the status bar: what the window is doing.
+    virtual QString Status() const = 0;
+    virtual void SetStatus(const QString& text) = 0;
+
+    // The table as shown, and the selection its views share.
+    virtual const TReportModel& Model() const = 0;
+    virtual QItemSelectionModel* Selection() const = 0;
+    // The summaries of the report table's rows in the order shown; valid
+    // until the next load.
+    virtual std::vector<const TSensorSummaryRecord*> ReportRows() const = 0;
+    // Makes sensorID the selected sensor, its row current in the table.
+    virtual void SelectSensor(std::int32_t sensorID) = 0;
+    // The table filled again from the summaries loaded, in the same order
+    // (after the settings of its verdicts changed).
+    virtual void Refill() = 0;
+    // Runs load as the window's own loads run: progress shown, the
+    // acquisition going on, a reload asked for meanwhile waiting until it
+    // ends, closing the window cancelling it. load gets the progress to
+    // report to and returns false when cancelled; so does RunLoad.
+    virtual bool RunLoad(const std::function<bool(const TLoadProgress&)>& load) = 0;
+
+protected:
+    ~TReportHost() = default;
+};
+
+class TReportFeature {
+public:
+    virtual ~TReportFeature() = default;
+    // What the feature adds to the settings of the report's snapshot.
+    virtual void AddSettings(TReportSettings& /*settings*/) {}
+    // The table has been filled (a load, another order, other settings).
+    virtual void Filled() {}
+    // The window closes.
+    virtual void Closing() {}
+};
+
+using TReportFeatures = std::vector<std::unique_ptr<TReportFeature>>;
+// Every feature of the report window, made for host.
+TReportFeatures MakeReportFeatures(TReportHost& host);

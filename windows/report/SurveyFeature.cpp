@@ -1,0 +1,139 @@
+// The survey in the coverage report window: the expected sensors and the
+// thresholds its verdicts are judged with (read from the survey details
+// beside the record file and from the settings file), the summary line
+// above the table, and File, "Survey details..." and "Survey report
+// (PDF)...". The "Last heard" and "Verdict" columns and the rows of
+// expected sensors never heard are the model's; none of it reaches the
+// table's CSV export or its print, which keep the report's own nine
+// columns and the sensors heard.
+
+#include "windows/report/ReportFeatureList.h"
+
+#include "analysis/GapSettings.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/VerdictSettings.h"
+#include "outputs/SurveyReport.h"
+#include "support/FileStamp.h"
+#include "support/WholeFile.h"
+#include "support/ui/Application.h"
+#include "support/ui/KestrixDialogs.h"
+#include "support/ui/LocalText.h"
+#include "windows/SurveyDetailsDialog.h"
+#include "windows/report/ReportFeature.h"
+#include "windows/report/ReportModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+
+const std::string PdfExtension = "pdf";
+const std::string SurveyReportDialogTitle = "Save Survey Report";
+
+class TSurveyFeature final : public TReportFeature {
+public:
+    explicit TSurveyFeature(TReportHost& host) : FHost(host), FSave(host.Window())
+    {
+        QMenu* file = host.FileMenu();
+        auto* details = new QAction("Survey &details...", file);
+        details->setObjectName("mnuSurveyDetails");
+        auto* report = new QAction("Survey &report (PDF)...", file);
+        report->setObjectName("mnuSurveyReport");
+        file->insertAction(host.ExitItem(), details);
+        file->insertAction(host.ExitItem(), report);
+        QObject::connect(details, &QAction::triggered, host.Window(), [this] { RunHandler([this] { EditDetails(); }); });
+        QObject::connect(report, &QAction::triggered, host.Window(), [this] { RunHandler([this] { WriteReport(); }); });
+
+        FSummary = new QLabel(host.Window());
+        FSummary->setObjectName("lblSurveySummary");
+        FSummary->setTextFormat(Qt::PlainText);
+        FSummary->setIndent(4);
+        FSummary->setContentsMargins(0, 2, 0, 2);
+        host.AddAboveTable(FSummary);
+    }
+
+    void AddSettings(TReportSettings& settings) override
+    {
+        ReadDetailsIfChanged();
+        settings.Survey = true;
+        settings.Thresholds = ReadVerdictSettings(FHost.SettingsFile());
+        settings.ExpectedIDs = FDetails.ExpectedIDs;
+    }
+
+    // The counts of the verdicts shown.
+    void Filled() override
+    {
+        const TReportSnapshot& snapshot = FHost.Model().Snapshot();
+        QString summary = FromLocal(VerdictSummaryLine(snapshot.Counts(), snapshot.HaveExpectedList()));
+        if (!FProblem.empty())
+            summary += QStringLiteral("  (") + FromLocal(FProblem) + QStringLiteral(")");
+        FSummary->setText(summary);
+    }
+
+private:
+    // The survey details as last read, and the file they came from as it was.
+    void ReadDetailsIfChanged()
+    {
+        const std::string file = SurveyDetailsFileName(FHost.RecordFile());
+        const TFileStamp stamp = ReadFileStamp(file);
+        if (file == FFile && stamp == FStamp)
+            return;
+        FFile = file;
+        FStamp = stamp;
+        std::vector<std::string> problems;
+        FDetails = ReadSurveyDetails(file, &problems);
+        FProblem = problems.empty() ? std::string() : problems.front();
+    }
+
+    // "Survey details...": the new expected sensors judged at once, in the
+    // order chosen.
+    void EditDetails()
+    {
+        if (EditSurveyDetails(FHost.Window(), FHost.RecordFile()))
+            FHost.Refill();
+    }
+
+    // "Survey report (PDF)...": to a file the user names ("<record name>
+    // survey report.pdf" proposed).
+    void WriteReport()
+    {
+        const std::string folder = FHost.ExportFolder();
+        if (folder.empty())
+            return;
+        const std::string& recordFile = FHost.RecordFile();
+        std::string fileName = SurveyReportFileName(recordFile);
+        if (!ExecuteSaveDialog(FSave, PdfExtension, folder, fileName, {ofOverwritePrompt},
+                               SurveyReportDialogTitle, PdfFileFilter))
+            return;
+        RefuseRecordFileTarget(fileName, recordFile);
+        ReadDetailsIfChanged();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TCursorScope {
+            ~TCursorScope() { QApplication::restoreOverrideCursor(); }
+        } cursorScope;
+        FHost.SetStatus(QStringLiteral("Writing ") + FromLocal(fileName));
+        // The file read once more, as it is now, for the report alone.
+        const TSurveyReport report = ReadSurveyReport(recordFile, recordFile, FDetails,
+                                                      TGapSettings{GapSeconds, IgnoreRepeatedSignals},
+                                                      ReadVerdictSettings(FHost.SettingsFile()));
+        WriteSurveyReport(fileName, report, LocaleReportPaper());
+        FHost.SetStatus(QStringLiteral("Finished ") + FromLocal(fileName));
+    }
+
+    TReportHost& FHost;
+    TSaveDialog FSave;
+    QLabel* FSummary = nullptr;
+    TSurveyDetails FDetails;
+    std::string FFile;
+    TFileStamp FStamp;
+    std::string FProblem;
+};
+
+} // namespace
+
+std::unique_ptr<TReportFeature> MakeSurveyFeature(TReportHost& host)
+{
+    return std::make_unique<TSurveyFeature>(host);
+}
