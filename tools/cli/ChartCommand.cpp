@@ -14,6 +14,7 @@
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
+#include "support/ProcessControl.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -59,6 +60,8 @@ void WritePdf(const TBarChart& chart, const std::string& fileName, const std::st
     PrintDistributionChartToPdf(printer, chart, fileName);
 }
 
+} // namespace
+
 int RunChart(const std::vector<std::string>& args)
 {
     std::string fileName;
@@ -84,9 +87,9 @@ int RunChart(const std::vector<std::string>& args)
         haveKind = true;
         return {};
     });
-    parser.Text("--png", "a file name", pngFile);
-    parser.Text("--pdf", "a file name", pdfFile);
-    parser.Text("--csv", "a file name", csvFile);
+    parser.OutputFile("--png", pngFile);
+    parser.OutputFile("--pdf", pdfFile);
+    parser.OutputFile("--csv", csvFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     if (!haveSensor)
@@ -122,7 +125,7 @@ int RunChart(const std::vector<std::string>& args)
     if (pngFile.empty() && pdfFile.empty() && csvFile.empty()) {
         for (const std::string& line : lines)
             std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        FlushStandardOutput();
     }
     if (!csvFile.empty()) {
         write(csvFile, [&] {
@@ -143,11 +146,3 @@ int RunChart(const std::vector<std::string>& args)
     }
     return status;
 }
-
-const TCliCommandRegistration Registration({
-    ChartCommandName,
-    ChartCommandUsage,
-    RunChart,
-});
-
-} // namespace

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int MaxCopies = 999;
 
+} // namespace
+
 int RunPrint(const std::vector<std::string>& args)
 {
     std::string fileName;
@@ -45,7 +47,7 @@ int RunPrint(const std::vector<std::string>& args)
         return "--copies wants a number from 1 to " + std::to_string(MaxCopies) + ", not '"
                + value + "'";
     });
-    parser.Text("--pdf", "a file name", pdfFile);
+    parser.OutputFile("--pdf", pdfFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     if (pdfFile.empty())
@@ -87,11 +89,3 @@ int RunPrint(const std::vector<std::string>& args)
     }
     return ExitOk;
 }
-
-const TCliCommandRegistration Registration({
-    PrintCommandName,
-    PrintCommandUsage,
-    RunPrint,
-});
-
-} // namespace

@@ -22,7 +22,9 @@ namespace {
 constexpr int PngWidth = 1600;
 constexpr int PngHeight = 900;
 
-int PaintFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
+} // namespace
+
+int PaintTimelineFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
                const TTimelineFiles& files)
 {
     const TPaintingSession session;
@@ -51,7 +53,3 @@ int PaintFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
         });
     return status;
 }
-
-const bool Paints = (TimelinePainter = PaintFiles, true);
-
-} // namespace
