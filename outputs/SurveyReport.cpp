@@ -42,6 +42,11 @@ const QStringList FontFamilies = {QStringLiteral("Liberation Sans"), QStringLite
 const QColor RuleColour(0x80, 0x80, 0x80);
 const QColor TitleFill(0xe8, 0xe8, 0xe8);
 const QColor AttentionColour(0xa0, 0x10, 0x10);
+// A survey of many thousand sensors would list and chart each that is not
+// Good, a page of charts apiece: the worst are shown, with a note saying
+// how many, and the sensor table holds them all.
+constexpr std::size_t MaxAttentionListed = 200;
+constexpr std::size_t MaxChartedSensors = 100;
 
 QFont ReportFont(double points, bool bold = false)
 {
@@ -104,7 +109,7 @@ QString DurationText(std::int64_t seconds)
 
 QString OrNotGiven(const std::string& text)
 {
-    return text.empty() ? QStringLiteral("(not given)") : FromLocal(text);
+    return text.empty() ? QStringLiteral("(not given)") : FromStoredText(text);
 }
 
 // Lines of text no wider than width: paragraphs kept, words wrapped, a
@@ -149,7 +154,7 @@ public:
         : FDevice(device), FPainter(painter), FWriter(writer), FPage(page), FTotal(totalPages)
     {
         FSite = report.Details.Site.empty() ? QStringLiteral("Site not given")
-                                            : QStringLiteral("Site: ") + FromLocal(report.Details.Site);
+                                            : QStringLiteral("Site: ") + FromStoredText(report.Details.Site);
         FDate = report.HaveData
                     ? QStringLiteral("Survey date: ")
                           + FromLocal(RecordTimeToText("dd mmm yyyy", report.FirstTime, report.Format))
@@ -298,7 +303,7 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     flow.Field(QStringLiteral("Written"),
                FromLocal(FormatDateTime("hh:mm dd mmm yyyy", report.Written, report.Format)), labelWidth);
     if (!details.Notes.empty())
-        flow.Field(QStringLiteral("Notes"), FromLocal(details.Notes), labelWidth);
+        flow.Field(QStringLiteral("Notes"), FromStoredText(details.Notes), labelWidth);
 
     flow.Gap(0.8);
     flow.Line(QStringLiteral("Verdicts"), ReportFont(HeadingPoints, true));
@@ -323,7 +328,8 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     const QFontMetricsF metrics(text, &flow.Device());
     const int idWidth = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Sensor 0000000000")));
     const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Unexpected  ")));
-    for (const TSurveySensor& sensor : attention) {
+    for (std::size_t i = 0; i < attention.size() && i < MaxAttentionListed; ++i) {
+        const TSurveySensor& sensor = attention[i];
         QString last = QStringLiteral("last heard ") + FromLocal(LastHeardText(sensor, report.TimeFormat));
         if (sensor.Summary != nullptr && sensor.Summary->Transmissions > 0)
             last += QStringLiteral(", RSSI average %1, %2 %3")
@@ -335,6 +341,12 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
                     {indent + idWidth + verdictWidth, last, Qt::black, false}},
                    text);
     }
+    if (attention.size() > MaxAttentionListed)
+        flow.Line(QStringLiteral("... and %1 more: only the %2 worst are listed here; the sensor table "
+                                 "lists them all.")
+                      .arg(attention.size() - MaxAttentionListed)
+                      .arg(MaxAttentionListed),
+                  ReportFont(TextPoints), indent);
 }
 
 void PaintTable(TPageFlow& flow, const TSurveyTable& table)
@@ -410,21 +422,31 @@ void PaintTable(TPageFlow& flow, const TSurveyTable& table)
     }
 }
 
-// The sensors whose charts are shown: heard and not good, worst first.
-std::vector<TSurveySensor> ChartedSensors(const TSurveyVerdicts& verdicts)
+// The sensors whose charts are shown: heard and not good, worst first, at
+// most MaxChartedSensors; uncharted: how many more there were.
+std::vector<TSurveySensor> ChartedSensors(const TSurveyVerdicts& verdicts, std::size_t& uncharted)
 {
     std::vector<TSurveySensor> charted;
     for (const TSurveySensor& sensor : verdicts.Sensors) {
         if (sensor.Summary != nullptr && sensor.Verdict != TVerdict::Good)
             charted.push_back(sensor);
     }
-    return SortedSurveySensors(charted, TSurveyColumn::Verdict, false);
+    charted = SortedSurveySensors(charted, TSurveyColumn::Verdict, false);
+    uncharted = charted.size() > MaxChartedSensors ? charted.size() - MaxChartedSensors : 0;
+    charted.resize(charted.size() - uncharted);
+    return charted;
 }
 
-void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors)
+void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors, std::size_t uncharted)
 {
     for (const TSurveySensor& sensor : sensors) {
         flow.NewPage();
+        if (uncharted > 0 && &sensor == &sensors.front())
+            flow.Line(QStringLiteral("Charts of the %1 worst sensors that are not Good; %2 more are "
+                                     "not charted (the sensor table lists them all).")
+                          .arg(sensors.size())
+                          .arg(uncharted),
+                      ReportFont(TextPoints));
         flow.Line(QStringLiteral("Sensor %1: %2").arg(sensor.SensorID).arg(QString::fromLatin1(VerdictText(sensor.Verdict))),
                   ReportFont(HeadingPoints, true));
         flow.Gap(0.3);
@@ -545,9 +567,9 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
 {
     const QString title = QStringLiteral("Survey report: ")
                           + (report.Details.Site.empty() ? FromLocal(NameOf(report.RecordFileName))
-                                                         : FromLocal(report.Details.Site));
+                                                         : FromStoredText(report.Details.Site));
     const QString author = report.Details.Technician.empty() ? QString::fromLatin1(ReportAuthor)
-                                                             : FromLocal(report.Details.Technician);
+                                                             : FromStoredText(report.Details.Technician);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait,
@@ -562,14 +584,15 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
     const QRect page(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
 
     const TSurveyTable table = BuildTable(report);
-    const std::vector<TSurveySensor> charted = ChartedSensors(report.Verdicts);
+    std::size_t uncharted = 0;
+    const std::vector<TSurveySensor> charted = ChartedSensors(report.Verdicts, uncharted);
     const auto paintAll = [&](TPageFlow& flow) {
         PaintFirstPage(flow, report);
         PaintTable(flow, table);
         // The reception timeline's page: there when a painter for it is given.
         if (timeline)
             PaintTimelinePage(flow, timeline);
-        PaintChartPages(flow, charted);
+        PaintChartPages(flow, charted, uncharted);
     };
 
     TPageFlow count(writer, nullptr, nullptr, page, report, 0);
