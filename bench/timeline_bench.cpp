@@ -26,7 +26,7 @@
 #include "analysis/Timeline.h"
 #include "bench/ProgramRun.h"
 #include "bench/SurveyFile.h"
-#include "outputs/TimelineWindow.h"
+#include "windows/TimelineWindow.h"
 #include "records/Coverage.h"
 
 #include <QApplication>
