@@ -11,6 +11,7 @@
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "outputs/DistributionChart.h"
+#include "support/ProductInfo.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
@@ -55,7 +56,7 @@ void WritePdf(const TBarChart& chart, const std::string& fileName, const std::st
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setCreator(QString::fromLatin1(ProductShortName));
     printer.setDocName(QString::fromLocal8Bit(NameOf(recordFile).c_str()));
     PrintDistributionChartToPdf(printer, chart, fileName);
 }

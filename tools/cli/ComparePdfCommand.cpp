@@ -6,6 +6,7 @@
 
 #include "outputs/ComparePrint.h"
 #include "outputs/PrinterSurface.h"
+#include "support/ProductInfo.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/LocalText.h"
 
@@ -24,7 +25,7 @@ bool WriteComparisonPdf(const TCompareOptions& options, const TComparison& compa
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(LocalePaperSize());
     printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setCreator(QString::fromLatin1(ProductShortName));
     printer.setDocName(QStringLiteral("Comparison"));
     try {
         TPrinterSurface surface(printer, options.PdfFile);

@@ -11,6 +11,7 @@
 #include "outputs/PrinterSurface.h"
 #include "outputs/ReportPrint.h"
 #include "outputs/SurveyReport.h"
+#include "support/ProductInfo.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
@@ -75,7 +76,7 @@ int RunPrint(const std::vector<std::string>& args)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(LocaleReportPaper());
     printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setCreator(QString::fromLatin1(ProductShortName));
     printer.setDocName(FromLocal(std::filesystem::path(fileName).filename().string()));
     // Named byte for byte as given; written whole, or the old file stays.
     try {

@@ -6,6 +6,7 @@
 #include "tools/cli/TimelineCommand.h"
 
 #include "outputs/TimelinePainting.h"
+#include "support/ProductInfo.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
@@ -46,7 +47,7 @@ int PaintTimelineFiles(const TTimeline& timeline, const std::vector<std::size_t>
         write(files.Pdf, [&] {
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setCreator(QStringLiteral("Telmora"));
+            printer.setCreator(QString::fromLatin1(ProductShortName));
             printer.setDocName(view.Title);
             PrintTimelineToPdf(printer, timeline, view, files.Pdf);
         });
