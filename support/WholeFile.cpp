@@ -195,17 +195,34 @@ EInputFileTarget::EInputFileTarget(const std::string& target, const std::string&
 {
 }
 
-void RefuseInputTarget(const std::string& target, const std::string& input, const std::string& what)
+namespace {
+
+// Raises EInputFileTarget when out, the target's identity, is the input's.
+void RefuseSameFile(const struct stat& out, const std::string& target, const std::string& input,
+                    const std::string& what)
 {
-    struct stat out {};
     struct stat in {};
-    if (target.empty() || ::stat(target.c_str(), &out) != 0 || !FileIdentity(input, in))
-        return;
     // A terminal or /dev/null as both is no harm.
-    if (!S_ISREG(out.st_mode))
+    if (!S_ISREG(out.st_mode) || !FileIdentity(input, in))
         return;
     if (out.st_dev == in.st_dev && out.st_ino == in.st_ino)
         throw EInputFileTarget(target, what, input);
+}
+
+} // namespace
+
+void RefuseInputTarget(const std::string& target, const std::string& input, const std::string& what)
+{
+    struct stat out {};
+    if (!target.empty() && ::stat(target.c_str(), &out) == 0)
+        RefuseSameFile(out, target, input, what);
+}
+
+void RefuseInputAsStandardOutput(const std::string& input, const std::string& what)
+{
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) == 0)
+        RefuseSameFile(out, "standard output", input, what);
 }
 
 void RefuseRecordFileTarget(const std::string& target, const std::string& recordFile)

@@ -98,6 +98,9 @@ private:
 // and inode, whatever the spelling. input "-" (StandardInputName) is the
 // file standard input was redirected from.
 void RefuseInputTarget(const std::string& target, const std::string& input, const std::string& what);
+// The same for standard output (target named "standard output"): a
+// regular file that is the input, as after "command FILE >> FILE".
+void RefuseInputAsStandardOutput(const std::string& input, const std::string& what);
 // The same for the record file.
 void RefuseRecordFileTarget(const std::string& target, const std::string& recordFile);
 

@@ -184,6 +184,10 @@ TEST_F(ToolOutputsTest, NoOutputReplacesAnyInputOfTheCommand)
         {"survey-report r.crf --details site.ini --pdf site.ini", "site.ini",
          "it is the survey details site.ini"},
         {"survey-report r.crf --pdf ./r.survey.ini", "r.survey.ini", "it is the survey details"},
+        // Standard output appended to an input.
+        {"timeline r.crf >> r.crf", "r.crf", "standard output: it is the record file r.crf"},
+        {"report r.crf --settings tm.ini >> tm.ini", "tm.ini", "standard output: it is the settings file"},
+        {"decode >> r.crf < r.crf", "r.crf", "standard output: it is the receiver input"},
     };
     for (const Case& c : cases) {
         const std::string before = ReadFileBytes(folder + "/" + c.input);

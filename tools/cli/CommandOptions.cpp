@@ -45,15 +45,23 @@ void TCommandOptions::ReadsStandardInput(std::string what)
 
 bool TCommandOptions::CheckOutput(const std::string& target) const
 {
+    // Standard output, a file of the shell's choosing, is checked the same way.
+    const bool standardOutput = target.empty();
+    const auto refuse = [&](const std::string& input, const std::string& what) {
+        if (standardOutput)
+            RefuseInputAsStandardOutput(input, what);
+        else
+            RefuseInputTarget(target, input, what);
+    };
     try {
         for (const TInput& input : FInputs)
-            RefuseInputTarget(target, *input.FileName, input.What);
+            refuse(*input.FileName, input.What);
         if (FGapSettings != nullptr)
-            RefuseInputTarget(target, FSettingsFile, "the settings file");
+            refuse(FSettingsFile, "the settings file");
         if (!FStandardInput.empty())
-            RefuseInputTarget(target, StandardInputName, FStandardInput);
+            refuse(StandardInputName, FStandardInput);
     } catch (const EInOutError& refused) {
-        TellWriteFailure(target, refused);
+        TellWriteFailure(standardOutput ? "standard output" : target, refused);
         return false;
     }
     return true;
@@ -199,10 +207,15 @@ bool TCommandOptions::Parse(const std::vector<std::string>& args)
             FGapSettings->IgnoreRepeats = *FIgnoreRepeats;
     }
     for (const std::string* output : FOutputs) {
-        if (!CheckOutput(*output)) {
+        if (!output->empty() && !CheckOutput(*output)) {
             FStatus = ExitFailure;
             return false;
         }
+    }
+    // Whatever the command prints goes to standard output.
+    if (!CheckOutput({})) {
+        FStatus = ExitFailure;
+        return false;
     }
     return true;
 }

@@ -62,7 +62,8 @@ public:
     // Whether target may be written: false, after telling standard error
     // "could not write TARGET: it is the record file FILE", when it is a
     // file the command reads (by device and inode, whatever the spelling;
-    // "-" as the file standard input comes from).
+    // "-" as the file standard input comes from). An empty target is
+    // standard output, which Parse checks too.
     bool CheckOutput(const std::string& target) const;
     bool HelpShown() const { return FHelpShown; }
     // The file given with --settings; "" without one.
