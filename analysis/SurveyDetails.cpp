@@ -126,6 +126,35 @@ int HexDigit(char c)
     return -1;
 }
 
+// The whole details file, at most MaxSurveyDetailsBytes; false with errno
+// set (EFBIG for a larger one).
+bool ReadDetailsFile(const std::string& fileName, std::string& content)
+{
+    const TFileDescriptor file = OpenForReading(fileName);
+    return file.IsOpen() && ReadAll(file.Get(), content, MaxSurveyDetailsBytes);
+}
+
+std::string CannotReadText(const std::string& fileName, int error)
+{
+    if (error == EFBIG)
+        return "Cannot read " + fileName + ": it is larger than "
+               + std::to_string(MaxSurveyDetailsBytes >> 20) + " MiB, too large for survey details";
+    return "Cannot read " + fileName + ": " + SystemErrorText(error);
+}
+
+// What a details file holds that is not read as details.
+void CheckDetailsText(const std::string& fileName, std::string_view content,
+                      std::vector<std::string>& problems)
+{
+    for (const TIniBadLine& line : IniTextBadLines(content))
+        problems.push_back(fileName + ":" + std::to_string(line.Number) + ": " + Quoted(line.Text)
+                           + " cannot be read (no [section], comment or key=value)");
+    if (!IniTextHasSection(content, SurveyDetailsSection)
+        && content.find_first_not_of(" \t\r\n") != std::string_view::npos)
+        problems.push_back(fileName + ": there is no [" + std::string(SurveyDetailsSection)
+                           + "] section: no survey details were read");
+}
+
 std::string ReadText(std::string_view content, const char* key)
 {
     std::string stored;
@@ -272,13 +301,14 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
 {
     TSurveyDetails details;
     std::string content;
-    const TFileDescriptor file = OpenForReading(fileName);
-    if (!file.IsOpen() || !ReadAll(file.Get(), content)) {
+    if (!ReadDetailsFile(fileName, content)) {
         const int error = errno;
         if (error != ENOENT && error != ENOTDIR && problems != nullptr)
-            problems->push_back("Cannot read " + fileName + ": " + SystemErrorText(error));
+            problems->push_back(CannotReadText(fileName, error));
         return details;
     }
+    if (problems != nullptr)
+        CheckDetailsText(fileName, content, *problems);
     details.Site = ReadText(content, SurveySiteKey);
     details.Customer = ReadText(content, SurveyCustomerKey);
     details.Technician = ReadText(content, SurveyTechnicianKey);
@@ -298,15 +328,12 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
 void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& details)
 {
     std::string content;
-    {
-        const TFileDescriptor file = OpenForReading(fileName);
-        if (!file.IsOpen() || !ReadAll(file.Get(), content)) {
-            const int error = errno;
-            // An unreadable file would lose what else it holds.
-            if (error != ENOENT)
-                RaiseFileError("Cannot read", fileName, error);
-            content.clear();
-        }
+    if (!ReadDetailsFile(fileName, content)) {
+        const int error = errno;
+        // An unreadable file would lose what else it holds.
+        if (error != ENOENT)
+            throw EInOutError(CannotReadText(fileName, error), error);
+        content.clear();
     }
     const auto set = [&content](const char* key, const std::string& value) {
         content = IniTextWithValue(content, SurveyDetailsSection, key, value);

@@ -15,6 +15,11 @@
 //     Notes="Gate 3 closed.\nReceiver on the mast."
 //     ExpectedIDs=100-120,131,140
 //
+// A UTF-8 byte-order mark before "[Survey]" is taken. The texts are kept
+// byte for byte as the file holds them, whatever their encoding (UTF-8, or
+// Latin-1 as older editors save it); windows show text that is no UTF-8
+// as Latin-1.
+//
 // Texts are written between double quotes with these escapes: "\\" for a
 // backslash, "\n" and "\r" for the line breaks, "\t" for a tab and "\xHH"
 // (two hex digits) for any other control character. Quotes inside need no
@@ -41,6 +46,9 @@ constexpr const char* SurveyDetailsExtension = ".survey.ini";
 
 // The highest sensor ID a record can hold; IDs are never negative.
 constexpr std::int32_t MaxSensorID = 2147483647;
+// A details file holds a few hundred bytes; a larger one than this is
+// no details file (or a link to a device without end) and is not read.
+constexpr std::size_t MaxSurveyDetailsBytes = 4u << 20;
 // More expected sensors than any survey has: a range typed by mistake
 // (1-2000000000) is refused rather than filling the memory.
 constexpr std::size_t MaxExpectedSensors = 100000;
@@ -96,11 +104,15 @@ std::string EscapeSurveyText(std::string_view text);
 std::string UnescapeSurveyText(std::string_view stored);
 
 // The details of a survey file. A missing file gives empty details and no
-// problem. Expected IDs that cannot be read (a file edited by hand) are
-// left out and told in problems, each naming the file.
+// problem. What else is wrong is told in problems, each naming the file
+// (and the line, "FILE:LINE: ..."): a file that cannot be read or is larger
+// than MaxSurveyDetailsBytes (empty details then), one without the
+// [Survey] section, lines that are no section, comment or key=value, and
+// expected IDs that cannot be read (left out).
 TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::string>* problems = nullptr);
 
 // Writes the details into fileName, keeping any other sections, keys and
 // comments it holds, whole or not at all (the old file stays on failure).
-// Raises EInOutError naming the file and the cause.
+// Raises EInOutError naming the file and the cause (a file that cannot be
+// read or is too large is not replaced: what else it holds would be lost).
 void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& details);

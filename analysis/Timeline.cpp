@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace timeline;
+
 TTimeline::TTimeline() : F(std::make_unique<TBuilder>()) {}
 TTimeline::~TTimeline() = default;
 TTimeline::TTimeline(TTimeline&&) noexcept = default;

@@ -18,11 +18,13 @@
 #include <utility>
 #include <vector>
 
-// Only the timeline's two sources include this header.
-using namespace loader;
-
-
 namespace timeline {
+
+using loader::MergeLaterPart;
+using loader::NoEntry;
+using loader::TAddedLine;
+using loader::TKeptFirstLine;
+using loader::TSummaryTable;
 
 inline constexpr std::uint32_t NoRow = std::numeric_limits<std::uint32_t>::max();
 // Rows that get the room for their bins when they are made.
@@ -90,10 +92,6 @@ inline void AddSpan(std::vector<TTimelineSpan>& spans, std::int64_t from, std::i
 
 inline const std::vector<TTimelineSpan> NoSpans;
 
-} // namespace timeline
-
-using namespace timeline;
-
 struct TTimelineRow {
     std::int32_t SensorID = 0;
     // The absolute bin (record seconds / width, rounded down) of Cells[0].
@@ -102,6 +100,8 @@ struct TTimelineRow {
     std::vector<TTimelineSpan> Gaps;
     std::int64_t GapCount = 0;
 };
+
+} // namespace timeline
 
 // In cache lines of its own (size and place rounded to 128 bytes): the
 // later part of a file is built on another thread into a builder of its
@@ -121,8 +121,8 @@ public:
     std::int64_t CachedBin = 0;
     bool CacheValid = false;
 
-    TSummaryTable Table;
-    std::vector<TTimelineRow> Rows;
+    timeline::TSummaryTable Table;
+    std::vector<timeline::TTimelineRow> Rows;
     std::vector<std::uint32_t> RowOfEntry;
     std::unordered_map<std::int32_t, std::size_t> WantedRank;
     std::size_t WithoutRow = 0;
@@ -168,7 +168,7 @@ public:
     std::int64_t NextWidth() const
     {
         if (!Doubling)
-            for (const std::int64_t w : BinLadder)
+            for (const std::int64_t w : timeline::BinLadder)
                 if (w > Width)
                     return w;
         return Width * 2;
@@ -176,29 +176,29 @@ public:
 
     void Spill(std::uint32_t row, std::int64_t bin, std::uint64_t cell)
     {
-        if (PackedCount(cell) > 0)
-            Spilled.push_back({row, bin * Width, Unpacked(cell)});
+        if (timeline::PackedCount(cell) > 0)
+            Spilled.push_back({row, bin * Width, timeline::Unpacked(cell)});
     }
 
     // Adds the packed cell from to the packed cell to (bin bin of row row),
     // spilling from when the sum would not fit.
     void MergePacked(std::uint32_t row, std::int64_t bin, std::uint64_t& to, std::uint64_t from)
     {
-        const std::uint64_t fromCount = PackedCount(from);
+        const std::uint64_t fromCount = timeline::PackedCount(from);
         if (fromCount == 0)
             return;
-        const std::uint64_t toCount = PackedCount(to);
+        const std::uint64_t toCount = timeline::PackedCount(to);
         if (toCount == 0) {
             to = from;
             return;
         }
-        if (toCount + fromCount > MaxPackedCount
-            || (to & MaxPackedTotal) + (from & MaxPackedTotal) > MaxPackedTotal) {
+        if (toCount + fromCount > timeline::MaxPackedCount
+            || (to & timeline::MaxPackedTotal) + (from & timeline::MaxPackedTotal) > timeline::MaxPackedTotal) {
             Spill(row, bin, from);
             return;
         }
         const std::uint64_t min = std::min(to >> 56, from >> 56);
-        to = min << 56 | (toCount + fromCount) << 32 | ((to & MaxPackedTotal) + (from & MaxPackedTotal));
+        to = min << 56 | (toCount + fromCount) << 32 | ((to & timeline::MaxPackedTotal) + (from & timeline::MaxPackedTotal));
     }
 
     // The next width of the ladder: each new bin takes the old ones within it.
@@ -207,23 +207,23 @@ public:
         const std::int64_t next = NextWidth();
         const std::int64_t factor = next / Width;
         for (std::uint32_t r = 0; r < Rows.size(); ++r) {
-            TTimelineRow& row = Rows[r];
+            timeline::TTimelineRow& row = Rows[r];
             if (row.Cells.empty())
                 continue;
-            const std::int64_t first = FloorDiv(row.FirstBin, factor);
+            const std::int64_t first = timeline::FloorDiv(row.FirstBin, factor);
             const std::int64_t last =
-                FloorDiv(row.FirstBin + static_cast<std::int64_t>(row.Cells.size()) - 1, factor);
+                timeline::FloorDiv(row.FirstBin + static_cast<std::int64_t>(row.Cells.size()) - 1, factor);
             std::vector<std::uint64_t> cells(static_cast<std::size_t>(last - first + 1), 0);
             for (std::size_t i = 0; i < row.Cells.size(); ++i) {
-                const std::int64_t bin = FloorDiv(row.FirstBin + static_cast<std::int64_t>(i), factor);
+                const std::int64_t bin = timeline::FloorDiv(row.FirstBin + static_cast<std::int64_t>(i), factor);
                 MergePacked(r, bin, cells[static_cast<std::size_t>(bin - first)], row.Cells[i]);
             }
             row.FirstBin = first;
             row.Cells = std::move(cells);
         }
         Width = next;
-        MinBin = FloorDiv(MinBin, factor);
-        MaxBin = FloorDiv(MaxBin, factor);
+        MinBin = timeline::FloorDiv(MinBin, factor);
+        MaxBin = timeline::FloorDiv(MaxBin, factor);
         CacheValid = false;
     }
 
@@ -237,7 +237,7 @@ public:
     {
         if (CacheValid && static_cast<std::uint64_t>(time - CachedStart) < static_cast<std::uint64_t>(Width))
             return CachedBin;
-        std::int64_t bin = FloorDiv(time, Width);
+        std::int64_t bin = timeline::FloorDiv(time, Width);
         if (!AnyBin) {
             AnyBin = true;
             MinBin = MaxBin = bin;
@@ -245,7 +245,7 @@ public:
             MinBin = std::min(MinBin, bin);
             MaxBin = std::max(MaxBin, bin);
             WidenToFit();
-            bin = FloorDiv(time, Width);
+            bin = timeline::FloorDiv(time, Width);
         }
         CachedStart = bin * Width;
         CachedBin = bin;
@@ -259,13 +259,13 @@ public:
             const auto wanted = WantedRank.find(sensorID);
             if (wanted == WantedRank.end() || wanted->second >= Options.MaxRows) {
                 ++WithoutRow;
-                return NoRow;
+                return timeline::NoRow;
             }
         } else if (Rows.size() >= Options.MaxRows) {
             ++WithoutRow;
-            return NoRow;
+            return timeline::NoRow;
         }
-        TTimelineRow& row = Rows.emplace_back();
+        timeline::TTimelineRow& row = Rows.emplace_back();
         row.SensorID = sensorID;
         // While merging, the widths of both parts must stay as they are.
         if (AnyBin && !Merging)
@@ -274,7 +274,7 @@ public:
         // usual survey take their room at once. Not those of a file of
         // thousands of sensors, where most are seldom heard: room kept for
         // them would be memory the bins never fill.
-        if (Rows.size() <= ReservedRows)
+        if (Rows.size() <= timeline::ReservedRows)
             row.Cells.reserve(std::min(AllowedBins(), ExpectedBins));
         return static_cast<std::uint32_t>(Rows.size() - 1);
     }
@@ -286,7 +286,7 @@ public:
     // GrownCellFor.
     [[gnu::always_inline]] std::uint64_t& CellFor(std::uint32_t r, std::int64_t bin)
     {
-        TTimelineRow& row = Rows[r];
+        timeline::TTimelineRow& row = Rows[r];
         const auto i = static_cast<std::uint64_t>(bin - row.FirstBin);
         if (i < row.Cells.size()) [[likely]]
             return row.Cells[i];
@@ -295,7 +295,7 @@ public:
         return GrownCellFor(row, bin);
     }
 
-    [[gnu::noinline]] std::uint64_t& GrownCellFor(TTimelineRow& row, std::int64_t bin)
+    [[gnu::noinline]] std::uint64_t& GrownCellFor(timeline::TTimelineRow& row, std::int64_t bin)
     {
         if (row.Cells.empty()) {
             row.FirstBin = bin;
@@ -312,15 +312,15 @@ public:
     void AddToRow(std::uint32_t r, std::int64_t bin, std::int32_t rssi)
     {
         std::uint64_t& c = CellFor(r, bin);
-        std::uint64_t count = PackedCount(c);
-        if (count == MaxPackedCount || (c & MaxPackedTotal) > MaxPackedTotal - MaxRecordRSSI) {
+        std::uint64_t count = timeline::PackedCount(c);
+        if (count == timeline::MaxPackedCount || (c & timeline::MaxPackedTotal) > timeline::MaxPackedTotal - MaxRecordRSSI) {
             Spill(r, bin, c);
             c = 0;
             count = 0;
         }
         const std::uint64_t held = static_cast<std::uint64_t>(rssi);
         const std::uint64_t min = count == 0 ? held : std::min(c >> 56, held);
-        c = min << 56 | (count + 1) << 32 | ((c & MaxPackedTotal) + held);
+        c = min << 56 | (count + 1) << 32 | ((c & timeline::MaxPackedTotal) + held);
     }
 
     // A line more than the gap setting after the line before it, or the
@@ -328,7 +328,7 @@ public:
     [[gnu::noinline]] void SilenceOrFirstLine(std::int64_t time)
     {
         if (AnyLine) {
-            AddSpan(Silences, PreviousLineTime, time, Width);
+            timeline::AddSpan(Silences, PreviousLineTime, time, Width);
         } else {
             AnyLine = true;
             FirstTime = LastTime = FirstLineTime = time;
@@ -341,7 +341,7 @@ public:
     // In a later part of the file (LaterPart), a sensor's first line there
     // is kept back with the table's (see AddLine) and binned by MergeLater.
     template <bool LaterPart>
-    [[gnu::always_inline]] void Add(const TAddedLine& added, bool isNew, std::int32_t lineTime)
+    [[gnu::always_inline]] void Add(const timeline::TAddedLine& added, bool isNew, std::int32_t lineTime)
     {
         const std::int64_t time = lineTime;
         if (time - PreviousLineTime > Settings.GapSeconds) [[unlikely]]
@@ -354,7 +354,7 @@ public:
         if (isNew)
             RowOfEntry.push_back(NewRowFor(Table.At(index).SensorID));
         const std::uint32_t r = RowOfEntry[index];
-        if (r == NoRow || (LaterPart && isNew))
+        if (r == timeline::NoRow || (LaterPart && isNew))
             return;
         std::int64_t previous = 0;
         if (!isNew) {
@@ -363,8 +363,8 @@ public:
             if (!line.Counted)
                 return;
             if (line.Gap) {
-                TTimelineRow& row = Rows[r];
-                AddSpan(row.Gaps, previous, time, Width);
+                timeline::TTimelineRow& row = Rows[r];
+                timeline::AddSpan(row.Gaps, previous, time, Width);
                 ++row.GapCount;
             }
         }
@@ -373,16 +373,16 @@ public:
 
     TTimelineCell CellAt(std::size_t r, std::int64_t absoluteBin) const
     {
-        const TTimelineRow& row = Rows[r];
+        const timeline::TTimelineRow& row = Rows[r];
         TTimelineCell cell;
         const std::int64_t i = absoluteBin - row.FirstBin;
         if (i >= 0 && static_cast<std::uint64_t>(i) < row.Cells.size())
-            cell = Unpacked(row.Cells[static_cast<std::size_t>(i)]);
+            cell = timeline::Unpacked(row.Cells[static_cast<std::size_t>(i)]);
         if (cell.Transmissions == 0)
             cell = TTimelineCell{};
         for (const TSpilled& spilled : Spilled)
-            if (spilled.Row == r && FloorDiv(spilled.Start, Width) == absoluteBin)
-                AddCell(cell, spilled.Cell);
+            if (spilled.Row == r && timeline::FloorDiv(spilled.Start, Width) == absoluteBin)
+                timeline::AddCell(cell, spilled.Cell);
         return cell;
     }
 
@@ -404,7 +404,7 @@ public:
         if (later.AnyLine) {
             if (AnyLine) {
                 if (later.FirstLineTime - PreviousLineTime > Settings.GapSeconds)
-                    AddSpan(Silences, PreviousLineTime, later.FirstLineTime, Width);
+                    timeline::AddSpan(Silences, PreviousLineTime, later.FirstLineTime, Width);
                 FirstTime = std::min(FirstTime, later.FirstTime);
                 LastTime = std::max(LastTime, later.LastTime);
             } else {
@@ -419,16 +419,16 @@ public:
         }
 
         Merging = true;
-        std::vector<std::uint32_t> rowOfLater(later.Table.Count(), NoRow);
+        std::vector<std::uint32_t> rowOfLater(later.Table.Count(), timeline::NoRow);
         for (std::size_t j = 0; j < later.Table.Count(); ++j) {
             const TSensorSummaryRecord& b = later.Table.At(j);
-            const TKeptFirstLine& kept = later.Table.Kept[j];
+            const timeline::TKeptFirstLine& kept = later.Table.Kept[j];
             const std::size_t index = Table.IndexOf(b.SensorID);
-            std::uint32_t r = NoRow;
+            std::uint32_t r = timeline::NoRow;
             bool counted = true;
             bool gap = false;
             std::int64_t lastBefore = 0;
-            if (index == NoEntry) {
+            if (index == timeline::NoEntry) {
                 // New in the file: MergeLaterPart appends its entries in
                 // this order.
                 r = NewRowFor(b.SensorID);
@@ -441,10 +441,10 @@ public:
                 gap = line.Gap;
             }
             rowOfLater[j] = r;
-            if (r == NoRow)
+            if (r == timeline::NoRow)
                 continue;
             if (counted) {
-                const std::int64_t bin = FloorDiv(kept.Time, Width);
+                const std::int64_t bin = timeline::FloorDiv(kept.Time, Width);
                 MinBin = std::min(MinBin, bin);
                 MaxBin = std::max(MaxBin, bin);
                 AnyBin = true;
@@ -452,15 +452,15 @@ public:
                 const std::uint64_t one = rssi << 56 | std::uint64_t{1} << 32 | rssi;
                 MergePacked(r, bin, CellFor(r, bin), one);
             }
-            TTimelineRow& row = Rows[r];
+            timeline::TTimelineRow& row = Rows[r];
             if (gap) {
-                AddSpan(row.Gaps, lastBefore, kept.Time, Width);
+                timeline::AddSpan(row.Gaps, lastBefore, kept.Time, Width);
                 ++row.GapCount;
             }
             const std::uint32_t l = later.RowOfEntry[j];
-            if (l == NoRow)
+            if (l == timeline::NoRow)
                 continue;
-            TTimelineRow& from = later.Rows[l];
+            timeline::TTimelineRow& from = later.Rows[l];
             if (!from.Cells.empty()) {
                 // The row grown at once to reach from's first and last
                 // bins (both held), not a bin at a time in the loop.
@@ -468,7 +468,7 @@ public:
                 CellFor(r, from.FirstBin + static_cast<std::int64_t>(from.Cells.size()) - 1);
             }
             for (std::size_t i = 0; i < from.Cells.size(); ++i) {
-                if (PackedCount(from.Cells[i]) == 0)
+                if (timeline::PackedCount(from.Cells[i]) == 0)
                     continue;
                 const std::int64_t bin = from.FirstBin + static_cast<std::int64_t>(i);
                 MergePacked(r, bin, CellFor(r, bin), from.Cells[i]);
@@ -480,9 +480,9 @@ public:
         // later's rows are those of its entries, one each.
         for (const TSpilled& spilled : later.Spilled)
             for (std::size_t j = 0; j < later.RowOfEntry.size(); ++j)
-                if (later.RowOfEntry[j] == spilled.Row && rowOfLater[j] != NoRow)
+                if (later.RowOfEntry[j] == spilled.Row && rowOfLater[j] != timeline::NoRow)
                     Spilled.push_back({rowOfLater[j], spilled.Start, spilled.Cell});
-        MergeLaterPart(Table, later.Table, Settings);
+        timeline::MergeLaterPart(Table, later.Table, Settings);
         Merging = false;
         CacheValid = false;
         WidenToFit();

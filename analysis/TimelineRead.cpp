@@ -14,6 +14,10 @@
 #include <string>
 #include <thread>
 
+// The loader's line scan, table and rules, and the timeline's own helpers.
+using namespace loader;
+using namespace timeline;
+
 namespace {
 
 // The timeline's sink of the line scan: every line through the summary

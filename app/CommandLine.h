@@ -17,7 +17,11 @@ struct TProgramArguments {
 };
 
 // Reads the arguments after the program name. "--" ends the options, so a
-// file whose name begins with '-' can still be opened.
+// file whose name begins with '-' can still be opened. Qt's own options
+// (-platform NAME, -style=NAME, -reverse, ...; also with two minus signs)
+// are passed over with their values, so that any other unknown option is
+// a Problem before Qt starts: a mistake gets the usage with or without a
+// display.
 TProgramArguments ParseProgramArguments(const std::vector<std::string>& args);
 
 // The text of --help.

@@ -30,7 +30,8 @@ void PrintPaths()
 
 int main(int argc, char** argv)
 {
-    // --help and --version answer before any window system is needed.
+    // --help, --version and a mistake answer before any window system is
+    // needed.
     const TProgramArguments early = ParseProgramArguments({argv + 1, argv + argc});
     if (early.ShowHelp) {
         std::fputs(ProgramUsage(), stdout);
@@ -40,10 +41,14 @@ int main(int argc, char** argv)
         std::printf("%s\n", DefaultApplicationTitle);
         return 0;
     }
+    if (!early.Problem.empty()) {
+        std::fprintf(stderr, "telmora: %s\n%s", early.Problem.c_str(), ProgramUsage());
+        return 2;
+    }
 
     // --paths needs the program's folder and the user's folders, but no
     // window system: it answers on a terminal without a display too.
-    if (early.ShowPaths && early.Problem.empty()) {
+    if (early.ShowPaths) {
         QCoreApplication core(argc, argv);
         PrintPaths();
         return 0;
@@ -58,22 +63,6 @@ int main(int argc, char** argv)
     TApplication::setDesktopFileName(DesktopApplicationId);
     TApplication::setQuitOnLastWindowClosed(false);
 
-    // Qt has taken its own options out of the arguments by now.
-    std::vector<std::string> rest;
-    const QStringList arguments = TApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        rest.push_back(ToLocal(arguments[i]));
-    const TProgramArguments args = ParseProgramArguments(rest);
-    if (!args.Problem.empty()) {
-        std::fprintf(stderr, "telmora: %s\n%s", args.Problem.c_str(), ProgramUsage());
-        return 2;
-    }
-
-    // With Qt's own options among the arguments.
-    if (args.ShowPaths) {
-        PrintPaths();
-        return 0;
-    }
     PrepareUserFiles();
 
     CreateApplicationWindows();
@@ -89,8 +78,8 @@ int main(int argc, char** argv)
         QCoreApplication::exit(0);
     });
     frmMain->show();
-    if (!args.RecordFileName.empty()) {
-        const std::string fileName = ToLocal(QFileInfo(FromLocal(args.RecordFileName)).absoluteFilePath());
+    if (!early.RecordFileName.empty()) {
+        const std::string fileName = ToLocal(QFileInfo(FromLocal(early.RecordFileName)).absoluteFilePath());
         QTimer::singleShot(0, frmMain, [fileName] {
             RunHandler([&fileName] { frmMain->OpenRecordFile(fileName); });
         });

@@ -4,7 +4,8 @@
 // own): LoadRecordFile as the report does it, BuildTimeline, and both
 // telmora-cli commands as whole programs. Then a file of many distinct
 // sensor IDs (each heard twice): how many rows the timeline holds, its time
-// and peak memory. Then painting: a 2,000-sensor timeline in its window,
+// and peak memory, and those of telmora-cli timeline and survey-report on
+// it. Then painting: a 2,000-sensor timeline in its window,
 // milliseconds per repaint while scrolling and zooming.
 //   build/bench/timeline_bench                  10,000,000 lines, 1,000,000 IDs
 //   build/bench/timeline_bench --small          200,000 lines, 20,000 IDs (a check)
@@ -305,8 +306,17 @@ void DistinctFigures(const std::string& folder, int sensors)
     const TChildRun cli = RunProgram({TELMORA_CLI, "timeline", path, "--csv", csv});
     std::printf("  telmora-cli timeline (table order: a second reading) %8.3f s  peak %7.1f MiB\n",
                 cli.Seconds, cli.PeakKiB / 1024.0);
+    // The survey report of as many sensors: its table, its timeline page
+    // and its capped attention list and chart pages.
+    const std::string pdf = folder + "/distinct.pdf";
+    const TChildRun survey = RunProgram({TELMORA_CLI, "survey-report", path, "--pdf", pdf});
+    std::error_code sizeError;
+    const auto pdfBytes = fs::file_size(pdf, sizeError);
+    std::printf("  telmora-cli survey-report FILE --pdf OUT %8.3f s  peak %7.1f MiB  (%.1f MiB of PDF)\n",
+                survey.Seconds, survey.PeakKiB / 1024.0, sizeError ? 0.0 : MiB(static_cast<double>(pdfBytes)));
     fs::remove(path);
     fs::remove(csv);
+    fs::remove(pdf);
 }
 
 void PaintFigures(const std::string& folder, int sensors, int argc, char** argv)

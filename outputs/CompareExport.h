@@ -28,7 +28,7 @@ TStringList ComparisonLines(const TComparison& comparison,
                             std::string_view timeFormat, const TFormatSettings& settings);
 
 // Writes ComparisonLines to fileName whole or not at all. Raises
-// EInOutError when it cannot be written, and ERecordFileTarget (nothing
+// EInOutError when it cannot be written, and EInputFileTarget (nothing
 // written) when fileName is either compared record file.
 void WriteComparisonCsv(const std::string& fileName, const TComparison& comparison,
                         const std::vector<const TComparisonRow*>& rows,

@@ -54,6 +54,14 @@ TRecordFields ReadRecordID(std::string_view line, std::string_view& rest, bool& 
     return fields;
 }
 
+// The two commas are found with one 16-byte compare of their own rather
+// than through the record loader's line scan (analysis/loader/LineScan.h):
+// the exports read the record file with ForEachFileLine, which restarts a
+// failed read from the first line (and the export files with it) and
+// hands out each line already cut, while the loader's scan computes its
+// masks at each line's start inside a read loop of its own, for its own
+// sinks. Only lines of an exported sensor get here, and a 16-byte compare
+// needs no AVX2 build.
 void ReadTimeAndRSSI(TRecordFields& fields, std::string_view rest, bool more)
 {
 #if defined(__SSE2__)

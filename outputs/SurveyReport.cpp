@@ -43,6 +43,11 @@ constexpr double HeaderPoints = 8;
 const QColor RuleColour(0x80, 0x80, 0x80);
 const QColor TitleFill(0xe8, 0xe8, 0xe8);
 const QColor AttentionColour(0xa0, 0x10, 0x10);
+// A survey of many thousand sensors would list and chart each that is not
+// Good, a page of charts apiece: the worst are shown, with a note saying
+// how many, and the sensor table holds them all.
+constexpr std::size_t MaxAttentionListed = 200;
+constexpr std::size_t MaxChartedSensors = 100;
 
 QFont ReportFont(double points, bool bold = false)
 {
@@ -113,7 +118,7 @@ QString DurationText(std::int64_t seconds)
 
 QString OrNotGiven(const std::string& text)
 {
-    return text.empty() ? QStringLiteral("(not given)") : FromLocal(text);
+    return text.empty() ? QStringLiteral("(not given)") : FromStoredText(text);
 }
 
 // Lines of text no wider than width: paragraphs kept, words wrapped, a
@@ -158,7 +163,7 @@ public:
         : FDevice(device), FPainter(painter), FWriter(writer), FPage(page), FTotal(totalPages)
     {
         FSite = report.Details.Site.empty() ? QStringLiteral("Site not given")
-                                            : QStringLiteral("Site: ") + FromLocal(report.Details.Site);
+                                            : QStringLiteral("Site: ") + FromStoredText(report.Details.Site);
         FDate = report.Snapshot.Span().HaveData()
                     ? QStringLiteral("Survey date: ")
                           + FromLocal(RecordTimeToText("dd mmm yyyy", report.Snapshot.Span().First, report.Format))
@@ -309,7 +314,7 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     flow.Field(QStringLiteral("Written"),
                FromLocal(FormatDateTime("hh:mm dd mmm yyyy", report.Written, report.Format)), labelWidth);
     if (!details.Notes.empty())
-        flow.Field(QStringLiteral("Notes"), FromLocal(details.Notes), labelWidth);
+        flow.Field(QStringLiteral("Notes"), FromStoredText(details.Notes), labelWidth);
 
     flow.Gap(0.8);
     flow.Line(QStringLiteral("Verdicts"), ReportFont(HeadingPoints, true));
@@ -336,7 +341,8 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     const int idWidth = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Sensor 0000000000")));
     const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Unexpected  ")));
     const TCellFormat format = ReportCellFormat(report);
-    for (const std::uint32_t row : attention) {
+    for (std::size_t i = 0; i < attention.size() && i < MaxAttentionListed; ++i) {
+        const std::uint32_t row = attention[i];
         const TReportRow& sensor = snapshot.Row(row);
         const TSensorSummaryRecord* summary = snapshot.Summary(row);
         QString last = QStringLiteral("last heard ")
@@ -351,6 +357,12 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
                     {indent + idWidth + verdictWidth, last, Qt::black, false}},
                    text);
     }
+    if (attention.size() > MaxAttentionListed)
+        flow.Line(QStringLiteral("... and %1 more: only the %2 worst are listed here; the sensor table "
+                                 "lists them all.")
+                      .arg(attention.size() - MaxAttentionListed)
+                      .arg(MaxAttentionListed),
+                  ReportFont(TextPoints), indent);
 }
 
 void PaintTable(TPageFlow& flow, const TSurveyTable& table)
@@ -426,21 +438,31 @@ void PaintTable(TPageFlow& flow, const TSurveyTable& table)
     }
 }
 
-// The sensors whose charts are shown: heard and not good, worst first.
-std::vector<std::uint32_t> ChartedRows(const TReportSnapshot& snapshot)
+// The sensors whose charts are shown: heard and not good, worst first, at
+// most MaxChartedSensors; uncharted: how many more there were.
+std::vector<std::uint32_t> ChartedRows(const TReportSnapshot& snapshot, std::size_t& uncharted)
 {
-    return WorstFirst(snapshot, [&](std::uint32_t row) {
+    std::vector<std::uint32_t> rows = WorstFirst(snapshot, [&](std::uint32_t row) {
         return snapshot.Summary(row) != nullptr && snapshot.Row(row).Verdict != TVerdict::Good;
     });
+    uncharted = rows.size() > MaxChartedSensors ? rows.size() - MaxChartedSensors : 0;
+    rows.resize(rows.size() - uncharted);
+    return rows;
 }
 
 void PaintChartPages(TPageFlow& flow, const TReportSnapshot& snapshot,
-                     const std::vector<std::uint32_t>& rows)
+                     const std::vector<std::uint32_t>& rows, std::size_t uncharted)
 {
     for (const std::uint32_t row : rows) {
         const TReportRow& sensor = snapshot.Row(row);
         const TSensorSummaryRecord& summary = *snapshot.Summary(row);
         flow.NewPage();
+        if (uncharted > 0 && row == rows.front())
+            flow.Line(QStringLiteral("Charts of the %1 worst sensors that are not Good; %2 more are "
+                                     "not charted (the sensor table lists them all).")
+                          .arg(rows.size())
+                          .arg(uncharted),
+                      ReportFont(TextPoints));
         flow.Line(QStringLiteral("Sensor %1: %2").arg(sensor.SensorID).arg(QString::fromLatin1(VerdictText(sensor.Verdict))),
                   ReportFont(HeadingPoints, true));
         flow.Gap(0.3);
@@ -558,9 +580,9 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
 {
     const QString title = QStringLiteral("Survey report: ")
                           + (report.Details.Site.empty() ? FromLocal(NameOf(report.RecordFileName))
-                                                         : FromLocal(report.Details.Site));
+                                                         : FromStoredText(report.Details.Site));
     const QString author = report.Details.Technician.empty() ? QString::fromLatin1(ReportAuthor)
-                                                             : FromLocal(report.Details.Technician);
+                                                             : FromStoredText(report.Details.Technician);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait,
@@ -575,14 +597,15 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
     const QRect page(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
 
     const TSurveyTable table = BuildTable(report);
-    const std::vector<std::uint32_t> charted = ChartedRows(report.Snapshot);
+    std::size_t uncharted = 0;
+    const std::vector<std::uint32_t> charted = ChartedRows(report.Snapshot, uncharted);
     const auto paintAll = [&](TPageFlow& flow) {
         PaintFirstPage(flow, report);
         PaintTable(flow, table);
         // The reception timeline's page: there when the file could be read.
         if (report.FileRead)
             PaintTimelinePage(flow, report);
-        PaintChartPages(flow, report.Snapshot, charted);
+        PaintChartPages(flow, report.Snapshot, charted, uncharted);
     };
 
     TPageFlow count(writer, nullptr, nullptr, page, report, 0);

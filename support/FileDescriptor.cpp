@@ -95,7 +95,13 @@ std::size_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset)
 
 bool ReadAll(int fd, std::string& content)
 {
+    return ReadAll(fd, content, static_cast<std::size_t>(-1));
+}
+
+bool ReadAll(int fd, std::string& content, std::size_t limit)
+{
     char buffer[16384];
+    const std::size_t start = content.size();
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
@@ -105,6 +111,10 @@ bool ReadAll(int fd, std::string& content)
         }
         if (got == 0)
             return true;
+        if (static_cast<std::size_t>(got) > limit - (content.size() - start)) {
+            errno = EFBIG;
+            return false;
+        }
         content.append(buffer, static_cast<std::size_t>(got));
     }
 }

@@ -66,6 +66,10 @@ std::size_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset);
 // Appends everything that can still be read from fd to content. False with
 // errno set on a read error.
 bool ReadAll(int fd, std::string& content);
+// The same for a file that must be small: false with errno EFBIG as soon
+// as it gives more than limit bytes (a device such as /dev/zero is never
+// read without end).
+bool ReadAll(int fd, std::string& content, std::size_t limit);
 
 // Writes all of content, going on after interrupted and partial writes.
 // Raises EInOutError "Cannot write <fileName>: <cause>"; a device that

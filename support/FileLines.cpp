@@ -24,7 +24,14 @@ namespace {
 
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 
-// The first CR or LF in [p, end), or end.
+// The first CR or LF in [p, end), or end. A scanner of its own, outside the
+// record loader's one choice of SSE2 or AVX2 line scan (analysis/loader/
+// LineScan.h): support/ lies below analysis/ and may not use it, and this
+// one serves every text file the program reads (settings, CSV, the raw
+// exports), which it hands out line by line with ForEachFileLine's restart
+// after a failed read; the loader's scan hands out record fields to the
+// loader's own sinks instead. One 16-byte compare a step is all a line
+// break needs.
 const char* FindLineBreak(const char* p, const char* end)
 {
 #if defined(__SSE2__)

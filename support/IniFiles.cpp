@@ -61,7 +61,8 @@ bool SameText(std::string_view a, std::string_view b)
 std::vector<TIniLine> SplitLines(std::string_view content)
 {
     std::vector<TIniLine> lines;
-    std::size_t start = 0;
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t start = content.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
     while (start < content.size()) {
         const std::size_t lf = content.find('\n', start);
         if (lf == std::string_view::npos) {
@@ -267,6 +268,32 @@ bool IniTextValue(std::string_view content, const std::string& section, const st
     const std::string_view text = lines[static_cast<std::size_t>(where.KeyLine)].Text;
     value = std::string(Trim(text.substr(text.find('=') + 1)));
     return true;
+}
+
+bool IniTextHasSection(std::string_view content, const std::string& section)
+{
+    for (const TIniLine& line : SplitLines(content)) {
+        std::string_view name;
+        if (ParseSection(line.Text, name) && SameText(name, section))
+            return true;
+    }
+    return false;
+}
+
+std::vector<TIniBadLine> IniTextBadLines(std::string_view content)
+{
+    std::vector<TIniBadLine> bad;
+    std::size_t number = 0;
+    for (const TIniLine& line : SplitLines(content)) {
+        ++number;
+        std::string_view name;
+        std::string_view key;
+        std::size_t equals = 0;
+        if (!IsBlankOrComment(line.Text) && !ParseSection(line.Text, name)
+            && !ParseKey(line.Text, key, equals))
+            bad.push_back({number, line.Text});
+    }
+    return bad;
 }
 
 std::string IniTextWithValue(std::string_view content, const std::string& section,

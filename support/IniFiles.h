@@ -9,6 +9,9 @@
 // used. Each call opens the file afresh and performs one read or write, so
 // every read sees the file as it is now.
 //
+// A UTF-8 byte-order mark at the start of the file (as some editors save
+// it) is no part of the first line, and a write keeps it.
+//
 // Reads never fail: a missing file, section or key, or a bad value, gives
 // the default. A write keeps every other line byte for byte, keeps the
 // file's line breaks (CR LF, or LF when the file has only LF; a new file
@@ -53,6 +56,15 @@ void IniWriteString(const std::string& fileName, const std::string& section,
 // The value of key as IniReadString gives it; false when it is missing.
 bool IniTextValue(std::string_view content, const std::string& section, const std::string& key,
                   std::string& value);
+// Whether the text has the section.
+bool IniTextHasSection(std::string_view content, const std::string& section);
+// The lines of the text that are neither blank, a comment, a section nor
+// a key with its value: numbered from 1, with their text.
+struct TIniBadLine {
+    std::size_t Number;
+    std::string_view Text;
+};
+std::vector<TIniBadLine> IniTextBadLines(std::string_view content);
 // content with key set to value, as IniWriteString would leave the file.
 std::string IniTextWithValue(std::string_view content, const std::string& section,
                              const std::string& key, const std::string& value);

@@ -79,6 +79,10 @@ std::int32_t StrToInt(std::string_view text);
 // ShownText gives it: "'abc' is not a valid integer value".
 std::string InvalidIntegerMessage(std::string_view text);
 
+// Whether text is well-formed UTF-8 (ASCII is): no stray continuation
+// byte, no cut or overlong sequence, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text);
+
 // Characters of outside text that a message shows before it cuts the rest.
 constexpr std::size_t ShownTextLength = 60;
 

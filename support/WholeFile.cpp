@@ -2,6 +2,7 @@
 
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/TemporaryFiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,27 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-
-namespace {
-
-// A new, hidden name in the target's folder; hidden so that a left-over
-// after a crash never shows up in a file search.
-TFileDescriptor CreateTemporary(const std::string& target, std::string& temporaryName)
-{
-    static unsigned counter = 0;
-    // Cut long names so that the suffix still fits the file system's limit.
-    const std::string stem = FolderOf(target) + "." + NameOf(target).substr(0, 200) + ".";
-    for (int tries = 0; tries < 100; ++tries) {
-        temporaryName = stem + std::to_string(::getpid()) + "-" + std::to_string(++counter)
-                        + ".tmp";
-        TFileDescriptor file = CreateNewFile(temporaryName);
-        if (file.IsOpen() || errno != EEXIST)
-            return file;
-    }
-    return TFileDescriptor();
-}
-
-} // namespace
 
 std::string ResolveLinkTarget(const std::string& fileName)
 {
@@ -71,7 +51,7 @@ TWholeFileWriter::TWholeFileWriter(std::string fileName)
         FOwner = existing.st_uid;
         FGroup = existing.st_gid;
     }
-    FFile.emplace(CreateTemporary(FTarget, FTemporary));
+    FFile.emplace(CreateTemporaryBeside(FTarget, FTemporary));
     if (!IsOpen()) {
         const int code = errno;
         FTemporary.clear();
@@ -154,6 +134,7 @@ void TWholeFileWriter::Commit()
         Discard();
         Fail("Cannot write", code);
     }
+    ForgetTemporaryFile(FTemporary);
     FTemporary.clear();
     FCommitted = true;
 }
@@ -163,8 +144,10 @@ void TWholeFileWriter::Discard()
     const int saved = errno;
     if (FFile)
         FFile->Close();
-    if (!FCommitted && !FTemporary.empty())
+    if (!FCommitted && !FTemporary.empty()) {
         RemoveFile(FTemporary);
+        ForgetTemporaryFile(FTemporary);
+    }
     FTemporary.clear();
     errno = saved;
 }
@@ -185,34 +168,83 @@ bool IsSameFile(const std::string& a, const std::string& b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-ERecordFileTarget::ERecordFileTarget(const std::string& target, const std::string& recordFile)
-    : EInOutError("Cannot write " + target + ": it is the record file " + recordFile
+namespace {
+
+// The device and inode of name ("-": of standard input); false when there
+// is no such file.
+bool FileIdentity(const std::string& name, struct stat& info)
+{
+    if (name == StandardInputName)
+        return ::fstat(STDIN_FILENO, &info) == 0;
+    return !name.empty() && ::stat(name.c_str(), &info) == 0;
+}
+
+std::string ShownInputName(const std::string& input)
+{
+    return input == StandardInputName ? "- (standard input)" : input;
+}
+
+} // namespace
+
+EInputFileTarget::EInputFileTarget(const std::string& target, const std::string& what,
+                                   const std::string& input)
+    : EInOutError("Cannot write " + target + ": it is " + what + " " + ShownInputName(input)
                       + ", which is kept as it is",
                   EEXIST),
-      FRecordFile(recordFile)
+      FReason("it is " + what + " " + ShownInputName(input))
 {
+}
+
+namespace {
+
+// Raises EInputFileTarget when out, the target's identity, is the input's.
+void RefuseSameFile(const struct stat& out, const std::string& target, const std::string& input,
+                    const std::string& what)
+{
+    struct stat in {};
+    // A terminal or /dev/null as both is no harm.
+    if (!S_ISREG(out.st_mode) || !FileIdentity(input, in))
+        return;
+    if (out.st_dev == in.st_dev && out.st_ino == in.st_ino)
+        throw EInputFileTarget(target, what, input);
+}
+
+} // namespace
+
+void RefuseInputTarget(const std::string& target, const std::string& input, const std::string& what)
+{
+    struct stat out {};
+    if (!target.empty() && ::stat(target.c_str(), &out) == 0)
+        RefuseSameFile(out, target, input, what);
+}
+
+void RefuseInputAsStandardOutput(const std::string& input, const std::string& what)
+{
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) == 0)
+        RefuseSameFile(out, "standard output", input, what);
 }
 
 void RefuseRecordFileTarget(const std::string& target, const std::string& recordFile)
 {
-    if (IsSameFile(target, recordFile))
-        throw ERecordFileTarget(target, recordFile);
+    RefuseInputTarget(target, recordFile, "the record file");
 }
 
 std::string WriteFailureReason(const EInOutError& error)
 {
-    if (const auto* record = dynamic_cast<const ERecordFileTarget*>(&error))
-        return "it is the record file " + record->RecordFile();
+    if (const auto* input = dynamic_cast<const EInputFileTarget*>(&error))
+        return input->Reason();
     return std::strerror(error.ErrorCode());
 }
 
 bool FolderTakesNewFiles(const std::string& folder)
 {
     std::string probe;
-    TFileDescriptor file = CreateTemporary(JoinPath(folder, "export-probe"), probe);
+    TFileDescriptor file = CreateTemporaryBeside(JoinPath(folder, "export-probe"), probe);
     if (!file.IsOpen())
         return false;
     file.Close();
     RemoveFile(probe);
+    ForgetTemporaryFile(probe);
     return true;
 }

@@ -77,22 +77,36 @@ void WriteWholeFile(const std::string& fileName, std::string_view content);
 // when either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// An output aimed at the record file itself, which it would destroy.
-class ERecordFileTarget : public EInOutError {
+// The name by which commands call standard input.
+constexpr const char* StandardInputName = "-";
+
+// An output aimed at a file that is read to make it (the record file, the
+// settings file, the survey details), which it would destroy.
+class EInputFileTarget : public EInOutError {
 public:
-    ERecordFileTarget(const std::string& target, const std::string& recordFile);
-    const std::string& RecordFile() const { return FRecordFile; }
+    // what: "the record file", "the settings file", ...
+    EInputFileTarget(const std::string& target, const std::string& what, const std::string& input);
+    // "it is the record file <input>"
+    const std::string& Reason() const { return FReason; }
 
 private:
-    std::string FRecordFile;
+    std::string FReason;
 };
 
-// Raises ERecordFileTarget ("Cannot write <target>: it is the record file
-// <recordFile>, which is kept as it is") when target is the record file.
+// Raises EInputFileTarget ("Cannot write <target>: it is <what> <input>,
+// which is kept as it is") when target is the file input: the same device
+// and inode, whatever the spelling. input "-" (StandardInputName) is the
+// file standard input was redirected from.
+void RefuseInputTarget(const std::string& target, const std::string& input, const std::string& what);
+// The same for standard output (target named "standard output"): a
+// regular file that is the input, as after "command FILE >> FILE".
+void RefuseInputAsStandardOutput(const std::string& input, const std::string& what);
+// The same for the record file.
 void RefuseRecordFileTarget(const std::string& target, const std::string& recordFile);
 
 // Why a file could not be written, for "could not write <file>: <why>":
-// that it is the record file, or the system's text for the error.
+// that it is an input (the record file...), or the system's text for the
+// error.
 std::string WriteFailureReason(const EInOutError& error);
 
 // Whether a new file can be created in folder, found by creating one: the

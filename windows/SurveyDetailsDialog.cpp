@@ -97,20 +97,31 @@ TdlgSurveyDetails::TdlgSurveyDetails(QWidget* parent)
 
 void TdlgSurveyDetails::SetDetails(const TSurveyDetails& details)
 {
-    edtSite->setText(FromLocal(details.Site));
-    edtCustomer->setText(FromLocal(details.Customer));
-    edtTechnician->setText(FromLocal(details.Technician));
-    memNotes->setPlainText(FromLocal(details.Notes));
+    edtSite->setText(FromStoredText(details.Site));
+    edtCustomer->setText(FromStoredText(details.Customer));
+    edtTechnician->setText(FromStoredText(details.Technician));
+    memNotes->setPlainText(FromStoredText(details.Notes));
     memExpectedIDs->setPlainText(FromLocal(ExpectedIDsText(details.ExpectedIDs)));
+    FSet = details;
+    // As the fields give them back (a notes field, for one, keeps no CR).
+    FShown = FieldTexts();
+}
+
+std::array<QString, 4> TdlgSurveyDetails::FieldTexts() const
+{
+    return {edtSite->text(), edtCustomer->text(), edtTechnician->text(), memNotes->toPlainText()};
 }
 
 TSurveyDetails TdlgSurveyDetails::Details() const
 {
     TSurveyDetails details;
-    details.Site = ToLocal(edtSite->text());
-    details.Customer = ToLocal(edtCustomer->text());
-    details.Technician = ToLocal(edtTechnician->text());
-    details.Notes = ToLocal(memNotes->toPlainText());
+    const std::array<QString, 4> texts = FieldTexts();
+    const std::array<const std::string*, 4> set = {&FSet.Site, &FSet.Customer, &FSet.Technician,
+                                                   &FSet.Notes};
+    const std::array<std::string*, 4> fields = {&details.Site, &details.Customer, &details.Technician,
+                                                &details.Notes};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        *fields[i] = texts[i] == FShown[i] ? *set[i] : ToStoredText(texts[i], *set[i]);
     details.ExpectedIDs = ParseExpectedIDs(ToLocal(memExpectedIDs->toPlainText())).IDs;
     return details;
 }

@@ -8,7 +8,9 @@
 #include "analysis/SurveyDetails.h"
 
 #include <QDialog>
+#include <QString>
 
+#include <array>
 #include <string>
 
 class QDialogButtonBox;
@@ -41,6 +43,9 @@ public:
 
     void SetDetails(const TSurveyDetails& details);
     // The fields as details; the expected IDs as far as they can be read.
+    // A text not edited since SetDetails gives back the very bytes it was
+    // set from, whatever their encoding (Latin-1 shown as such); an edited
+    // one keeps Latin-1 where it was and fits, and is UTF-8 otherwise.
     TSurveyDetails Details() const;
     // "Read from CSV...": the first column of a CSV file the user picks
     // takes the place of the expected IDs.
@@ -56,6 +61,12 @@ public:
 
 private:
     void UpdateExpectedCount();
+    // The texts of site, customer, technician and notes.
+    std::array<QString, 4> FieldTexts() const;
+
+    // The details as set, and the texts the fields showed of them.
+    TSurveyDetails FSet;
+    std::array<QString, 4> FShown;
 };
 
 // The survey details of recordFile in the dialog, modal over owner; true

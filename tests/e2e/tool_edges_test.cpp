@@ -154,11 +154,23 @@ TEST_F(ToolEdgesTest, TheSettingsFileGivesTheWindowsGapAndRepeats)
                               "30", "--ignore-repeats", "off"})
                              .Out);
 
-    // A settings file that is not there is a mistake, not the defaults.
-    const TCliResult missing = Cli({"report", records, "--settings", folder + "/tm-missing.ini"});
-    EXPECT_EQ(missing.Status, 2);
-    EXPECT_EQ(missing.Out, "");
-    EXPECT_NE(missing.Err.find(folder + "/tm-missing.ini"), std::string::npos) << missing.Err;
+    // A settings file or a details file that is not there is a mistake,
+    // not the defaults: told in one line naming it, as a file that cannot
+    // be read (status 1), not as a bad command line (2).
+    const std::string missingFile = folder + "/missing.ini";
+    const std::vector<std::vector<std::string>> missing = {
+        {"report", records, "--settings", missingFile},
+        {"timeline", records, "--settings", missingFile},
+        {"survey-report", records, "--pdf", folder + "/s.pdf", "--settings", missingFile},
+        {"survey-report", records, "--pdf", folder + "/s.pdf", "--details", missingFile},
+    };
+    for (const auto& args : missing) {
+        const TCliResult result = Cli(args);
+        EXPECT_EQ(result.Status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, "telmora-cli: " + args[args.size() - 2] + ": cannot read " + missingFile
+                                  + ": No such file or directory (error 2)\n");
+    }
 }
 
 TEST_F(ToolEdgesTest, UsageGoesWhereItIsWantedAndListsEveryCommand)

@@ -160,6 +160,44 @@ TEST_F(ToolSurveyReportTest, DetailsGivenElsewhereAndWithout)
     EXPECT_FALSE(fs::exists(temp / "x.pdf"));
 }
 
+TEST_F(ToolSurveyReportTest, ManySensorsThatNeedAttentionAreChartedUpToALimitWithANote)
+{
+    // 250 sensors heard once long before the end (lost), one heard to the
+    // end after a long gap: 251 that need attention.
+    std::string text;
+    for (int id = 1; id <= 250; ++id)
+        text += std::to_string(id) + ",100,70,False,False,0,,x\r\n";
+    text += "999,100,70,False,False,0,,x\r\n999,90000,70,False,False,0,,x\r\n";
+    const std::string many = temp.Write("many.crf", text);
+    const std::string pdf = temp / "many.pdf";
+    const TCliResult result = Report({many, "--pdf", pdf});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::vector<std::string> pages = PdfPages(pdf);
+    int chartPages = 0;
+    for (const std::string& page : pages)
+        chartPages += std::regex_search(page, std::regex("Sensor \\d+: Lost")) ? 1 : 0;
+    EXPECT_EQ(chartPages, 100);
+    EXPECT_LT(pages.size(), 120u);
+    const std::string all = PdfText(pdf);
+    EXPECT_NE(all.find("Charts of the 100 worst sensors that are not Good; 151 more are not charted"),
+              std::string::npos);
+    EXPECT_NE(all.find("... and 51 more: only the 200 worst are listed here"), std::string::npos);
+    // The sensor table still lists every sensor.
+    EXPECT_NE(all.find("\n250\n"), std::string::npos);
+}
+
+TEST_F(ToolSurveyReportTest, DetailsInLatin1ShowTheirCharacters)
+{
+    temp.Write("site-a.survey.ini", "\xEF\xBB\xBF[Survey]\r\nSite=Caf\xE9 M\xFCller\r\n");
+    const std::string pdf = temp / "latin.pdf";
+    const TCliResult result = Report({records, "--pdf", pdf});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("Caf\xC3\xA9 M\xC3\xBCller"), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
 TEST_F(ToolSurveyReportTest, FailureLeavesNothingHalfWritten)
 {
     // An existing report in a folder that cannot take a new file stays as it was.

@@ -254,7 +254,7 @@ private slots:
         bool refused = false;
         try {
             window->ExportCSV();
-        } catch (const ERecordFileTarget&) {
+        } catch (const EInputFileTarget&) {
             refused = true;
         }
         QVERIFY(refused);

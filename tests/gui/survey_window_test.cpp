@@ -287,6 +287,37 @@ private slots:
         QCOMPARE(FileBytes(Path("site-a.survey.ini")), before);
     }
 
+    // Details saved by an older editor in Latin-1, behind another's
+    // byte-order mark: shown as their characters, and saved back byte for
+    // byte unless edited.
+    void detailsInLatin1KeepTheirBytes()
+    {
+        const std::string original = "\xEF\xBB\xBF[Survey]\r\nSite=\"Caf\xE9 M\xFCller\"\r\n"
+                                     "Customer=\"Gr\xFCn AG\"\r\nTechnician=\"\"\r\nNotes=\"Tor \xE9\\r\\nzu\"\r\n"
+                                     "ExpectedIDs=1-3\r\n";
+        const QString path = Path("latin.survey.ini");
+        WriteFile(path, original);
+        TdlgSurveyDetails dialog;
+        dialog.FileName = Local(path);
+        std::vector<std::string> problems;
+        dialog.SetDetails(ReadSurveyDetails(dialog.FileName, &problems));
+        QVERIFY(problems.empty());
+        QCOMPARE(dialog.edtSite->text(), QString::fromUtf8("Caf\xC3\xA9 M\xC3\xBCller"));
+        QCOMPARE(dialog.memNotes->toPlainText(), QString::fromUtf8("Tor \xC3\xA9\nzu"));
+        dialog.accept();
+        QCOMPARE(FileBytes(path).toStdString(), original);
+
+        // One text edited: it stays Latin-1, the others keep their bytes.
+        dialog.SetDetails(ReadSurveyDetails(dialog.FileName));
+        dialog.edtCustomer->setText(QString::fromUtf8("Gr\xC3\xBCn & S\xC3\xB6hne"));
+        dialog.edtTechnician->setText(QString::fromUtf8("\xE2\x82\xAC-Team"));
+        const TSurveyDetails edited = dialog.Details();
+        QCOMPARE(edited.Site, std::string("Caf\xE9 M\xFCller"));
+        QCOMPARE(edited.Customer, std::string("Gr\xFCn & S\xF6hne"));
+        QCOMPARE(edited.Technician, std::string("\xE2\x82\xAC-Team"));
+        QCOMPARE(edited.Notes, std::string("Tor \xE9\r\nzu"));
+    }
+
     void expectedIDsFromCsv()
     {
         TdlgSurveyDetails dialog;

@@ -43,6 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         TArgumentCase{{"--", "-odd.crf"}, false, false, "-odd.crf", false},
         TArgumentCase{{"--", "--help"}, false, false, "--help", false},
         TArgumentCase{{"--records", "x.crf"}, false, false, "x.crf", true},
+        TArgumentCase{{"--bogus-option"}, false, false, "", true},
+        // Qt's own options, with their values, are Qt's.
+        TArgumentCase{{"-platform", "offscreen", "day.crf"}, false, false, "day.crf", false},
+        TArgumentCase{{"--platform", "offscreen", "day.crf"}, false, false, "day.crf", false},
+        TArgumentCase{{"day.crf", "-style=fusion", "-reverse"}, false, false, "day.crf", false},
+        TArgumentCase{{"-style", "fusion", "--help"}, true, false, "", false},
+        TArgumentCase{{"--", "-platform"}, false, false, "-platform", false},
+        // Without its value an option of Qt's is a mistake.
+        TArgumentCase{{"day.crf", "-platform"}, false, false, "day.crf", true},
+        TArgumentCase{{"-stylo=fusion"}, false, false, "", true},
         TArgumentCase{{"a.crf", "b.crf"}, false, false, "a.crf", true}));
 
 TEST(CommandLineUsage, NamesEveryOptionTheParserTakes)

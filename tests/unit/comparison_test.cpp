@@ -269,7 +269,7 @@ TEST_F(ComparisonTest, TheCsvIsWrittenWholeAndNeverOverARecordFile)
     const auto rows = SortedComparisonRows(comparison, 0, true);
     for (const std::string& target : {before, after}) {
         EXPECT_THROW(WriteComparisonCsv(target, comparison, rows, TimeFormat, DefaultFormatSettings()),
-                     ERecordFileTarget);
+                     EInputFileTarget);
     }
     EXPECT_EQ(ReadFileBytes(before), CompareFixtureBeforeText());
     EXPECT_EQ(ReadFileBytes(after), CompareFixtureAfterText());

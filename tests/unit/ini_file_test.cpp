@@ -98,6 +98,19 @@ TEST_F(IniFileTest, ReadsBooleansAndStrings)
     EXPECT_EQ(IniReadString(path, "Comms", "missing", "d"), "d");
 }
 
+TEST_F(IniFileTest, AByteOrderMarkBeforeTheFirstSectionIsReadAndKept)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    Store(bom + "[Comms]\r\nPort=7\r\n");
+    EXPECT_EQ(IniReadInteger(path, "Comms", "Port", 1), 7);
+    IniWriteInteger(path, "Comms", "Port", 8);
+    IniWriteInteger(path, "Other", "Key", 2);
+    EXPECT_EQ(ReadFileBytes(path), bom + "[Comms]\r\nPort=8\r\n\r\n[Other]\r\nKey=2\r\n");
+    // Elsewhere those bytes are no mark.
+    Store("[Comms]\r\n" + bom + "Port=7\r\n");
+    EXPECT_EQ(IniReadInteger(path, "Comms", "Port", 1), 1);
+}
+
 TEST_F(IniFileTest, UnreadableFileGivesTheDefault)
 {
     EXPECT_EQ(IniReadInteger(folder + "/missing/tm.ini", "Comms", "Port", 4), 4);

@@ -110,6 +110,80 @@ TEST(SurveyDetailsTest, HandEditedIDsThatCannotBeReadAreTold)
     EXPECT_NE(problems[0].find("'x7'"), std::string::npos);
 }
 
+TEST(SurveyDetailsTest, BytesOfAnyEncodingAndAByteOrderMarkAreKept)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    // Latin-1 e-acute and u-umlaut, as an older editor saves them, behind
+    // the byte-order mark of another; other entries to keep.
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string original = bom + "[Survey]\r\nSite=\"Caf\xE9 M\xFCller\"\r\nExpectedIDs=7-9\r\n"
+                                       "Extra=kept\r\n";
+    const std::string path = temp.Write("s.survey.ini", original);
+    std::vector<std::string> problems;
+    TSurveyDetails details = ReadSurveyDetails(path, &problems);
+    EXPECT_EQ(details.Site, "Caf\xE9 M\xFCller");
+    EXPECT_EQ(details.ExpectedIDs, (IDs{7, 8, 9}));
+    EXPECT_EQ(problems, std::vector<std::string>{});
+
+    // Written back with one text changed: the mark, the Latin-1 bytes and
+    // the other entries stay as they were.
+    details.Customer = "Stra\xC3\x9F" "e AG";
+    WriteSurveyDetails(path, details);
+    const std::string written = ReadFileBytes(path);
+    EXPECT_EQ(written.substr(0, bom.size() + 8), bom + "[Survey]");
+    EXPECT_NE(written.find("Site=\"Caf\xE9 M\xFCller\"\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("Customer=\"Stra\xC3\x9F" "e AG\"\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("Extra=kept\r\n"), std::string::npos);
+    EXPECT_EQ(ReadSurveyDetails(path), details);
+}
+
+TEST(SurveyDetailsTest, WhatIsNotReadIsToldWithTheFileAndLine)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    struct Case {
+        std::string content;
+        std::vector<std::string> said; // each problem's start after the file name
+        std::string site;
+    };
+    const std::vector<Case> cases = {
+        {"[Survey\nSite=North\n", {":1: '[Survey' cannot be read", ": there is no [Survey] section"}, ""},
+        {"Site=North\n", {": there is no [Survey] section"}, ""},
+        {"[Survey]\nSite=North\nthe gate is closed\n; a comment\n\n", {":3: 'the gate is closed' cannot be read"},
+         "North"},
+        {"\xEF\xBB\xBF[Survey]\r\nSite=North\r\n", {}, "North"},
+        {"", {}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = temp.Write("s.survey.ini", c.content);
+        std::vector<std::string> problems;
+        EXPECT_EQ(ReadSurveyDetails(path, &problems).Site, c.site) << c.content;
+        ASSERT_EQ(problems.size(), c.said.size()) << c.content;
+        for (std::size_t i = 0; i < problems.size(); ++i)
+            EXPECT_EQ(problems[i].substr(0, path.size() + c.said[i].size()), path + c.said[i]) << problems[i];
+    }
+}
+
+TEST(SurveyDetailsTest, AFileLargerThanDetailsCanBeIsNeitherReadNorReplaced)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    const std::string largeContent = "[Survey]\nSite=\"" + std::string(MaxSurveyDetailsBytes, 'x') + "\"\n";
+    const std::string large = temp.Write("large.survey.ini", largeContent);
+    // A link to a device without end is read no further than the limit.
+    const std::string endless = temp / "endless.survey.ini";
+    std::filesystem::create_symlink("/dev/zero", endless);
+    for (const std::string& path : {large, endless}) {
+        std::vector<std::string> problems;
+        EXPECT_EQ(ReadSurveyDetails(path, &problems), TSurveyDetails{});
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0], "Cannot read " + path + ": it is larger than 4 MiB, too large for survey details");
+        EXPECT_THROW(WriteSurveyDetails(path, TSurveyDetails{}), EInOutError);
+    }
+    EXPECT_EQ(ReadFileBytes(large), largeContent);
+}
+
 TEST(ExpectedIDsTest, EntriesRangesSeparatorsAndBadEntries)
 {
     struct TCase {

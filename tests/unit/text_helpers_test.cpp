@@ -19,6 +19,24 @@ TEST(TextHelpers, GetFieldOneCharacterSeparator)
         EXPECT_EQ(GetField(c.text, ",", c.index), c.expected) << c.text << " #" << c.index;
 }
 
+TEST(TextHelpers, Utf8IsToldFromOtherEncodings)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"plain ASCII", true},
+        {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xA1", true}, // two, three and four bytes
+        {"Caf\xE9", false},                                      // Latin-1
+        {"\xC3", false},                                         // cut short
+        {"\xC0\xAF", false},                                     // overlong
+        {"\xE0\x80\xAF", false},                                 // overlong
+        {"\xED\xA0\x80", false},                                 // a surrogate
+        {"\xF4\x90\x80\x80", false},                             // past U+10FFFF
+        {"\x80", false},                                         // a stray continuation
+    };
+    for (const auto& [text, utf8] : cases)
+        EXPECT_EQ(IsUtf8(text), utf8) << ShownText(text);
+}
+
 TEST(TextHelpers, GetFieldPathsAgree)
 {
     // The multi-character path must give what the one-character path gives.

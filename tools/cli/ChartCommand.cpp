@@ -11,9 +11,11 @@
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "outputs/DistributionChart.h"
+#include "support/ProductInfo.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
+#include "support/ProcessControl.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -54,10 +56,12 @@ void WritePdf(const TBarChart& chart, const std::string& fileName, const std::st
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setCreator(QString::fromLatin1(ProductShortName));
     printer.setDocName(QString::fromLocal8Bit(NameOf(recordFile).c_str()));
     PrintDistributionChartToPdf(printer, chart, fileName);
 }
+
+} // namespace
 
 int RunChart(const std::vector<std::string>& args)
 {
@@ -84,9 +88,9 @@ int RunChart(const std::vector<std::string>& args)
         haveKind = true;
         return {};
     });
-    parser.Text("--png", "a file name", pngFile);
-    parser.Text("--pdf", "a file name", pdfFile);
-    parser.Text("--csv", "a file name", csvFile);
+    parser.OutputFile("--png", pngFile);
+    parser.OutputFile("--pdf", pdfFile);
+    parser.OutputFile("--csv", csvFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     if (!haveSensor)
@@ -122,7 +126,7 @@ int RunChart(const std::vector<std::string>& args)
     if (pngFile.empty() && pdfFile.empty() && csvFile.empty()) {
         for (const std::string& line : lines)
             std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        FlushStandardOutput();
     }
     if (!csvFile.empty()) {
         write(csvFile, [&] {
@@ -143,11 +147,3 @@ int RunChart(const std::vector<std::string>& args)
     }
     return status;
 }
-
-const TCliCommandRegistration Registration({
-    ChartCommandName,
-    ChartCommandUsage,
-    RunChart,
-});
-
-} // namespace

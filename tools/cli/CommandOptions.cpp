@@ -3,8 +3,10 @@
 #include "analysis/ReportTable.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
 #include "tools/cli/Commands.h"
 
+#include <cstdio>
 #include <utility>
 
 TCommandOptions::TCommandOptions(std::string command)
@@ -15,11 +17,54 @@ TCommandOptions::TCommandOptions(std::string command)
 void TCommandOptions::RecordFile(std::string& fileName)
 {
     FRecordFile = &fileName;
+    FInputs.push_back({&fileName, "the record file"});
 }
 
 void TCommandOptions::SecondRecordFile(std::string& fileName)
 {
     FSecondRecordFile = &fileName;
+    FInputs.push_back({&fileName, "the record file"});
+}
+
+void TCommandOptions::OutputFile(std::string name, std::string& fileName)
+{
+    Text(std::move(name), "a file name", fileName);
+    FOutputs.push_back(&fileName);
+}
+
+void TCommandOptions::InputFile(std::string name, std::string what, std::string& fileName)
+{
+    Text(std::move(name), "a file name", fileName);
+    FInputs.push_back({&fileName, std::move(what)});
+}
+
+void TCommandOptions::ReadsStandardInput(std::string what)
+{
+    FStandardInput = std::move(what);
+}
+
+bool TCommandOptions::CheckOutput(const std::string& target) const
+{
+    // Standard output, a file of the shell's choosing, is checked the same way.
+    const bool standardOutput = target.empty();
+    const auto refuse = [&](const std::string& input, const std::string& what) {
+        if (standardOutput)
+            RefuseInputAsStandardOutput(input, what);
+        else
+            RefuseInputTarget(target, input, what);
+    };
+    try {
+        for (const TInput& input : FInputs)
+            refuse(*input.FileName, input.What);
+        if (FGapSettings != nullptr)
+            refuse(FSettingsFile, "the settings file");
+        if (!FStandardInput.empty())
+            refuse(StandardInputName, FStandardInput);
+    } catch (const EInOutError& refused) {
+        TellWriteFailure(standardOutput ? "standard output" : target, refused);
+        return false;
+    }
+    return true;
 }
 
 void TCommandOptions::GapOptions(TGapSettings& settings)
@@ -90,7 +135,7 @@ void TCommandOptions::Value(std::string name, std::string wanted,
 
 int TCommandOptions::ParseStatus() const
 {
-    return FHelpShown ? ExitOk : ExitUsage;
+    return FHelpShown ? ExitOk : FStatus;
 }
 
 bool TCommandOptions::Parse(const std::vector<std::string>& args)
@@ -149,8 +194,9 @@ bool TCommandOptions::Parse(const std::vector<std::string>& args)
         if (!FSettingsFile.empty()) {
             // A mistyped name must not quietly give the defaults.
             if (const int error = FileReadError(FSettingsFile); error != 0) {
-                PrintUsage("--settings: cannot read " + FSettingsFile + ": "
-                           + SystemErrorText(error));
+                std::fprintf(stderr, "telmora-cli: --settings: cannot read %s: %s\n",
+                             FSettingsFile.c_str(), SystemErrorText(error).c_str());
+                FStatus = ExitFailure;
                 return false;
             }
             *FGapSettings = ReadGapSettings(FSettingsFile);
@@ -159,6 +205,17 @@ bool TCommandOptions::Parse(const std::vector<std::string>& args)
             FGapSettings->GapSeconds = *FGapSeconds;
         if (FIgnoreRepeats)
             FGapSettings->IgnoreRepeats = *FIgnoreRepeats;
+    }
+    for (const std::string* output : FOutputs) {
+        if (!output->empty() && !CheckOutput(*output)) {
+            FStatus = ExitFailure;
+            return false;
+        }
+    }
+    // Whatever the command prints goes to standard output.
+    if (!CheckOutput({})) {
+        FStatus = ExitFailure;
+        return false;
     }
     return true;
 }

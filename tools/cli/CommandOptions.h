@@ -36,6 +36,14 @@ public:
     // "name VALUE", where VALUE must not be empty; wanted says what it
     // names ("a file name": "--csv needs a file name" when it is missing).
     void Text(std::string name, std::string wanted, std::string& value);
+    // "name FILE": a file the command writes. Parse refuses one that is a
+    // file the command reads (see CheckOutput).
+    void OutputFile(std::string name, std::string& fileName);
+    // "name FILE": a file the command reads besides the record files; what
+    // names it in messages ("the survey details").
+    void InputFile(std::string name, std::string what, std::string& fileName);
+    // The command reads standard input (what names it, as above).
+    void ReadsStandardInput(std::string what);
     // "name" alone sets flag.
     void Flag(std::string name, bool& flag);
     // "name VALUE", where take keeps VALUE and returns "", or returns the
@@ -46,8 +54,17 @@ public:
     // Reads args. A bad or unknown argument, or a missing record file,
     // prints the usage with the complaint to standard error: false then,
     // and the command ends with ExitUsage. "--help" prints the usage to
-    // standard output: false, with HelpShown() true (ExitOk).
+    // standard output: false, with HelpShown() true (ExitOk). A settings
+    // file that cannot be read, or an output file that is one of the
+    // inputs, is told in one line: false, and the command ends with
+    // ExitFailure.
     bool Parse(const std::vector<std::string>& args);
+    // Whether target may be written: false, after telling standard error
+    // "could not write TARGET: it is the record file FILE", when it is a
+    // file the command reads (by device and inode, whatever the spelling;
+    // "-" as the file standard input comes from). An empty target is
+    // standard output, which Parse checks too.
+    bool CheckOutput(const std::string& target) const;
     bool HelpShown() const { return FHelpShown; }
     // The file given with --settings; "" without one.
     const std::string& SettingsFile() const { return FSettingsFile; }
@@ -63,8 +80,17 @@ private:
         std::function<std::string(const std::string& value)> Take;
     };
 
+    struct TInput {
+        const std::string* FileName;
+        std::string What;
+    };
+
     std::string FCommand;
     std::vector<TOption> FOptions;
+    std::vector<TInput> FInputs;
+    std::vector<const std::string*> FOutputs;
+    std::string FStandardInput;
+    int FStatus = 2;
     std::string* FRecordFile = nullptr;
     std::string* FSecondRecordFile = nullptr;
     TGapSettings* FGapSettings = nullptr;

@@ -1,7 +1,12 @@
 #pragma once
 
-// The commands of telmora-cli. Each command file registers itself with
-// a static TCliCommandRegistration.
+// The commands of telmora-cli, listed in one table (CommandTable.cpp).
+//
+// telmora-cli comes as two programs (see CMakeLists.txt): the commands
+// that paint need Qt, whose libraries would cost every other command a
+// large part of its start-up. Both programs are built from the same
+// table: telmora-cli lists every command itself and hands a command that
+// paints over to telmora-cli-painting, which runs them all.
 
 #include "analysis/GapSettings.h"
 #include "support/Errors.h"
@@ -13,22 +18,56 @@
 #include <string>
 #include <vector>
 
-// Exit statuses shared by all commands.
+// Exit statuses shared by all commands: 0 done; 1 the command could not do
+// its work (a file that cannot be read or written, an output that would
+// replace an input, a record line that stops the load, a failed write to
+// standard output); 2 the command line cannot be used (an unknown
+// command or option, a bad or missing value).
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
+using TCliRun = int (*)(const std::vector<std::string>& args);
+
 struct TCliCommand {
     const char* Name;
     // One or more lines: "telmora-cli NAME [options]" and what it does.
-    const char* Usage;
-    // Gets the arguments after the command name.
-    int (*Run)(const std::vector<std::string>& args);
+    std::string Usage;
+    // Gets the arguments after the command name. Null in telmora-cli for
+    // a command that always paints.
+    TCliRun Run;
+    // Whether the command paints: always, or when one of PaintingOptions
+    // is given.
+    bool AlwaysPaints;
+    std::vector<std::string> PaintingOptions;
 };
 
-struct TCliCommandRegistration {
-    explicit TCliCommandRegistration(const TCliCommand& command);
-};
+// Every command, in the order of the usage.
+const std::vector<TCliCommand>& CliCommands();
+// Whether this program can paint (telmora-cli-painting).
+bool ThisProgramPaints();
+// Whether the command paints with these arguments.
+bool CommandPaints(const TCliCommand& command, const std::vector<std::string>& args);
+// Runs the command in telmora-cli-painting, which takes this program's
+// place; returns only when it cannot be started, after saying where it was
+// looked for.
+int HandOverToPainting(const std::string& command, const std::vector<std::string>& args);
+
+// The runs and usages of the commands, each in its command's file.
+int RunDecode(const std::vector<std::string>& args);
+extern const char* const DecodeUsage;
+int RunReport(const std::vector<std::string>& args);
+std::string ReportUsage();
+int RunExportRaw(const std::vector<std::string>& args);
+extern const char* const ExportRawUsage;
+int RunExportAll(const std::vector<std::string>& args);
+extern const char* const ExportAllUsage;
+std::string CompareUsage();
+std::string TimelineUsage();
+// Those of the commands that always paint, in telmora-cli-painting only.
+int RunChart(const std::vector<std::string>& args);
+int RunPrint(const std::vector<std::string>& args);
+int RunSurveyReport(const std::vector<std::string>& args);
 
 // After a mistake: the problem and the usage of every command on standard
 // error; returns ExitUsage.

@@ -8,6 +8,7 @@
 #include "outputs/CompareExport.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
+#include "support/ProcessControl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,10 +38,16 @@ void PrintComparisonTable(const TComparison& comparison,
         titles.push_back(column.Title);
     PrintTextTable(titles, rows, [](const TComparisonRow* row) { return ComparisonRowCells(*row); });
     std::printf("\n%s\n", ComparisonCountsText(comparison).c_str());
-    std::fflush(stdout);
+    FlushStandardOutput();
 }
 
-int RunCompare(const std::vector<std::string>& args)
+// Loads and compares the two files; without a CSV or PDF file prints the
+// comparison on standard output, otherwise writes the files asked for.
+int CompareSurveys(const TCompareOptions& options, TComparePdfWriter pdf);
+
+} // namespace
+
+int RunCompareCommand(const std::vector<std::string>& args, TComparePdfWriter pdf)
 {
     TCompareOptions options;
     TCommandOptions parser(CompareCommandName);
@@ -56,19 +63,23 @@ int RunCompare(const std::vector<std::string>& args)
     });
     bool descending = false;
     parser.Flag("--descending", descending);
-    parser.Text("--csv", "a file name", options.CsvFile);
-    parser.Text("--pdf", "a file name", options.PdfFile);
+    parser.OutputFile("--csv", options.CsvFile);
+    parser.OutputFile("--pdf", options.PdfFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     options.Ascending = !descending;
     if (options.FileA == "-" && options.FileB == "-")
         return PrintUsage("compare: standard input can be only one of the two files");
-    if (!options.PdfFile.empty())
-        return RunComparePdf(args, options);
-    return CompareSurveys(options, {});
+    if (!options.PdfFile.empty() && pdf == nullptr) {
+        std::fprintf(stderr, "telmora-cli: this program cannot write a PDF\n");
+        return ExitFailure;
+    }
+    return CompareSurveys(options, options.PdfFile.empty() ? nullptr : pdf);
 }
 
-const std::string CompareUsage =
+std::string CompareUsage()
+{
+    return
     "  telmora-cli compare A B [--csv OUT] [--pdf OUT] [--sort COLUMN] [--descending]\n"
     "                    [--settings TM.INI] [--gap SECONDS] [--ignore-repeats on|off]\n"
     "      Compare the record files A (before) and B (after), sensor by sensor: one\n"
@@ -80,16 +91,11 @@ const std::string CompareUsage =
     "      14 (default 0, Id), ascending unless --descending; --csv: the table as\n"
     "      CSV, the two files and spans in its first lines; --pdf: the printed\n"
     "      comparison. Both files are loaded with the same settings, as for report.";
+}
 
-const TCliCommandRegistration Registration({
-    CompareCommandName,
-    CompareUsage.c_str(),
-    RunCompare,
-});
+namespace {
 
-} // namespace
-
-int CompareSurveys(const TCompareOptions& options, const TComparePdfWriter& pdf)
+int CompareSurveys(const TCompareOptions& options, TComparePdfWriter pdf)
 {
     TRecordInput inputA;
     TRecordInput inputB;
@@ -125,7 +131,9 @@ int CompareSurveys(const TCompareOptions& options, const TComparePdfWriter& pdf)
             return ExitFailure;
         }
     }
-    if (pdf && !pdf(comparison, rows))
+    if (pdf != nullptr && !pdf(options, comparison, rows))
         return ExitFailure;
     return ExitOk;
 }
+
+} // namespace

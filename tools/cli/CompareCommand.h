@@ -9,7 +9,6 @@
 #include "tools/cli/Commands.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,15 +26,13 @@ inline constexpr const char* CompareCommandName = "compare";
 
 // Writes the PDF of a comparison, its rows in the order given; false after
 // telling standard error why it could not.
-using TComparePdfWriter =
-    std::function<bool(const TComparison& comparison, const std::vector<const TComparisonRow*>& rows)>;
+using TComparePdfWriter = bool (*)(const TCompareOptions& options, const TComparison& comparison,
+                                   const std::vector<const TComparisonRow*>& rows);
 
-// Loads and compares the two files; without a CSV or PDF file prints the
-// comparison on standard output, otherwise writes the files asked for
-// (pdf writes the PDF). Returns the command's exit status.
-int CompareSurveys(const TCompareOptions& options, const TComparePdfWriter& pdf);
+// The compare command. pdf writes the PDF; telmora-cli has none, and hands
+// a compare with --pdf over before it runs.
+int RunCompareCommand(const std::vector<std::string>& args, TComparePdfWriter pdf);
 
-// What compare does when a PDF is asked for: telmora-cli hands the whole
-// command over to telmora-cli-painting; that program paints. Each program
-// links its own.
-int RunComparePdf(const std::vector<std::string>& args, const TCompareOptions& options);
+// The PDF writer of telmora-cli-painting.
+bool WriteComparisonPdf(const TCompareOptions& options, const TComparison& comparison,
+                        const std::vector<const TComparisonRow*>& rows);

@@ -6,8 +6,8 @@
 
 #include "outputs/ComparePrint.h"
 #include "outputs/PrinterSurface.h"
+#include "support/ProductInfo.h"
 #include "support/KestrixBasicLibrary.h"
-#include "support/WholeFile.h"
 #include "support/ui/LocalText.h"
 
 #include <QPageSize>
@@ -15,36 +15,25 @@
 
 #include <cstdio>
 
-int RunComparePdf(const std::vector<std::string>&, const TCompareOptions& options)
+bool WriteComparisonPdf(const TCompareOptions& options, const TComparison& comparison,
+                        const std::vector<const TComparisonRow*>& rows)
 {
-    return CompareSurveys(options, [&options](const TComparison& comparison,
-                                              const std::vector<const TComparisonRow*>& rows) {
-        try {
-            // Told before Qt starts, which has things of its own to say.
-            RefuseRecordFileTarget(options.PdfFile, comparison.A.FileName);
-            RefuseRecordFileTarget(options.PdfFile, comparison.B.FileName);
-        } catch (const EInOutError& failure) {
-            TellWriteFailure(options.PdfFile, failure);
-            return false;
-        }
-        const TPaintingSession session;
-        const TFormatSettings settings = LocaleFormatSettings();
-        const TPrintJob job =
-            ComparisonPrintJob(comparison, BuildReportTimeFormat(settings), settings, Now());
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(LocalePaperSize());
-        printer.setPageOrientation(QPageLayout::Landscape);
-        printer.setCreator(QStringLiteral("Telmora"));
-        printer.setDocName(QStringLiteral("Comparison"));
-        try {
-            TPrinterSurface surface(printer, options.PdfFile);
-            PrintReport(surface, ComparisonPrintTable(rows), job);
-            surface.Finish();
-        } catch (const EInOutError& failure) {
-            TellWriteFailure(options.PdfFile, failure);
-            return false;
-        }
-        return true;
-    });
+    const TPaintingSession session;
+    const TFormatSettings settings = LocaleFormatSettings();
+    const TPrintJob job = ComparisonPrintJob(comparison, BuildReportTimeFormat(settings), settings, Now());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(LocalePaperSize());
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setCreator(QString::fromLatin1(ProductShortName));
+    printer.setDocName(QStringLiteral("Comparison"));
+    try {
+        TPrinterSurface surface(printer, options.PdfFile);
+        PrintReport(surface, ComparisonPrintTable(rows), job);
+        surface.Finish();
+    } catch (const EInOutError& failure) {
+        TellWriteFailure(options.PdfFile, failure);
+        return false;
+    }
+    return true;
 }

@@ -7,12 +7,10 @@
 #include "acquisition/PacketDecoder.h"
 #include "records/Coverage.h"
 #include "records/Recorder.h"
+#include "support/ProcessControl.h"
 
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
-
-namespace {
 
 int RunDecode(const std::vector<std::string>& args)
 {
@@ -26,7 +24,8 @@ int RunDecode(const std::vector<std::string>& args)
         fixedNow = now;
         return {};
     });
-    parser.Text("--records", "a file name", recordsFile);
+    parser.OutputFile("--records", recordsFile);
+    parser.ReadsStandardInput("the receiver input");
     if (!parser.Parse(args))
         return parser.ParseStatus();
 
@@ -52,7 +51,7 @@ int RunDecode(const std::vector<std::string>& args)
     char chunk[65536];
     int status = ExitOk;
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        const long n = ReadStandardInput(chunk, sizeof chunk);
         if (n < 0) {
             std::perror("telmora-cli: reading standard input");
             status = ExitFailure;
@@ -65,10 +64,10 @@ int RunDecode(const std::vector<std::string>& args)
         const bool wasFailing = recorder.Failing();
         if (!recorder.Write() && !wasFailing)
             std::fprintf(stderr, "telmora-cli: %s\n", recorder.FailureMessage().c_str());
-        std::fflush(stdout);
+        FlushStandardOutput();
     }
     const std::string lost = recorder.Finish();
-    std::fflush(stdout);
+    FlushStandardOutput();
     if (!lost.empty()) {
         std::fprintf(stderr, "telmora-cli: %s\n", lost.c_str());
         status = ExitFailure;
@@ -80,13 +79,8 @@ int RunDecode(const std::vector<std::string>& args)
     return status;
 }
 
-const TCliCommandRegistration Registration({
-    "decode",
+const char* const DecodeUsage =
     "  telmora-cli decode [--now \"YYYY-MM-DD hh:nn:ss\"] [--records FILE]\n"
     "      Decode receiver lines from standard input; print the live log lines and,\n"
     "      with --records, append one record line per transmission to FILE.\n"
-    "      --now fixes the clock for every line.",
-    RunDecode,
-});
-
-} // namespace
+    "      --now fixes the clock for every line.";

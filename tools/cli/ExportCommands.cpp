@@ -9,6 +9,7 @@
 #include "analysis/SensorSummaries.h"
 #include "outputs/Exports.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/ProcessControl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,10 +31,10 @@ void WriteFiles(const TRecordInput& input, const std::vector<TRawExportTarget>& 
     try {
         ExportRawData(input.Path(), targets, BuildReportTimeFormat(settings), settings, events);
     } catch (const std::exception& error) {
-        std::fflush(stdout);
+        FlushStandardOutput();
         throw std::runtime_error(input.Shown(error.what()));
     }
-    std::fflush(stdout);
+    FlushStandardOutput();
 }
 
 // Whether the record file has a line of the sensor. A file whose load
@@ -53,6 +54,8 @@ bool SensorHasLines(const TRecordInput& input, std::int32_t sensorID)
     return found;
 }
 
+} // namespace
+
 int RunExportRaw(const std::vector<std::string>& args)
 {
     std::string fileName;
@@ -62,7 +65,7 @@ int RunExportRaw(const std::vector<std::string>& args)
     TCommandOptions parser("export-raw");
     parser.RecordFile(fileName);
     parser.SensorOption(sensorID, haveSensor);
-    parser.Text("--out", "a file name", outFile);
+    parser.OutputFile("--out", outFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     if (!haveSensor)
@@ -114,22 +117,22 @@ int RunExportAll(const std::vector<std::string>& args)
     // file itself, whatever its name.
     const std::vector<std::string> stale = StaleSensorExports(folder, input.Path());
     const std::vector<TRawExportTarget> targets = SensorExportTargets(folder, ids);
+    for (const TRawExportTarget& target : targets) {
+        if (!parser.CheckOutput(target.FileName))
+            return ExitFailure;
+    }
     WriteFiles(input, targets);
     DeleteStaleSensorExports(stale, targets);
     return ExitOk;
 }
 
-const TCliCommandRegistration ExportRawRegistration({
-    "export-raw",
+const char* const ExportRawUsage =
     "  telmora-cli export-raw FILE --sensor ID --out OUT\n"
     "      Write every line of sensor ID in the record file FILE, repeats\n"
     "      included, to OUT as the report window's \"Export raw data\" does.\n"
-    "      A sensor with no lines in FILE is an error: nothing is written.",
-    RunExportRaw,
-});
+    "      A sensor with no lines in FILE is an error: nothing is written.";
 
-const TCliCommandRegistration ExportAllRegistration({
-    "export-all",
+const char* const ExportAllUsage =
     "  telmora-cli export-all FILE [--dir DIR] [--settings TM.INI] [--gap SECONDS]\n"
     "                         [--ignore-repeats on|off]\n"
     "      As the report window's \"Export all raw data\": write\n"
@@ -139,8 +142,4 @@ const TCliCommandRegistration ExportAllRegistration({
     "      file cannot be written.\n"
     "      DIR is needed when FILE is standard input or a pipe. --settings, --gap\n"
     "      and --ignore-repeats: as for report (the sensors listed).\n"
-    "      Prints the name of each file written.",
-    RunExportAll,
-});
-
-} // namespace
+    "      Prints the name of each file written.";

@@ -1,10 +1,8 @@
 #pragma once
 
-// telmora-cli comes as two programs (see CMakeLists.txt): the commands that
-// paint need Qt, whose libraries would cost every other command a large
-// part of its start-up. Their names and usage are known to both programs,
-// so that telmora-cli lists every command itself and hands only these
-// over to telmora-cli-painting.
+// The names and usage of the commands that always paint: known to both
+// programs, so that telmora-cli lists them itself (see Commands.h); their
+// runs are in telmora-cli-painting only.
 
 inline constexpr const char* ChartCommandName = "chart";
 inline constexpr const char* ChartCommandUsage =

@@ -11,6 +11,7 @@
 #include "outputs/PrinterSurface.h"
 #include "outputs/ReportPrint.h"
 #include "outputs/SurveyReport.h"
+#include "support/ProductInfo.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr int MaxCopies = 999;
+
+} // namespace
 
 int RunPrint(const std::vector<std::string>& args)
 {
@@ -45,7 +48,7 @@ int RunPrint(const std::vector<std::string>& args)
         return "--copies wants a number from 1 to " + std::to_string(MaxCopies) + ", not '"
                + value + "'";
     });
-    parser.Text("--pdf", "a file name", pdfFile);
+    parser.OutputFile("--pdf", pdfFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     if (pdfFile.empty())
@@ -73,7 +76,7 @@ int RunPrint(const std::vector<std::string>& args)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(LocaleReportPaper());
     printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setCreator(QString::fromLatin1(ProductShortName));
     printer.setDocName(FromLocal(std::filesystem::path(fileName).filename().string()));
     // Named byte for byte as given; written whole, or the old file stays.
     try {
@@ -87,11 +90,3 @@ int RunPrint(const std::vector<std::string>& args)
     }
     return ExitOk;
 }
-
-const TCliCommandRegistration Registration({
-    PrintCommandName,
-    PrintCommandUsage,
-    RunPrint,
-});
-
-} // namespace

@@ -13,16 +13,13 @@
 #include "records/SummaryLimits.h"
 #include "support/FileStamp.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/ProcessControl.h"
 #include "support/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <csignal>
 #include <cstring>
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 
 void PrintTableLine(std::string& text, const std::string* cells, std::size_t count,
                     const std::vector<std::size_t>& widths)
@@ -76,36 +73,15 @@ bool PrintReport(const TReportOptions& options)
     const auto rows = SortedReportRows(options.Column, options.Ascending);
     std::printf("%s\n\n", ReportSpanText(BuildReportTimeFormat(settings), settings).c_str());
     PrintTable(columns, rows);
-    std::fflush(stdout);
+    FlushStandardOutput();
 
     if (options.CsvFile.empty())
         return true;
-    std::string why;
-    if (IsSameFile(options.CsvFile, options.FileName))
-        why = "it is the record file " + options.FileName;
-    else if (!SaveLinesToFile(options.CsvFile, ReportTableLines(columns, rows)))
-        why = std::strerror(errno);
-    if (why.empty())
+    if (SaveLinesToFile(options.CsvFile, ReportTableLines(columns, rows)))
         return true;
-    std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", options.CsvFile.c_str(), why.c_str());
+    std::fprintf(stderr, "telmora-cli: could not write %s: %s\n", options.CsvFile.c_str(),
+                 std::strerror(errno));
     return false;
-}
-
-volatile std::sig_atomic_t Interrupted = 0;
-
-void Interrupt(int)
-{
-    Interrupted = 1;
-}
-
-// Sleeps for seconds, or less when interrupted.
-void Pause(double seconds)
-{
-    timespec rest{};
-    rest.tv_sec = static_cast<std::time_t>(seconds);
-    rest.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
-    while (!Interrupted && ::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-    }
 }
 
 // Prints the report, then again each time the file has changed, until
@@ -116,18 +92,14 @@ int FollowReport(const TReportOptions& options)
 {
     TRecordInput input;
     input.UseFile(options.FileName);
-    struct sigaction action{};
-    action.sa_handler = Interrupt;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: the pause ends at once.
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    CatchStopSignals();
+    const bool terminal = StandardOutputIsTerminal();
 
     bool first = true;
     bool printed = false;
     TFileStamp seen;
-    while (!Interrupted) {
+    // Standard output that takes no more (a full disk) ends the command.
+    while (!StopRequested() && !StandardOutputFailed()) {
         const TFileStamp now = ReadFileStamp(options.FileName);
         if (first || now != seen) {
             seen = now;
@@ -144,11 +116,12 @@ int FollowReport(const TReportOptions& options)
                 printed = true;
             }
         }
-        Pause(options.EverySeconds);
+        PauseSeconds(options.EverySeconds);
     }
-    std::fflush(stdout);
     return ExitOk;
 }
+
+} // namespace
 
 int RunReport(const std::vector<std::string>& args)
 {
@@ -168,7 +141,7 @@ int RunReport(const std::vector<std::string>& args)
         everyGiven = true;
         return {};
     });
-    parser.Text("--csv", "a file name", options.CsvFile);
+    parser.OutputFile("--csv", options.CsvFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     if (everyGiven && !options.Follow)
@@ -190,7 +163,9 @@ int RunReport(const std::vector<std::string>& args)
     return PrintReport(options) ? ExitOk : ExitFailure;
 }
 
-const std::string ReportUsage =
+std::string ReportUsage()
+{
+    return
     "  telmora-cli report FILE [--settings TM.INI] [--gap SECONDS]\n"
     "                     [--ignore-repeats on|off] [--sort COLUMN] [--descending]\n"
     "                     [--csv OUT] [--follow [--every SECONDS]]\n"
@@ -206,11 +181,4 @@ const std::string ReportUsage =
     "      --csv: also write the table to OUT as the report window exports it;\n"
     "      --follow: print the report again whenever FILE changes, until\n"
     "      interrupted, looking every SECONDS (0.1 to 3600, default 1).";
-
-const TCliCommandRegistration Registration({
-    "report",
-    ReportUsage.c_str(),
-    RunReport,
-});
-
-} // namespace
+}

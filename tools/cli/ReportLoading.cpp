@@ -5,15 +5,13 @@
 #include "analysis/SensorSummaries.h"
 #include "support/FileDescriptor.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/ProcessControl.h"
+#include "support/WholeFile.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 bool CheckRecordFileReadable(const std::string& fileName)
@@ -38,33 +36,8 @@ constexpr std::size_t CopyChunkBytes = 1 << 20;
 
 bool TRecordInput::IsStreamName(const std::string& name)
 {
-    if (name == "-")
-        return true;
-    struct stat info{};
-    return ::stat(name.c_str(), &info) == 0
-           && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode));
+    return name == StandardInputName || IsStreamFile(name);
 }
-
-namespace {
-
-// An unlinked file in the temporary folder; not open (errno set) when there
-// is none.
-TFileDescriptor UnnamedTemporaryFile()
-{
-    const char* folder = std::getenv("TMPDIR");
-    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-    TFileDescriptor file(::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (file.IsOpen() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return file;
-    // A file system without O_TMPFILE: a named file, removed at once.
-    std::string pattern = where + "/telmora-cli-XXXXXX";
-    TFileDescriptor named(::mkstemp(pattern.data()));
-    if (named.IsOpen())
-        RemoveFile(pattern);
-    return named;
-}
-
-} // namespace
 
 bool TRecordInput::Open(const std::string& name)
 {
@@ -73,9 +46,7 @@ bool TRecordInput::Open(const std::string& name)
     if (!IsStreamName(name))
         return CheckRecordFileReadable(name);
 
-    const bool standardInput = name == "-";
-    TFileDescriptor source(standardInput ? ::dup(STDIN_FILENO)
-                                         : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    TFileDescriptor source = OpenStreamForReading(name, name == StandardInputName);
     if (!source.IsOpen()) {
         std::fprintf(stderr, "telmora-cli: %s: %s\n", name.c_str(), std::strerror(errno));
         return false;
@@ -89,9 +60,7 @@ bool TRecordInput::Open(const std::string& name)
     // Copied a piece at a time: a stream may be far larger than memory.
     std::vector<char> chunk(CopyChunkBytes);
     for (;;) {
-        const ssize_t got = ::read(source.Get(), chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
+        const long got = ReadSome(source.Get(), chunk.data(), chunk.size());
         if (got < 0) {
             std::fprintf(stderr, "telmora-cli: %s: %s\n", name.c_str(), std::strerror(errno));
             return false;
@@ -107,7 +76,7 @@ bool TRecordInput::Open(const std::string& name)
             return false;
         }
     }
-    FPath = "/proc/self/fd/" + std::to_string(FCopy.Get());
+    FPath = OpenFilePath(FCopy.Get());
     return true;
 }
 

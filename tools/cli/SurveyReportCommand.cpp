@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace {
-
 int RunSurveyReport(const std::vector<std::string>& args)
 {
     std::string fileName;
@@ -30,8 +28,8 @@ int RunSurveyReport(const std::vector<std::string>& args)
     TCommandOptions parser(SurveyReportCommandName);
     parser.RecordFile(fileName);
     parser.GapOptions(gapSettings);
-    parser.Text("--pdf", "a file name", pdfFile);
-    parser.Text("--details", "a file name", detailsFile);
+    parser.OutputFile("--pdf", pdfFile);
+    parser.InputFile("--details", "the survey details", detailsFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     if (pdfFile.empty())
@@ -46,6 +44,9 @@ int RunSurveyReport(const std::vector<std::string>& args)
         }
     } else if (!TRecordInput::IsStreamName(fileName)) {
         detailsFile = SurveyDetailsFileName(fileName);
+        // The record file's own details are an input too.
+        if (!parser.CheckOutput(pdfFile))
+            return ExitFailure;
     }
     TRecordInput input;
     if (!input.Open(fileName))
@@ -82,11 +83,3 @@ int RunSurveyReport(const std::vector<std::string>& args)
     }
     return ExitOk;
 }
-
-const TCliCommandRegistration Registration({
-    SurveyReportCommandName,
-    SurveyReportCommandUsage,
-    RunSurveyReport,
-});
-
-} // namespace

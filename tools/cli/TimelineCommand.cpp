@@ -13,16 +13,13 @@
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
+#include "support/ProcessControl.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
-
-int (*TimelinePainter)(const TTimeline&, const std::vector<std::size_t>&, const TTimelineFiles&) =
-    nullptr;
-int (*TimelineHandOver)(const std::vector<std::string>&) = nullptr;
 
 namespace {
 
@@ -127,7 +124,9 @@ void PrintSummary(const TTimeline& timeline, const std::vector<std::size_t>& row
     }
 }
 
-int RunTimeline(const std::vector<std::string>& args)
+} // namespace
+
+int RunTimelineCommand(const std::vector<std::string>& args, TTimelinePainter painter)
 {
     std::string fileName;
     TTimelineFiles files;
@@ -146,14 +145,12 @@ int RunTimeline(const std::vector<std::string>& args)
                    + ", not '" + value + "'";
         return {};
     });
-    parser.Text("--png", "a file name", files.Png);
-    parser.Text("--pdf", "a file name", files.Pdf);
-    parser.Text("--csv", "a file name", csvFile);
+    parser.OutputFile("--png", files.Png);
+    parser.OutputFile("--pdf", files.Pdf);
+    parser.OutputFile("--csv", csvFile);
     if (!parser.Parse(args))
         return parser.ParseStatus();
     const bool paints = !files.Png.empty() || !files.Pdf.empty();
-    if (paints && TimelinePainter == nullptr && TimelineHandOver != nullptr)
-        return TimelineHandOver(args);
 
     TRecordInput input;
     if (!input.Open(fileName))
@@ -209,13 +206,13 @@ int RunTimeline(const std::vector<std::string>& args)
         } else {
             PrintSummary(timeline, rows, shownSeconds);
         }
-        std::fflush(stdout);
+        FlushStandardOutput();
         if (paints) {
-            if (TimelinePainter == nullptr) {
+            if (painter == nullptr) {
                 std::fprintf(stderr, "telmora-cli: this program cannot paint the timeline\n");
                 return ExitFailure;
             }
-            const int painted = TimelinePainter(timeline, rows, files);
+            const int painted = painter(timeline, rows, files);
             if (painted != ExitOk)
                 status = painted;
         }
@@ -227,7 +224,9 @@ int RunTimeline(const std::vector<std::string>& args)
     }
 }
 
-const std::string TimelineUsage =
+std::string TimelineUsage()
+{
+    return
     "  telmora-cli timeline FILE [--bin SECONDS] [--png OUT] [--pdf OUT] [--csv OUT]\n"
     "                       [--settings TM.INI] [--gap SECONDS] [--ignore-repeats on|off]\n"
     "                       [--sort COLUMN] [--descending]\n"
@@ -241,11 +240,4 @@ const std::string TimelineUsage =
     "      --bin: bin width, 1 to " + std::to_string(MaxBinSeconds)
     + " s (default: chosen from the data span);\n"
     "      --settings, --gap, --ignore-repeats, --sort, --descending as for report.";
-
-const TCliCommandRegistration Registration({
-    TimelineCommandName,
-    TimelineUsage.c_str(),
-    RunTimeline,
-});
-
-} // namespace
+}

@@ -6,6 +6,7 @@
 #include "tools/cli/TimelineCommand.h"
 
 #include "outputs/TimelinePainting.h"
+#include "support/ProductInfo.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
@@ -19,7 +20,9 @@
 namespace {
 
 
-int PaintFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
+} // namespace
+
+int PaintTimelineFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
                const TTimelineFiles& files)
 {
     const TPaintingSession session;
@@ -44,13 +47,9 @@ int PaintFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
         write(files.Pdf, [&] {
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setCreator(QStringLiteral("Telmora"));
+            printer.setCreator(QString::fromLatin1(ProductShortName));
             printer.setDocName(view.Title);
             PrintTimelineToPdf(printer, timeline, view, files.Pdf);
         });
     return status;
 }
-
-const bool Paints = (TimelinePainter = PaintFiles, true);
-
-} // namespace

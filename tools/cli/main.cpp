@@ -2,42 +2,85 @@
 
 #include "tools/cli/Commands.h"
 
+#include "support/ProcessControl.h"
+#include "support/TemporaryFiles.h"
 #include "support/WholeFile.h"
 
+#include <algorithm>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <map>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::map<std::string, TCliCommand>& Commands()
-{
-    static std::map<std::string, TCliCommand> commands;
-    return commands;
-}
-
-} // namespace
-
-TCliCommandRegistration::TCliCommandRegistration(const TCliCommand& command)
-{
-    Commands()[command.Name] = command;
-}
 
 namespace {
 
 void WriteUsage(std::FILE* out)
 {
     std::fprintf(out, "usage:\n");
-    for (const auto& [name, command] : Commands())
-        std::fprintf(out, "%s\n", command.Usage);
-    std::fprintf(out, "  telmora-cli --help\n      This text.\n");
+    for (const TCliCommand& command : CliCommands())
+        std::fprintf(out, "%s\n", command.Usage.c_str());
+    std::fprintf(out,
+                 "  telmora-cli --help\n"
+                 "      This text.\n"
+                 "\n"
+                 "Exit status: 0 done; 1 the command could not do its work (a file that\n"
+                 "cannot be read or written, an output that would replace one of the\n"
+                 "command's inputs, a record line that stops the load, a failed write to\n"
+                 "standard output); 2 the command line cannot be used (an unknown command\n"
+                 "or option, a bad or missing value).\n");
+}
+
+const TCliCommand* FindCommand(const std::string& name)
+{
+    const auto& commands = CliCommands();
+    const auto found = std::find_if(commands.begin(), commands.end(),
+                                    [&name](const TCliCommand& c) { return name == c.Name; });
+    return found == commands.end() ? nullptr : &*found;
+}
+
+int RunCommand(const TCliCommand& command, const std::vector<std::string>& args)
+{
+    if (CommandPaints(command, args) && !ThisProgramPaints())
+        return HandOverToPainting(command.Name, args);
+    try {
+        return command.Run(args);
+    } catch (const std::exception& error) {
+        FlushStandardOutput();
+        std::fprintf(stderr, "telmora-cli: %s\n", error.what());
+        return ExitFailure;
+    }
+}
+
+// What was written to standard output must have arrived: a full disk or a
+// file size limit there ends the command with a failure, as it would for
+// a file named on the command line.
+int FinishStandardOutput(int status)
+{
+    int error = 0;
+    if (CloseStandardOutput(error))
+        return status;
+    std::fprintf(stderr, "telmora-cli: could not write standard output: %s\n",
+                 error != 0 ? std::strerror(error) : "write error");
+    return status == ExitOk ? ExitFailure : status;
 }
 
 } // namespace
+
+bool CommandPaints(const TCliCommand& command, const std::vector<std::string>& args)
+{
+    if (command.AlwaysPaints)
+        return true;
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (std::find(command.PaintingOptions.begin(), command.PaintingOptions.end(), arg)
+            != command.PaintingOptions.end())
+            return true;
+    }
+    return false;
+}
 
 void TellWriteFailure(const std::string& fileName, const EInOutError& failure)
 {
@@ -56,7 +99,7 @@ int PrintUsage(const std::string& problem)
 void PrintHelp()
 {
     WriteUsage(stdout);
-    std::fflush(stdout);
+    FlushStandardOutput();
 }
 
 int main(int argc, char** argv)
@@ -65,22 +108,19 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     // A write beyond the file size limit must fail (EFBIG) rather than end
     // the program between a partial write and its rollback.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const std::string name = argc < 2 ? "" : argv[1];
-    const auto found = Commands().find(name);
+    FailWritesBeyondSizeLimit();
+    // Stopped by a signal, the command takes its unfinished files with it.
+    RemoveTemporaryFilesOnStopSignals();
     if (argc < 2)
         return PrintUsage("no command given");
+    const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintHelp();
-        return ExitOk;
+        return FinishStandardOutput(ExitOk);
     }
-    if (found == Commands().end())
+    const TCliCommand* command = FindCommand(name);
+    if (command == nullptr)
         return PrintUsage("unknown command '" + name + "'");
     const std::vector<std::string> args(argv + 2, argv + argc);
-    try {
-        return found->second.Run(args);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "telmora-cli: %s\n", error.what());
-        return ExitFailure;
-    }
+    return FinishStandardOutput(RunCommand(*command, args));
 }
