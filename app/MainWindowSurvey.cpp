@@ -3,6 +3,8 @@
 
 #include "app/TmMain.h"
 
+#include "app/TmMainQuietWatch.h"
+
 #include "analysis/SurveyDetailsDialog.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
@@ -24,7 +26,7 @@ void TfrmMain::btnSurveyDetailsClick()
     }
     // A list changed during a test is watched from now on.
     if (EditSurveyDetails(this, fileName) && IsRecording() && fileName == CoverageFileName()) {
-        ExpectSurveySensors();
+        FQuietWatch->ExpectSurveySensors(fileName);
         CheckQuietSensors();
     }
 }

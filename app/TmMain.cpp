@@ -6,6 +6,7 @@
 #include "acquisition/ReceiverLine.h"
 #include "analysis/TmAnalysis.h"
 #include "app/ProgramFolder.h"
+#include "app/TmMainQuietWatch.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ProductInfo.h"
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -39,6 +41,9 @@ const QString StartCaption = "Start Acquisition";
 const QString StopCaption = "Stop Acquisition";
 const QString IdleStatus = "No Test in Progress";
 const QString RecordingStatus = "Test in Progress - Writing to File ";
+
+// During a test the log gives the right of its width to the quiet list.
+constexpr int QuietListLeft = 566;
 
 } // namespace
 
@@ -125,16 +130,19 @@ TfrmMain::TfrmMain(QWidget* parent)
     sbStatus->setSizeGripEnabled(false);
     FStatusLabel = new QLabel(sbStatus);
     sbStatus->addWidget(FStatusLabel, 1);
-    FQuietLabel = new QLabel(sbStatus);
-    FQuietLabel->setObjectName("sbQuietSensors");
-    sbStatus->addPermanentWidget(FQuietLabel);
+    // The quiet watch: its state first on the status bar, its list beside
+    // the log during a test.
+    FQuietWatch = new TQuietWatch(this, memProgress, [this] { return FClock(); });
+    sbStatus->insertWidget(0, FQuietWatch->lblQuiet);
+    FQuietWatch->lstQuiet->setGeometry(QuietListLeft, 0, 718 - QuietListLeft, 325);
     btnSurveyDetails = new QPushButton("Survey &details...", sbStatus);
     btnSurveyDetails->setObjectName("btnSurveyDetails");
     btnSurveyDetails->setFlat(true);
     sbStatus->addPermanentWidget(btnSurveyDetails);
 
     setTabOrder(btnStartStop, memProgress);
-    setTabOrder(memProgress, speComPort);
+    setTabOrder(memProgress, FQuietWatch->lstQuiet);
+    setTabOrder(FQuietWatch->lstQuiet, speComPort);
     setTabOrder(speComPort, btnPickReceiver);
     setTabOrder(btnPickReceiver, btnClose);
     setTabOrder(btnClose, btnAnalyse);
@@ -228,7 +236,7 @@ void TfrmMain::StopAcquisition()
     // said in the log and in a box.
     const std::string lost = FRecorder.Finish();
     SetRecording(false);
-    StopQuietSensors();
+    StopQuietWatch();
     tmrProcessTick->stop();
     btnStartStop->setText(StartCaption);
     SetStatusText("");
@@ -248,7 +256,7 @@ void TfrmMain::StartAcquisition()
 
     // The receiver first: a port that cannot be opened ends the start
     // here, before the chosen file, the log or the status are touched.
-    AsyncSerialPort->OpenPort(speComPort->Value(), ReceiverBaudRate);
+    FSerialPort->OpenPort(speComPort->Value(), ReceiverBaudRate);
 
     // A new test never goes on in an old file: one that can be neither
     // deleted nor emptied ends the start as a closed port does.
@@ -256,14 +264,14 @@ void TfrmMain::StartAcquisition()
     try {
         replaced = ReplaceCoverageFile(fileName);
     } catch (...) {
-        AsyncSerialPort->ApdComPort.SetOpen(false);
+        FSerialPort->ApdComPort.SetOpen(false);
         throw;
     }
 
     SetCoverageFileName(fileName);
     SetRecording(true);
     FRecorder.Start();
-    StartQuietSensors();
+    StartQuietWatch();
     memProgress->clear();
     if (!replaced.empty())
         AddLogMessage(replaced);
@@ -273,7 +281,7 @@ void TfrmMain::StartAcquisition()
     if (const std::string dropped = DiscardReceivedText(ReceiveBuffer); !dropped.empty())
         AddLogMessage(dropped);
     SetStatusText(RecordingStatus + FromLocal(fileName));
-    AsyncSerialPort->ApdComPort.SetRTS(true);
+    FSerialPort->ApdComPort.SetRTS(true);
     tmrProcessTick->start();
     btnStartStop->setText(StopCaption);
     ShowPortDevice();
@@ -321,7 +329,7 @@ void TfrmMain::btnHelpClick()
 void TfrmMain::tmrProcessTickTimer()
 {
     bool decoded = false;
-    PollSerialPort(AsyncSerialPort->ApdComPort, ReceiveBuffer.Text, [this, &decoded] {
+    PollSerialPort(FSerialPort->ApdComPort, ReceiveBuffer.Text, [this, &decoded] {
         decoded = true;
         ProcessReceivedData();
     });
@@ -359,7 +367,8 @@ void TfrmMain::DecodeReceivedData()
         ReceiveBuffer, FClock, [&lines](const std::string& line) { lines << FromLocal(line); },
         [this, &lines](const TCoverageRecord& record) {
             FRecorder.Add(record);
-            NoteHeard(record, lines);
+            if (IsRecording())
+                FQuietWatch->Heard(record, lines);
         });
 }
 
@@ -401,6 +410,7 @@ QString TfrmMain::StatusText() const
 
 void TfrmMain::WatchSerialPort(TAsyncSerialPort* dataModule)
 {
+    FSerialPort = dataModule;
     connect(&dataModule->ApdComPort, &TComPort::Disconnected, this, &TfrmMain::ReceiverLost);
     connect(&dataModule->ApdComPort, &TComPort::Reconnected, this, &TfrmMain::ReceiverBack);
 }
@@ -412,7 +422,7 @@ void TfrmMain::AddLogMessage(const std::string& text)
 
 void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 {
-    const std::string text = PortLostMessage(AsyncSerialPort->ApdComPort.ComNumber(),
+    const std::string text = PortLostMessage(FSerialPort->ApdComPort.ComNumber(),
                                              ToLocal(device), ToLocal(reason), IsRecording());
     AddLogMessage(text);
     SetStatusText(FromLocal(text));
@@ -420,7 +430,7 @@ void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 
 void TfrmMain::ReceiverBack(const QString& device)
 {
-    AddLogMessage(PortBackMessage(AsyncSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
+    AddLogMessage(PortBackMessage(FSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
     if (FRecorder.Failing())
         SetStatusText(FromLocal(FRecorder.FailureStatus()));
     else if (IsRecording())
@@ -447,7 +457,7 @@ std::string TfrmMain::QuitWithoutAsking()
     if (IsRecording()) {
         lost = FRecorder.Finish();
         SetRecording(false);
-        StopQuietSensors();
+        StopQuietWatch();
         tmrProcessTick->stop();
         btnStartStop->setText(StartCaption);
         SetStatusText("");

@@ -1,78 +1,44 @@
-// The main window in the field. Its watch over quiet sensors during a
-// test: the live log says once when a sensor goes quiet and once when it is
-// heard again, and the status bar counts the quiet ones, so that a
-// technician sees it with the report window closed. And the state of the
-// test as the report window shows it.
+// The main window in the field: its quiet watch's look at every tick, the
+// state of the test as the report window shows it, the receiver picker.
 
 #include "app/TmMain.h"
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PortNames.h"
-#include "analysis/GapSettings.h"
-#include "analysis/SurveyDetails.h"
 #include "app/ReceiverPicker.h"
+#include "app/TmMainQuietWatch.h"
 #include "records/Coverage.h"
 #include "support/ui/LocalText.h"
 #include "support/ui/SpinEdit.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 
-void TfrmMain::ExpectSurveySensors()
+void TfrmMain::StartQuietWatch()
 {
-    // Problems in the details file are told by the dialog that edits it;
-    // here only what can be read is taken.
-    FQuietSensors.SetExpectedIDs(
-        ReadSurveyDetails(SurveyDetailsFileName(CoverageFileName())).ExpectedIDs);
+    FQuietWatch->Start(SettingsFileName(), CoverageFileName());
+    memProgress->resize(FQuietWatch->lstQuiet->x(), memProgress->height());
 }
 
-void TfrmMain::StartQuietSensors()
+void TfrmMain::StopQuietWatch()
 {
-    ExpectSurveySensors();
-    // The threshold of the reports, as it stands when the test starts.
-    FQuietSensors.Start(DateTimeToRecordSeconds(FClock()),
-                        ReadGapSettings(SettingsFileName()).GapSeconds);
-    ShowQuietCount();
+    FQuietWatch->Stop();
+    memProgress->resize(width(), memProgress->height());
 }
 
-void TfrmMain::StopQuietSensors()
+QString TfrmMain::QuietStatusText() const
 {
-    FQuietSensors.Stop();
-    ShowQuietCount();
-}
-
-void TfrmMain::NoteHeard(const TCoverageRecord& record, QStringList& logLines)
-{
-    if (!IsRecording())
-        return;
-    const std::string text = FQuietSensors.Heard(record.ID, DateTimeToRecordSeconds(record.Time));
-    if (text.empty())
-        return;
-    logLines << FromLocal(FormatDateTime(LogTimeFormat, record.Time) + "," + text);
-    ShowQuietCount();
+    return FQuietWatch->StatusText();
 }
 
 void TfrmMain::CheckQuietSensors()
 {
     if (!IsRecording())
         return;
-    const TDateTime now = FClock();
-    QStringList lines;
-    for (const std::string& text : FQuietSensors.Check(DateTimeToRecordSeconds(now)))
-        lines << FromLocal(FormatDateTime(LogTimeFormat, now) + "," + text);
-    if (lines.isEmpty())
-        return;
-    AddLogLines(lines);
-    ShowQuietCount();
-}
-
-void TfrmMain::ShowQuietCount()
-{
-    FQuietLabel->setText(FromLocal(TQuietSensors::StatusText(FQuietSensors.QuietCount())));
-}
-
-QString TfrmMain::QuietStatusText() const
-{
-    return FQuietLabel->text();
+    const QStringList lines = FQuietWatch->Check();
+    if (!lines.isEmpty())
+        AddLogLines(lines);
 }
 
 TRecordingState TfrmMain::RecordingState() const
@@ -83,8 +49,8 @@ TRecordingState TfrmMain::RecordingState() const
         return state;
     state.FileName = CoverageFileName();
     state.LinesRecorded = FRecorder.WrittenCount();
-    if (AsyncSerialPort != nullptr && AsyncSerialPort->ApdComPort.Lost()) {
-        const TComPort& port = AsyncSerialPort->ApdComPort;
+    if (FSerialPort != nullptr && FSerialPort->ApdComPort.Lost()) {
+        const TComPort& port = FSerialPort->ApdComPort;
         state.ReceiverLost = "Receiver lost on " + ComPortLabel(port.ComNumber(), port.DeviceName());
     }
     if (FRecorder.Failing())
