@@ -676,17 +676,21 @@ void TdlgAnalysis::SetGapTime()
     const TGapSettings stored = ReadGapSettings(SettingsFileName);
     frmGaps->speGapDuration->SetValue(stored.GapSeconds);
     frmGaps->chkIgnoreRepeatedSignals->setChecked(stored.IgnoreRepeats);
+    frmGaps->speQuietDuration->SetValue(ReadQuietSeconds(SettingsFileName));
     frmGaps->HelpContextID = HelpContextID;
     if (frmGaps->exec() != QDialog::Accepted)
         return;
     // The field is corrected when it loses the focus; an OK that never took
     // the focus from it must not store a number outside the range.
     frmGaps->speGapDuration->CorrectValue();
+    frmGaps->speQuietDuration->CorrectValue();
     TGapSettings chosen;
     chosen.GapSeconds = frmGaps->speGapDuration->Value();
     chosen.IgnoreRepeats = frmGaps->chkIgnoreRepeatedSignals->isChecked();
     ApplyGapSettings(chosen);
     WriteGapSettings(SettingsFileName, chosen);
+    // A test in progress takes it up at its next look.
+    WriteQuietSeconds(SettingsFileName, frmGaps->speQuietDuration->Value());
     RefreshReport();
 }
 
