@@ -367,6 +367,9 @@ void TfrmMain::DecodeReceivedData()
         ReceiveBuffer, FClock, [&lines](const std::string& line) { lines << FromLocal(line); },
         [this, &lines](const TCoverageRecord& record) {
             FRecorder.Add(record);
+            ++FLinesReceived;
+            if (FSerialPort != nullptr)
+                FLastLineDevice = FSerialPort->ApdComPort.DeviceName();
             if (IsRecording())
                 FQuietWatch->Heard(record, lines);
         });

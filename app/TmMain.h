@@ -18,6 +18,7 @@
 class QLabel;
 class TAsyncSerialPort;
 class TQuietWatch;
+struct TReceiverActivity;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -52,6 +53,9 @@ public:
     QString QuietStatusText() const;
     // What the test in progress is doing, for the report window.
     TRecordingState RecordingState() const;
+    // The device of the last line received and the lines received so far,
+    // for the receiver picker.
+    TReceiverActivity ReceiverActivity() const;
     // Stops the test in progress, as the stop button does; nothing otherwise.
     void StopTest();
     // The clock of received lines, log lines and quiet sensors; tests set
@@ -149,6 +153,8 @@ private:
     TClock FClock = [] { return Now(); };
     TQuietWatch* FQuietWatch = nullptr;
     TAsyncSerialPort* FSerialPort = nullptr;
+    long long FLinesReceived = 0;
+    std::string FLastLineDevice;
 };
 
 extern TfrmMain* frmMain;

@@ -64,8 +64,14 @@ void TfrmMain::StopTest()
         StopAcquisition();
 }
 
+TReceiverActivity TfrmMain::ReceiverActivity() const
+{
+    return {FLastLineDevice, FLinesReceived};
+}
+
 void TfrmMain::btnPickReceiverClick()
 {
-    if (!PickReceiver(this, SettingsFileName(), speComPort->Value()).empty())
+    if (!PickReceiver(this, SettingsFileName(), speComPort->Value(), [this] { return ReceiverActivity(); })
+             .empty())
         ShowPortDevice();
 }
