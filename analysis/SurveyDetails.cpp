@@ -321,3 +321,18 @@ void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& detai
     set(SurveyExpectedIDsKey, ExpectedIDsText(ids));
     WriteWholeFile(fileName, content);
 }
+
+bool CopySurveyDetails(const std::string& fromRecordFile, const std::string& toRecordFile)
+{
+    const std::string from = SurveyDetailsFileName(fromRecordFile);
+    std::string content;
+    const TFileDescriptor file = OpenForReading(from);
+    if (!file.IsOpen() || !ReadAll(file.Get(), content)) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return false;
+        RaiseFileError("Cannot read", from, error);
+    }
+    WriteWholeFile(SurveyDetailsFileName(toRecordFile), content);
+    return true;
+}

@@ -104,3 +104,9 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
 // comments it holds, whole or not at all (the old file stays on failure).
 // Raises EInOutError naming the file and the cause.
 void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& details);
+
+// The details beside fromRecordFile copied byte for byte beside
+// toRecordFile, replacing any there. False when fromRecordFile has none.
+// Raises EInOutError naming the file and the cause when either cannot be
+// read or written.
+bool CopySurveyDetails(const std::string& fromRecordFile, const std::string& toRecordFile);

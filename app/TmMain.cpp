@@ -250,9 +250,12 @@ void TfrmMain::StartAcquisition()
     // A failure is left to the dialog, which then opens where it likes.
     ForceDirectories(reports);
     std::string fileName;
-    if (!ExecuteSaveDialog(dlgSave, RecordFileDialogExtension, reports, fileName, {ofOverwritePrompt},
+    std::string folder = reports;
+    ProposeRecordFile(folder, fileName);
+    if (!ExecuteSaveDialog(dlgSave, RecordFileDialogExtension, folder, fileName, {ofOverwritePrompt},
                            "Enter Coverage Report Filename", RecordFileFilter))
         return;
+    CarrySurveyDetails(fileName);
 
     // The receiver first: a port that cannot be opened ends the start
     // here, before the chosen file, the log or the status are touched.
@@ -268,6 +271,7 @@ void TfrmMain::StartAcquisition()
         throw;
     }
 
+    FDetailsBeforeTest.clear();
     SetCoverageFileName(fileName);
     SetRecording(true);
     FRecorder.Start();

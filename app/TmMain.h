@@ -127,6 +127,12 @@ private:
     // (default No); true when the window may close.
     bool ConfirmQuitWhileRecording();
     void StartAcquisition();
+    // Start's save dialog proposes the record file that survey details
+    // were last entered for before the test (its name and folder).
+    void ProposeRecordFile(std::string& folder, std::string& fileName) const;
+    // When the test records into another file than the one survey details
+    // were entered for, asks whether to copy the details beside it.
+    void CarrySurveyDetails(const std::string& chosen);
     void StopAcquisition();
     void SetStatusText(const QString& text);
     void AddLogLines(const QStringList& lines);
@@ -153,6 +159,9 @@ private:
     TClock FClock = [] { return Now(); };
     TQuietWatch* FQuietWatch = nullptr;
     TAsyncSerialPort* FSerialPort = nullptr;
+    // The record file that survey details were entered for before a test;
+    // "" once a test has started.
+    std::string FDetailsBeforeTest;
     long long FLinesReceived = 0;
     std::string FLastLineDevice;
 };
