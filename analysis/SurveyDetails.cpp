@@ -7,6 +7,7 @@
 #include "support/WholeFile.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 
@@ -197,6 +198,15 @@ TExpectedIDsParse ReadExpectedIDsCsv(const std::string& fileName)
         return {{}, {"Cannot read " + fileName + ": " + SystemErrorText(error)}};
     }
     return ParseExpectedIDsCsv(content);
+}
+
+std::vector<std::int32_t> JoinExpectedIDs(const std::vector<std::int32_t>& a,
+                                          const std::vector<std::int32_t>& b)
+{
+    std::vector<std::int32_t> joined;
+    joined.reserve(a.size() + b.size());
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(joined));
+    return joined;
 }
 
 std::string ExpectedIDsText(const std::vector<std::int32_t>& ids)

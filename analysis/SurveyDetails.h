@@ -87,6 +87,10 @@ TExpectedIDsParse ParseExpectedIDsCsv(std::string_view text);
 // naming it and why.
 TExpectedIDsParse ReadExpectedIDsCsv(const std::string& fileName);
 
+// Both lists of IDs (ascending, each once) in one, ascending, each once.
+std::vector<std::int32_t> JoinExpectedIDs(const std::vector<std::int32_t>& a,
+                                          const std::vector<std::int32_t>& b);
+
 // IDs (ascending, each once) as ParseExpectedIDs reads them: "100-120,131".
 std::string ExpectedIDsText(const std::vector<std::int32_t>& ids);
 
