@@ -3,9 +3,9 @@
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PacketDecoder.h"
-#include "app/ProgramFolder.h"
-#include "app/ReceiverPicker.h"
-#include "app/TmMain.h"
+#include "support/ui/ProgramFolder.h"
+#include "windows/main/ReceiverPicker.h"
+#include "windows/main/TmMain.h"
 #include "app/Windows.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"

@@ -1,12 +1,12 @@
 // The main window in the field: its quiet watch's look at every tick, the
 // state of the test as the report window shows it, the receiver picker.
 
-#include "app/TmMain.h"
+#include "windows/main/TmMain.h"
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PortNames.h"
-#include "app/ReceiverPicker.h"
-#include "app/TmMainQuietWatch.h"
+#include "windows/main/ReceiverPicker.h"
+#include "windows/main/TmMainQuietWatch.h"
 #include "records/Coverage.h"
 #include "support/ui/LocalText.h"
 #include "support/ui/SpinEdit.h"

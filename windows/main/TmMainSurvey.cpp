@@ -3,12 +3,12 @@
 // entered before a test are not lost when the test starts: Start proposes
 // their file, and asks before it records into another without them.
 
-#include "app/TmMain.h"
+#include "windows/main/TmMain.h"
 
-#include "app/TmMainQuietWatch.h"
+#include "windows/main/TmMainQuietWatch.h"
 
 #include "analysis/SurveyDetails.h"
-#include "analysis/SurveyDetailsDialog.h"
+#include "windows/SurveyDetailsDialog.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ProductInfo.h"

@@ -1,4 +1,4 @@
-#include "app/TmMainQuietWatch.h"
+#include "windows/main/TmMainQuietWatch.h"
 
 #include "analysis/FollowSettings.h"
 #include "analysis/SurveyDetails.h"
