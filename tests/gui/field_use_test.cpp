@@ -284,52 +284,77 @@ private slots:
         frmMain->btnStartStop->click();
     }
 
-    void followingAFinishedFileMeasuresQuietByItsLastLine()
+    void onlyAFileBeingWrittenMutesItsQuietRows()
     {
         // A survey of years ago: 1 was last heard 1000 s before the end,
         // 2 500 s, 3 at the end. By the clock every sensor would be quiet.
         const std::int64_t end = 1'400'000'000;
         AppendText(Path("old.crf"), Record(1, end - 1000) + Record(2, end - 500) + Record(3, end));
         WriteFollowSetting(Settings(), true);
+        WriteQuietSeconds(Settings(), 2);
         OpenReportWindow(Path("old.crf"), Settings());
         QVERIFY(dlgAnalysis->mnuFollow->isChecked());
-        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
+        // Finished: the rows keep their look, and nothing is said above them.
+        QCOMPARE(MutedRows(), QList<bool>({false, false, false}));
+        QVERIFY(!dlgAnalysis->lblRecording->isVisible());
         QCOMPARE(dlgAnalysis->QuietReferenceTime(), static_cast<std::int32_t>(end));
-        // Follow looks at the file every second; it does not grow.
-        QTest::qWait(2500);
-        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
 
         // It grows: it is being written, and the clock is the measure.
         AppendText(Path("old.crf"), Record(3, end + 10));
         QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({true, true, true}), 5000);
         QVERIFY(dlgAnalysis->QuietReferenceTime() >= DateTimeToRecordSeconds(Now()) - 5);
+
+        // Not grown for longer than the quiet threshold: the rows take their
+        // own look again, and the line above them says since when.
+        QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({false, false, false}), 6000);
+        QVERIFY(dlgAnalysis->lblRecording->isVisible());
+        QVERIFY2(QRegularExpression("^File not growing since \\d\\d:\\d\\d:\\d\\d$")
+                     .match(dlgAnalysis->lblRecording->text())
+                     .hasMatch(),
+                 qPrintable(dlgAnalysis->lblRecording->text()));
         dlgAnalysis->close();
 
         // Shown again, it is a finished file until it grows again.
         OpenReportWindow(Path("old.crf"), Settings());
-        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
+        QCOMPARE(MutedRows(), QList<bool>({false, false, false}));
         dlgAnalysis->close();
     }
 
-    void theReportWindowShowsTheTestAndStopsIt()
+    void theReportWindowFollowsTheTestAndStopsIt()
     {
+        // Follow is off in tm.ini; the test's lines are hours old by the
+        // computer's clock, so every sensor is quiet while the test runs.
+        WriteFollowSetting(Settings(), false);
         TPseudoTerminal receiver;
         StartInto("live.crf", receiver);
         Hear(receiver, {7, 8});
         QTRY_COMPARE_WITH_TIMEOUT(frmMain->Recorder().WrittenCount(), std::size_t{2}, 5000);
 
         bool shown = false;
+        bool following = false;
+        int rowsFollowed = 0;
+        QList<bool> mutedDuring;
         QString during;
         bool stopEnabled = false;
         QString after;
+        QList<bool> mutedAfter;
         bool stopEnabledAfter = true;
-        bool visibleAfter = true;
+        bool visibleAfter = false;
         WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
             shown = true;
             QTRY_VERIFY_WITH_TIMEOUT(report->lblRecording->isVisible(), 5000);
+            following = report->mnuFollow->isChecked();
+            // A line of a new sensor reaches the table with no click.
+            Hear(receiver, {9});
+            QTRY_COMPARE_WITH_TIMEOUT(report->grdReport->RowCount(), 4, 5000);
+            rowsFollowed = report->grdReport->RowCount() - 1;
+            mutedDuring = MutedRows();
+            QTRY_VERIFY_WITH_TIMEOUT(report->lblRecording->text().contains("3 lines"), 5000);
             during = report->lblRecording->text();
             stopEnabled = report->mnuStopAcquisition->isEnabled();
             report->mnuStopAcquisition->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({false, false, false}), 5000);
+            mutedAfter = MutedRows();
             after = report->lblRecording->text();
             stopEnabledAfter = report->mnuStopAcquisition->isEnabled();
             visibleAfter = report->lblRecording->isVisible();
@@ -337,13 +362,21 @@ private slots:
         });
         frmMain->OpenRecordFile(Local(Path("Reports/live.crf")));
         QVERIFY(shown);
-        QCOMPARE(during, QString("Recording to %1 - 2 lines recorded").arg(Path("Reports/live.crf")));
+        QVERIFY(following);
+        // For that opening only: the stored choice stays.
+        QVERIFY(!ReadFollowSetting(Settings()));
+        QCOMPARE(rowsFollowed, 3);
+        QCOMPARE(mutedDuring, QList<bool>({true, true, true}));
+        QCOMPARE(during, QString("Recording to %1 - 3 lines recorded, the last at 09:00:00")
+                             .arg(Path("Reports/live.crf")));
         QVERIFY(stopEnabled);
         QVERIFY(!IsRecording());
         QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
-        QCOMPARE(after, QString("No test in progress"));
+        QCOMPARE(mutedAfter, QList<bool>({false, false, false}));
+        QVERIFY2(QRegularExpression("^Test stopped at \\d\\d:\\d\\d:\\d\\d$").match(after).hasMatch(),
+                 qPrintable(after));
         QVERIFY(!stopEnabledAfter);
-        QVERIFY(!visibleAfter);
+        QVERIFY(visibleAfter);
     }
 
     void choosingAReceiverMapsTheCurrentPortNumber()

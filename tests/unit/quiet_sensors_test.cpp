@@ -217,9 +217,11 @@ TEST(RecordingState, OneLineSaysFileCountAndWhatIsWrong)
     EXPECT_EQ(RecordingStateText(state),
               "Recording to /home/tech/Documents/Telmora/site.crf - 1 line recorded");
     state.LinesRecorded = 1234;
+    state.LastLine = EncodeDateTime(2026, 12, 14, 14, 5, 9);
     state.ReceiverLost = "Receiver lost on COM9: gone";
     state.WritesFailing = "Recording is failing (No space left on device)";
     EXPECT_EQ(RecordingStateText(state),
-              "Recording to /home/tech/Documents/Telmora/site.crf - 1234 lines recorded; "
+              "Recording to /home/tech/Documents/Telmora/site.crf - 1234 lines recorded, the last at "
+              "14:05:09; "
               "Receiver lost on COM9: gone; Recording is failing (No space left on device)");
 }

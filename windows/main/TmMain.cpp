@@ -272,6 +272,7 @@ void TfrmMain::StartAcquisition()
     }
 
     FDetailsBeforeTest.clear();
+    FLastLineTime = 0;
     SetCoverageFileName(fileName);
     SetRecording(true);
     FRecorder.Start();
@@ -374,8 +375,10 @@ void TfrmMain::DecodeReceivedData()
             ++FLinesReceived;
             if (FSerialPort != nullptr)
                 FLastLineDevice = FSerialPort->ApdComPort.DeviceName();
-            if (IsRecording())
+            if (IsRecording()) {
+                FLastLineTime = record.Time;
                 FQuietWatch->Heard(record, lines);
+            }
         });
 }
 

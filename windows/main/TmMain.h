@@ -163,6 +163,8 @@ private:
     // "" once a test has started.
     std::string FDetailsBeforeTest;
     long long FLinesReceived = 0;
+    // When the test's last line was received (0 before the first).
+    TDateTime FLastLineTime = 0;
     std::string FLastLineDevice;
 };
 

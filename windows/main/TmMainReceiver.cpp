@@ -49,6 +49,7 @@ TRecordingState TfrmMain::RecordingState() const
         return state;
     state.FileName = CoverageFileName();
     state.LinesRecorded = FRecorder.WrittenCount();
+    state.LastLine = FLastLineTime;
     if (FSerialPort != nullptr && FSerialPort->ApdComPort.Lost()) {
         const TComPort& port = FSerialPort->ApdComPort;
         state.ReceiverLost = "Receiver lost on " + ComPortLabel(port.ComNumber(), port.DeviceName());

@@ -356,6 +356,7 @@ void TdlgAnalysis::FormActivate()
         const QSignalBlocker quiet(mnuFollow);
         mnuFollow->setChecked(ReadFollowSetting(SettingsFileName));
     }
+    FollowTheTest();
     RefreshReport();
 }
 
@@ -607,8 +608,9 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
     // While following a file being written, a sensor is quiet when it has
     // not been heard for a while by the clock; otherwise by the end of the
     // file.
-    const bool anyLines = RecordLinesRead() > 0;
+    FRowsMuted = RecordLinesRead() > 0 && MutesQuietRows();
     const std::int32_t reference = QuietReferenceTime();
+    const std::int32_t quietSeconds = ReadQuietSeconds(SettingsFileName);
 
     const auto rows = ReportRows();
     grdReport->SetRowCount(1 + static_cast<int>(rows.size()));
@@ -618,11 +620,11 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
         const TSensorSummaryRecord& summary = *rows[i];
         const int row = 1 + static_cast<int>(i);
         grdReport->SetRowCells(row, ReportRowCells(summary));
-        const bool quiet = anyLines && SensorIsQuiet(summary, reference, GapSeconds);
+        const bool quiet = FRowsMuted && SensorIsQuiet(summary, reference, quietSeconds);
         grdReport->SetRowMuted(row, quiet);
-        if (!quiet) {
+        if (FRowsMuted && !quiet) {
             FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary.LastTime)
-                                                          + GapSeconds + 1);
+                                                          + quietSeconds + 1);
         }
         if (hasHighlight && summary.SensorID == highlighted)
             selectedRow = row;
@@ -844,7 +846,7 @@ void TdlgAnalysis::tmrFollowTimer()
     const int top = grdReport->TopRow();
     const int left = grdReport->LeftCol();
     if (ReadFileStamp(RecordFileName) != FLoadedStamp) {
-        FFileGrew = true;
+        NoteFileGrew();
         const TLoadOutcome outcome = LoadReport(true);
         ShowReport(outcome, FSortColumn, FSortAscending, true);
     } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Now()) >= FNextQuietTime
