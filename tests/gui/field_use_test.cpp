@@ -228,6 +228,12 @@ private slots:
                 QVERIFY(quietLabel->x() < other->x());
         }
         QCOMPARE(QuietList(), QStringList({"Receiver 1 min", "Sensor 4 2 min", "Sensor 5 2 min"}));
+        // Reached with the keyboard: Tab from the log goes to the list.
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        frmMain->memProgress->setFocus();
+        QTest::keyClick(frmMain->memProgress, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->QuietWatch().lstQuiet));
         if (const char* shot = std::getenv("TELMORA_MAIN_SCREENSHOT")) {
             QTest::qWait(200);
             frmMain->grab().save(QString::fromLocal8Bit(shot));
