@@ -2,10 +2,12 @@
 
 #include "acquisition/PortNames.h"
 #include "support/IniFiles.h"
+#include "support/Processes.h"
 #include "support/TextHelpers.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -54,6 +56,59 @@ std::vector<std::string> SimulatorLinks(const std::string& tempFolder)
     return links;
 }
 
+std::string SimulatorAnnouncementFolder()
+{
+    std::error_code error;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    fs::path base = runtime != nullptr && *runtime != '\0' && fs::is_directory(runtime, error)
+                        ? fs::path(runtime)
+                        : fs::temp_directory_path(error);
+    return (base / "telmora-receivers").string();
+}
+
+std::string SimulatorAnnouncementPath(const std::string& folder, int processId)
+{
+    return (fs::path(folder) / std::to_string(processId)).string();
+}
+
+std::vector<std::string> AnnouncedSimulators(const std::string& folder)
+{
+    std::vector<std::pair<int, std::string>> announced;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error)
+        return {};
+    for (const fs::directory_entry& entry : entries) {
+        int processId = 0;
+        if (!TryStrToInt(entry.path().filename().string(), processId) || !ProcessIsRunning(processId))
+            continue;
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (error || Target(entry.path().string()).empty())
+            continue;
+        announced.emplace_back(processId, target.string());
+    }
+    std::sort(announced.begin(), announced.end());
+    std::vector<std::string> paths;
+    for (auto& [processId, path] : announced)
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+std::vector<std::string> RunningSimulators(const std::string& announcementFolder,
+                                           const std::string& tempFolder)
+{
+    std::vector<std::string> paths = AnnouncedSimulators(announcementFolder);
+    for (std::string& link : SimulatorLinks(tempFolder))
+        paths.push_back(std::move(link));
+    return paths;
+}
+
+bool SameDevice(const std::string& a, const std::string& b)
+{
+    const std::string target = Target(a);
+    return !target.empty() && target == Target(b);
+}
+
 std::string StableDeviceName(const std::string& device, const std::string& byIdFolder)
 {
     const std::string target = Target(device);
@@ -85,6 +140,11 @@ std::vector<TSerialDevice> ListSerialDevices(std::vector<TSerialDevice> systemDe
     };
     for (TSerialDevice& device : systemDevices)
         add(std::move(device));
+    std::vector<std::string> simulatedTargets;
+    for (const std::string& link : simulatorLinks) {
+        if (const std::string target = Target(link); !target.empty())
+            simulatedTargets.push_back(target);
+    }
     std::vector<std::pair<int, std::string>> mappings;
     for (const std::string& key : IniReadKeys(settingsFile, PortsSection)) {
         const int number = PortNumberOfKey(key);
@@ -94,10 +154,7 @@ std::vector<TSerialDevice> ListSerialDevices(std::vector<TSerialDevice> systemDe
         mapped.Path = ComPortDeviceName(settingsFile, number);
         mapped.Device = Target(mapped.Path);
         mappings.emplace_back(number, mapped.Device);
-        if (std::find(simulatorLinks.begin(), simulatorLinks.end(), mapped.Path)
-            != simulatorLinks.end())
-            mapped.Description = "Simulated receiver (telmora-sim)";
-        else if (mapped.Device.rfind("/dev/pts/", 0) == 0)
+        if (mapped.Device.rfind("/dev/pts/", 0) == 0)
             mapped.Description = "Pseudo-terminal";
         else
             mapped.Description = "Named in tm.ini";
@@ -107,7 +164,7 @@ std::vector<TSerialDevice> ListSerialDevices(std::vector<TSerialDevice> systemDe
         TSerialDevice simulated;
         simulated.Path = link;
         simulated.Device = Target(link);
-        simulated.Description = "Simulated receiver (telmora-sim)";
+        simulated.Description = SimulatorDescription;
         add(std::move(simulated));
     }
     const std::string current = Target(ComPortDeviceName(settingsFile, currentPort));
@@ -116,6 +173,9 @@ std::vector<TSerialDevice> ListSerialDevices(std::vector<TSerialDevice> systemDe
             device.Device = Target(device.Path);
         const std::string target = Target(device.Path);
         device.Current = !current.empty() && target == current;
+        if (!target.empty()
+            && std::find(simulatedTargets.begin(), simulatedTargets.end(), target) != simulatedTargets.end())
+            device.Description = SimulatorDescription;
         for (const auto& [number, mappedTarget] : mappings) {
             if (!target.empty() && mappedTarget == target)
                 device.Ports.push_back(number);

@@ -7,6 +7,7 @@
 #include "support/WholeFile.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 
@@ -228,6 +229,15 @@ TExpectedIDsParse ReadExpectedIDsCsv(const std::string& fileName)
     return ParseExpectedIDsCsv(content);
 }
 
+std::vector<std::int32_t> JoinExpectedIDs(const std::vector<std::int32_t>& a,
+                                          const std::vector<std::int32_t>& b)
+{
+    std::vector<std::int32_t> joined;
+    joined.reserve(a.size() + b.size());
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(joined));
+    return joined;
+}
+
 std::string ExpectedIDsText(const std::vector<std::int32_t>& ids)
 {
     std::string text;
@@ -347,4 +357,19 @@ void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& detai
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     set(SurveyExpectedIDsKey, ExpectedIDsText(ids));
     WriteWholeFile(fileName, content);
+}
+
+bool CopySurveyDetails(const std::string& fromRecordFile, const std::string& toRecordFile)
+{
+    const std::string from = SurveyDetailsFileName(fromRecordFile);
+    std::string content;
+    const TFileDescriptor file = OpenForReading(from);
+    if (!file.IsOpen() || !ReadAll(file.Get(), content)) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return false;
+        RaiseFileError("Cannot read", from, error);
+    }
+    WriteWholeFile(SurveyDetailsFileName(toRecordFile), content);
+    return true;
 }

@@ -95,6 +95,10 @@ TExpectedIDsParse ParseExpectedIDsCsv(std::string_view text);
 // naming it and why.
 TExpectedIDsParse ReadExpectedIDsCsv(const std::string& fileName);
 
+// Both lists of IDs (ascending, each once) in one, ascending, each once.
+std::vector<std::int32_t> JoinExpectedIDs(const std::vector<std::int32_t>& a,
+                                          const std::vector<std::int32_t>& b);
+
 // IDs (ascending, each once) as ParseExpectedIDs reads them: "100-120,131".
 std::string ExpectedIDsText(const std::vector<std::int32_t>& ids);
 
@@ -116,3 +120,9 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
 // Raises EInOutError naming the file and the cause (a file that cannot be
 // read or is too large is not replaced: what else it holds would be lost).
 void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& details);
+
+// The details beside fromRecordFile copied byte for byte beside
+// toRecordFile, replacing any there. False when fromRecordFile has none.
+// Raises EInOutError naming the file and the cause when either cannot be
+// read or written.
+bool CopySurveyDetails(const std::string& fromRecordFile, const std::string& toRecordFile);

@@ -1,6 +1,7 @@
 #include "records/QuietSensors.h"
 
 #include <algorithm>
+#include <limits>
 
 std::string QuietSpanText(std::int64_t seconds)
 {
@@ -14,11 +15,15 @@ std::string QuietSpanText(std::int64_t seconds)
     return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
 }
 
-void TQuietSensors::Start(std::int64_t startTime, std::int64_t gapSeconds)
+void TQuietSensors::Start(std::int64_t startTime, std::int64_t thresholdSeconds)
 {
     FSensors.clear();
-    FGapSeconds = gapSeconds;
+    FThreshold = thresholdSeconds;
     FLastCheck = startTime;
+    FLastLine = startTime;
+    FAnyLine = false;
+    FReceiverQuiet = false;
+    FReceiverBack = std::numeric_limits<std::int64_t>::min();
     FActive = true;
     AddExpected(startTime);
 }
@@ -26,6 +31,7 @@ void TQuietSensors::Start(std::int64_t startTime, std::int64_t gapSeconds)
 void TQuietSensors::Stop()
 {
     FSensors.clear();
+    FReceiverQuiet = false;
     FActive = false;
 }
 
@@ -56,10 +62,21 @@ void TQuietSensors::AddExpected(std::int64_t since)
     }
 }
 
-std::string TQuietSensors::Heard(std::int32_t id, std::int64_t time)
+TQuietNewsList TQuietSensors::Heard(std::int32_t id, std::int64_t time)
 {
+    TQuietNewsList news;
     if (!FActive)
-        return {};
+        return news;
+    if (FReceiverQuiet) {
+        FReceiverQuiet = false;
+        FReceiverBack = time;
+        news.push_back({TQuietKind::ReceiverBack,
+                        "Receiver heard again after " + QuietSpanText(time - FLastLine)});
+    }
+    if (!FAnyLine || time > FLastLine)
+        FLastLine = time;
+    FAnyLine = true;
+
     TSensor& sensor = FSensors[id];
     const bool wasQuiet = sensor.Quiet;
     const bool everHeard = sensor.EverHeard;
@@ -71,30 +88,47 @@ std::string TQuietSensors::Heard(std::int32_t id, std::int64_t time)
     sensor.EverHeard = true;
     sensor.Quiet = false;
     if (!wasQuiet)
-        return {};
+        return news;
     const std::string name = "Sensor " + std::to_string(id);
     if (!everHeard)
-        return name + " heard for the first time, " + QuietSpanText(silence) + " into the test";
-    return name + " heard again after " + QuietSpanText(silence);
+        news.push_back({TQuietKind::SensorBack, name + " heard for the first time, "
+                                                    + QuietSpanText(silence) + " into the test"});
+    else
+        news.push_back({TQuietKind::SensorBack, name + " heard again after " + QuietSpanText(silence)});
+    return news;
 }
 
-std::vector<std::string> TQuietSensors::Check(std::int64_t now)
+TQuietNewsList TQuietSensors::Check(std::int64_t now)
 {
-    std::vector<std::string> texts;
+    TQuietNewsList news;
     if (!FActive)
-        return texts;
+        return news;
     FLastCheck = now;
+    if (FReceiverQuiet)
+        return news;
+    if (IsQuietSilence(now - FLastLine, FThreshold)) {
+        FReceiverQuiet = true;
+        news.push_back({TQuietKind::ReceiverQuiet, "Receiver heard nothing for "
+                                                       + QuietSpanText(now - FLastLine)
+                                                       + (FAnyLine ? "" : " since the test started")});
+        return news;
+    }
     for (auto& [id, sensor] : FSensors) {
         if (sensor.Quiet)
             continue;
-        const std::int64_t silence = now - sensor.LastHeard;
-        if (silence <= FGapSeconds)
+        // A silence of the receiver is no silence of the sensor: a sensor
+        // is quiet when the receiver has gone on hearing others for longer
+        // than the threshold, counted from its last line or from the
+        // receiver's return, whichever is later.
+        if (!IsQuietSilence(FLastLine - std::max(sensor.LastHeard, FReceiverBack), FThreshold))
             continue;
         sensor.Quiet = true;
-        texts.push_back("Sensor " + std::to_string(id) + " not heard for " + QuietSpanText(silence)
-                        + (sensor.EverHeard ? "" : " since the test started"));
+        news.push_back({TQuietKind::SensorQuiet,
+                        "Sensor " + std::to_string(id) + " not heard for "
+                            + QuietSpanText(now - sensor.LastHeard)
+                            + (sensor.EverHeard ? "" : " since the test started")});
     }
-    return texts;
+    return news;
 }
 
 int TQuietSensors::QuietCount() const
@@ -103,7 +137,26 @@ int TQuietSensors::QuietCount() const
                                           [](const auto& entry) { return entry.second.Quiet; }));
 }
 
-std::string TQuietSensors::StatusText(int count)
+std::vector<TQuietSensor> TQuietSensors::QuietNow() const
+{
+    std::vector<TQuietSensor> quiet;
+    for (const auto& [id, sensor] : FSensors) {
+        if (sensor.Quiet)
+            quiet.push_back({id, sensor.LastHeard, sensor.EverHeard});
+    }
+    return quiet;
+}
+
+std::string TQuietSensors::StatusText(std::int64_t now) const
+{
+    const std::string sensors = CountText(QuietCount());
+    if (!FReceiverQuiet)
+        return sensors;
+    const std::string receiver = "Receiver heard nothing for " + QuietSpanText(now - FLastLine);
+    return sensors.empty() ? receiver : receiver + "; " + sensors;
+}
+
+std::string TQuietSensors::CountText(int count)
 {
     if (count <= 0)
         return {};

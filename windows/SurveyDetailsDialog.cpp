@@ -141,8 +141,36 @@ void TdlgSurveyDetails::UpdateExpectedCount()
 bool TdlgSurveyDetails::LoadCsv(const std::string& csvFile)
 {
     const TExpectedIDsParse parsed = ReadExpectedIDsCsv(csvFile);
-    if (!parsed.IDs.empty() || parsed.Problems.empty())
+    const QString typedText = memExpectedIDs->toPlainText();
+    if (!parsed.IDs.empty() && !typedText.trimmed().isEmpty()) {
+        const TExpectedIDsParse typed = ParseExpectedIDs(ToLocal(typedText));
+        QMessageBox box(QMessageBox::Question, windowTitle(),
+                        QStringLiteral("The list holds %1 expected sensors already. Replace them with "
+                                       "the %2 of %3, or add those to them?")
+                            .arg(typed.IDs.size())
+                            .arg(parsed.IDs.size())
+                            .arg(FromLocal(NameOf(csvFile))),
+                        QMessageBox::Cancel, this);
+        QPushButton* add = box.addButton("&Add", QMessageBox::AcceptRole);
+        add->setObjectName("btnAdd");
+        QPushButton* replace = box.addButton("&Replace", QMessageBox::DestructiveRole);
+        replace->setObjectName("btnReplace");
+        box.setDefaultButton(add);
+        box.exec();
+        if (box.clickedButton() == add) {
+            // What cannot be read yet stays as typed, for the user to mend.
+            memExpectedIDs->setPlainText(
+                typed.Problems.empty()
+                    ? FromLocal(ExpectedIDsText(JoinExpectedIDs(typed.IDs, parsed.IDs)))
+                    : typedText + QChar('\n') + FromLocal(ExpectedIDsText(parsed.IDs)));
+        } else if (box.clickedButton() == replace) {
+            memExpectedIDs->setPlainText(FromLocal(ExpectedIDsText(parsed.IDs)));
+        } else {
+            return false;
+        }
+    } else if (typedText.trimmed().isEmpty() && (!parsed.IDs.empty() || parsed.Problems.empty())) {
         memExpectedIDs->setPlainText(FromLocal(ExpectedIDsText(parsed.IDs)));
+    }
     if (parsed.Problems.empty())
         return true;
     QMessageBox::warning(this, windowTitle(),

@@ -48,10 +48,13 @@ public:
     // one keeps Latin-1 where it was and fits, and is UTF-8 otherwise.
     TSurveyDetails Details() const;
     // "Read from CSV...": the first column of a CSV file the user picks
-    // takes the place of the expected IDs.
+    // into the expected IDs.
     void ReadCsv();
-    // Reads csvFile's first column into the expected IDs; false, with the
-    // bad entries told, when some could not be read (the others are kept).
+    // Reads csvFile's first column into the expected IDs. When some are
+    // typed already, asks whether the file's replace them or are added to
+    // them (Cancel keeps them as typed). False when the user cancelled, or,
+    // with the bad entries told, when some could not be read (the others
+    // are taken).
     bool LoadCsv(const std::string& csvFile);
 
     // OK: refused, with the bad entries named, while an expected ID cannot

@@ -2,6 +2,7 @@
 
 #include "support/ui/HelpViewer.h"
 
+#include "analysis/FollowSettings.h"
 #include "analysis/GapSettings.h"
 
 #include "support/ui/SpinEdit.h"
@@ -31,7 +32,8 @@ TfrmGaps::TfrmGaps(QWidget* parent)
     QFont windowFont = font();
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    setFixedSize(236, 122);
+    // Taller than the gap settings alone by the quiet threshold's panel.
+    setFixedSize(236, 162);
     move(347, 362);
 
     pnlPanel = new QFrame(this);
@@ -53,17 +55,36 @@ TfrmGaps::TfrmGaps(QWidget* parent)
     chkIgnoreRepeatedSignals->setObjectName("chkIgnoreRepeatedSignals");
     chkIgnoreRepeatedSignals->setGeometry(10, 38, 206, 20);
 
+    pnlQuiet = new QFrame(this);
+    pnlQuiet->setObjectName("pnlQuiet");
+    pnlQuiet->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlQuiet->setGeometry(5, 78, 226, 40);
+
+    lblQuietDuration = new QLabel("&Quiet After (Seconds)", pnlQuiet);
+    lblQuietDuration->setObjectName("lblQuietDuration");
+    lblQuietDuration->setGeometry(10, 9, 136, 22);
+    lblQuietDuration->setToolTip("During a test, and in a report that follows a file being written: "
+                                 "a sensor, or the receiver, not heard for longer than this is quiet");
+
+    speQuietDuration = new TSpinEdit(MinQuietSeconds, MaxQuietSeconds, DefaultGapSeconds, pnlQuiet);
+    speQuietDuration->setObjectName("speQuietDuration");
+    speQuietDuration->SetMaxLength(GapSecondsDigits);
+    speQuietDuration->setGeometry(150, 9, 66, 22);
+    speQuietDuration->setToolTip(lblQuietDuration->toolTip());
+    lblQuietDuration->setBuddy(speQuietDuration);
+
     btnOk = new QPushButton("OK", this);
     btnOk->setObjectName("btnOk");
-    btnOk->setGeometry(76, 84, 75, 26);
+    btnOk->setGeometry(76, 126, 75, 26);
     btnOk->setDefault(true);
 
     btnCancel = new QPushButton("Cancel", this);
     btnCancel->setObjectName("btnCancel");
-    btnCancel->setGeometry(156, 84, 75, 26);
+    btnCancel->setGeometry(156, 126, 75, 26);
 
     setTabOrder(speGapDuration, chkIgnoreRepeatedSignals);
-    setTabOrder(chkIgnoreRepeatedSignals, btnOk);
+    setTabOrder(chkIgnoreRepeatedSignals, speQuietDuration);
+    setTabOrder(speQuietDuration, btnOk);
     setTabOrder(btnOk, btnCancel);
     speGapDuration->setFocus();
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The gap settings dialog "Missed Transmissions": the gap threshold in
-// seconds and whether repeated signals are ignored. The report window fills
-// it from the settings file, shows it modally and stores what the user
-// confirms (TdlgAnalysis::SetGapTime).
+// seconds and whether repeated signals are ignored, and below them after
+// how many seconds a sensor or the receiver is quiet during a test. The
+// report window fills it from the settings file, shows it modally and
+// stores what the user confirms (TdlgAnalysis::SetGapTime).
 
 #include <QDialog>
 
@@ -24,6 +25,10 @@ public:
     // 1 to 30000, at most 5 characters; text that is no number counts as 1.
     TSpinEdit* speGapDuration;
     QCheckBox* chkIgnoreRepeatedSignals;
+    // Below the gap settings: the quiet threshold, 1 to 30000 seconds.
+    QFrame* pnlQuiet;
+    QLabel* lblQuietDuration;
+    TSpinEdit* speQuietDuration;
     // The default button (Enter): closes with QDialog::Accepted.
     QPushButton* btnOk;
     // Also Esc: closes with QDialog::Rejected.

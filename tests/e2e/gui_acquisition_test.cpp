@@ -4,6 +4,7 @@
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PacketDecoder.h"
 #include "support/ui/ProgramFolder.h"
+#include "windows/main/ReceiverPicker.h"
 #include "windows/main/TmMain.h"
 #include "app/Windows.h"
 #include "records/Coverage.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<QTemporaryDir> FFolder;
     std::unique_ptr<QProcess> FSimulator;
     QString FOldCurrent;
+    QByteArray FOldRuntime;
     int FReceiverAnnouncements = 0;
 
     QString Path(const QString& name) const { return FFolder->filePath(name); }
@@ -111,6 +114,9 @@ private slots:
         QDir::setCurrent(FFolder->path());
         SetProgramFolder(Local(FFolder->path()));
         FReceiverAnnouncements = 0;
+        // Simulators announce their devices in the test's own folder.
+        FOldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FFolder->path()));
     }
 
     void cleanup()
@@ -124,6 +130,10 @@ private slots:
         SetRecording(false);
         ReceiveBuffer = {};
         QDir::setCurrent(FOldCurrent);
+        if (FOldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", FOldRuntime);
         FFolder.reset();
     }
 
@@ -148,6 +158,59 @@ private slots:
         const QStringList log = frmMain->memProgress->toPlainText().split('\n');
         QCOMPARE(log.filter(",ID=").size(), sentLines);
         QCOMPARE(log.filter("Receiver lost on ").size(), 1);
+    }
+
+    void pickerListsRunningSimulatorsAndTheOneDelivering()
+    {
+        // One simulator with a link of its own choosing, not registered;
+        // one whose link is registered as port 5 and recorded from.
+        QProcess unregistered;
+        QVERIFY(QDir().mkpath(Path("elsewhere")));
+        unregistered.start(TELMORA_SIM, {"--link", Path("elsewhere/rx"), "--rate", "5"});
+        QVERIFY(unregistered.waitForStarted(5000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += unregistered.readAllStandardOutput()).contains("Receiver on "), 5000);
+        StartSimulator({"--rate", "20"});
+        StartAcquisition();
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain->Recorder().WrittenCount() >= 3, 10000);
+
+        QMap<QString, QString> described;
+        QMap<QString, QString> lines;
+        WhenModal<TfrmReceivers>([&](TfrmReceivers* picker) {
+            // Lines go on arriving while the list is open.
+            QTest::qWait(2500);
+            for (int i = 0; i < picker->lstDevices->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* item = picker->lstDevices->topLevelItem(i);
+                const QString path = item->data(0, Qt::UserRole).toString();
+                described[path] = item->text(1);
+                lines[path] = item->text(picker->lstDevices->columnCount() - 1);
+            }
+            picker->btnCancel->click();
+        });
+        frmMain->btnPickReceiver->click();
+        QCOMPARE(described.value(Path("elsewhere/rx")), QString("Simulator"));
+        QCOMPARE(described.value(Path("receiver")), QString("Simulator"));
+        // Only the device of the last line is marked, with a count.
+        QVERIFY(lines.value(Path("elsewhere/rx")).isEmpty());
+        const QRegularExpressionMatch marked =
+            QRegularExpression("^\u25C0 last line here; (\\d+) since this list opened$")
+                .match(lines.value(Path("receiver")));
+        QVERIFY2(marked.hasMatch(), qPrintable(lines.value(Path("receiver"))));
+        QVERIFY(marked.captured(1).toInt() > 0);
+
+        // Ended, it is no longer listed.
+        unregistered.terminate();
+        QVERIFY(unregistered.waitForFinished(5000));
+        QStringList after;
+        WhenModal<TfrmReceivers>([&](TfrmReceivers* picker) {
+            for (const TSerialDevice& device : picker->Devices())
+                after << QString::fromStdString(device.Path);
+            picker->btnCancel->click();
+        });
+        frmMain->btnPickReceiver->click();
+        QVERIFY2(!after.contains(Path("elsewhere/rx")), qPrintable(after.join(" | ")));
+        QVERIFY(after.contains(Path("receiver")));
+        frmMain->btnStartStop->click();
     }
 
     void receiverUnpluggedAndBackLosesNothingAfterItsReturn()

@@ -5,6 +5,7 @@
 #include "acquisition/PacketEncoder.h"
 #include "analysis/FollowSettings.h"
 #include "analysis/GapSettings.h"
+#include "windows/main/TmMainQuietWatch.h"
 #include "analysis/SurveyDetails.h"
 #include "windows/report/TmAnalysis.h"
 #include "support/ui/ProgramFolder.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <memory>
@@ -97,6 +99,40 @@ private:
                                   5000);
     }
     void AdvanceClock(int seconds) { FClock += seconds / 86400.0; }
+    // Every 10 s from..to: the sensors that send at that time heard, then
+    // the window's tick.
+    void Every10s(TPseudoTerminal& receiver, int from, int to, const std::function<std::vector<int>(int)>& sending)
+    {
+        for (int t = from; t <= to; t += 10) {
+            FClock = EncodeDateTime(2026, 12, 14, 9, 0, 0) + t / 86400.0;
+            const std::vector<int> ids = sending(t);
+            if (!ids.empty()) {
+                const int before = LogLinesWith("ID=").size();
+                std::string text;
+                for (int id : ids)
+                    text += SensorLine(id);
+                QVERIFY(receiver.Send(text));
+                // The window's tick read by hand, not waited for.
+                QElapsedTimer waited;
+                waited.start();
+                while (LogLinesWith("ID=").size() < before + static_cast<int>(ids.size())
+                       && waited.elapsed() < 5000) {
+                    QTest::qWait(2);
+                    frmMain->tmrProcessTickTimer();
+                }
+                QCOMPARE(LogLinesWith("ID=").size(), before + static_cast<int>(ids.size()));
+            }
+            frmMain->tmrProcessTickTimer();
+        }
+    }
+    QStringList QuietList() const
+    {
+        QStringList rows;
+        QTreeWidget* list = frmMain->QuietWatch().lstQuiet;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(0) + " " + list->topLevelItem(i)->text(1);
+        return rows;
+    }
 
 private slots:
     void init()
@@ -133,11 +169,12 @@ private slots:
         Hear(receiver, {5, 148, 200});
         AdvanceClock(40);
         Hear(receiver, {5});
-        AdvanceClock(21); // 61 s after 148 and 200 were last heard
+        AdvanceClock(21); // 61 s after 148 and 200 were last heard, 5 still heard
+        Hear(receiver, {5});
         frmMain->tmrProcessTickTimer();
         QCOMPARE(LogLinesWith("not heard"),
-                 QStringList({"14/Dec/26 09:01:01,Sensor 148 not heard for 1 min",
-                              "14/Dec/26 09:01:01,Sensor 200 not heard for 1 min"}));
+                 QStringList({"14/Dec/26 09:01:01,\u25BC Sensor 148 not heard for 1 min",
+                              "14/Dec/26 09:01:01,\u25BC Sensor 200 not heard for 1 min"}));
         QCOMPARE(frmMain->QuietStatusText(), QString("2 sensors quiet"));
         // Told once, however many ticks pass.
         frmMain->tmrProcessTickTimer();
@@ -147,18 +184,85 @@ private slots:
         AdvanceClock(30);
         Hear(receiver, {148, 5});
         QCOMPARE(LogLinesWith("heard again"),
-                 QStringList({"14/Dec/26 09:01:31,Sensor 148 heard again after 1 min"}));
+                 QStringList({"14/Dec/26 09:01:31,\u25B2 Sensor 148 heard again after 1 min"}));
         QCOMPARE(frmMain->QuietStatusText(), QString("1 sensor quiet"));
         // The record of that line carries the time of its log line.
-        QTRY_VERIFY_WITH_TIMEOUT(LoadLinesFromFile(Local(Path("Reports/quiet.crf"))).size() == 6u,
+        QTRY_VERIFY_WITH_TIMEOUT(LoadLinesFromFile(Local(Path("Reports/quiet.crf"))).size() == 7u,
                                  5000);
         const auto records = LoadLinesFromFile(Local(Path("Reports/quiet.crf")));
-        QCOMPARE(QString::fromStdString(records[4].substr(0, records[4].find(',', 4))),
+        QCOMPARE(QString::fromStdString(records[5].substr(0, records[5].find(',', 4))),
                  QString::fromStdString("148," + DateTimeToRecordTime(FClock)));
 
         frmMain->btnStartStop->click();
         QVERIFY(!IsRecording());
         QCOMPARE(frmMain->QuietStatusText(), QString());
+    }
+
+    void aReceiverSilenceIsOneLineEachWay()
+    {
+        // Quiet after 60 s. Sensors 1 to 5 every 10 s; 4 and 5 stop after
+        // 20 s. The receiver hears nothing from 100 s to 200 s.
+        WriteQuietSeconds(Settings(), 60);
+        frmMain->show(); // laid out as the user sees it
+        TPseudoTerminal receiver;
+        StartInto("silence.crf", receiver);
+        QVERIFY(IsRecording());
+        QVERIFY(!frmMain->QuietWatch().lstQuiet->isHidden());
+        QCOMPARE(frmMain->memProgress->width() + frmMain->QuietWatch().lstQuiet->width(), frmMain->width());
+        const auto sending = [](int t) {
+            if (t > 100 && t < 200)
+                return std::vector<int>{};
+            return t <= 20 ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>{1, 2, 3};
+        };
+        Every10s(receiver, 0, 100, sending);
+        QCOMPARE(LogLinesWith("not heard").size(), 2); // 4 and 5, at 90 s
+        Every10s(receiver, 110, 190, sending);
+        QCOMPARE(LogLinesWith("Receiver heard nothing"),
+                 QStringList({"14/Dec/26 09:02:50,\u25BC Receiver heard nothing for 1 min"}));
+        // The status bar names the receiver first, ahead of the test's own text.
+        QCOMPARE(frmMain->QuietStatusText(), QString("Receiver heard nothing for 1 min; 2 sensors quiet"));
+        QLabel* quietLabel = frmMain->QuietWatch().lblQuiet;
+        QVERIFY(!quietLabel->isHidden());
+        for (QLabel* other : frmMain->sbStatus->findChildren<QLabel*>()) {
+            if (other != quietLabel && !other->isHidden())
+                QVERIFY(quietLabel->x() < other->x());
+        }
+        QCOMPARE(QuietList(), QStringList({"Receiver 1 min", "Sensor 4 2 min", "Sensor 5 2 min"}));
+        // Reached with the keyboard: Tab from the log goes to the list.
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        frmMain->memProgress->setFocus();
+        QTest::keyClick(frmMain->memProgress, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frmMain->QuietWatch().lstQuiet));
+        if (const char* shot = std::getenv("TELMORA_MAIN_SCREENSHOT")) {
+            QTest::qWait(200);
+            frmMain->grab().save(QString::fromLocal8Bit(shot));
+        }
+
+        Every10s(receiver, 200, 300, sending);
+        QCOMPARE(LogLinesWith("Receiver heard again"),
+                 QStringList({"14/Dec/26 09:03:20,\u25B2 Receiver heard again after 1 min"}));
+        QCOMPARE(LogLinesWith("Receiver").size(), 2);
+        // No sensor was said to be quiet for the receiver's silence.
+        QCOMPARE(LogLinesWith("not heard").size(), 2);
+        const QStringList log = frmMain->memProgress->toPlainText().split('\n');
+        const qsizetype silent = log.indexOf(LogLinesWith("Receiver heard nothing").value(0));
+        const qsizetype back = log.indexOf(LogLinesWith("Receiver heard again").value(0));
+        QVERIFY(silent > 0 && back > silent);
+        QCOMPARE(log.mid(silent + 1, back - silent - 1).filter("Sensor"), QStringList());
+        QCOMPARE(frmMain->QuietStatusText(), QString("2 sensors quiet"));
+
+        // A shorter threshold is taken up at once: 3 stops, and is quiet
+        // at the first line more than 30 s later.
+        WriteQuietSeconds(Settings(), 30);
+        Every10s(receiver, 310, 350, [](int) { return std::vector<int>{1, 2}; });
+        QCOMPARE(LogLinesWith("Sensor 3 not heard"),
+                 QStringList({"14/Dec/26 09:05:40,\u25BC Sensor 3 not heard for 40 s"}));
+
+        frmMain->btnStartStop->click();
+        QCOMPARE(frmMain->QuietStatusText(), QString());
+        QVERIFY(frmMain->QuietWatch().lstQuiet->isHidden());
+        QCOMPARE(frmMain->memProgress->width(), frmMain->width());
     }
 
     void anExpectedSensorNeverHeardGoesQuietToo()
@@ -178,59 +282,85 @@ private slots:
         AdvanceClock(40);
         Hear(receiver, {5});
         AdvanceClock(21); // 61 s into the test, 77 never heard
+        Hear(receiver, {5});
         frmMain->tmrProcessTickTimer();
         QCOMPARE(LogLinesWith("not heard"),
-                 QStringList({"14/Dec/26 09:01:01,Sensor 77 not heard for 1 min since the test started"}));
+                 QStringList({"14/Dec/26 09:01:01,\u25BC Sensor 77 not heard for 1 min since the test started"}));
         QCOMPARE(frmMain->QuietStatusText(), QString("1 sensor quiet"));
         frmMain->btnStartStop->click();
     }
 
-    void followingAFinishedFileMeasuresQuietByItsLastLine()
+    void onlyAFileBeingWrittenMutesItsQuietRows()
     {
         // A survey of years ago: 1 was last heard 1000 s before the end,
         // 2 500 s, 3 at the end. By the clock every sensor would be quiet.
         const std::int64_t end = 1'400'000'000;
         AppendText(Path("old.crf"), Record(1, end - 1000) + Record(2, end - 500) + Record(3, end));
         WriteFollowSetting(Settings(), true);
+        WriteQuietSeconds(Settings(), 2);
         OpenReportWindow(Path("old.crf"), Settings());
         QVERIFY(dlgAnalysis->mnuFollow->isChecked());
-        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
+        // Finished: the rows keep their look, and nothing is said above them.
+        QCOMPARE(MutedRows(), QList<bool>({false, false, false}));
+        QVERIFY(!dlgAnalysis->lblRecording->isVisible());
         QCOMPARE(dlgAnalysis->QuietReferenceTime(), static_cast<std::int32_t>(end));
-        // Follow looks at the file every second; it does not grow.
-        QTest::qWait(2500);
-        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
 
         // It grows: it is being written, and the clock is the measure.
         AppendText(Path("old.crf"), Record(3, end + 10));
         QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({true, true, true}), 5000);
         QVERIFY(dlgAnalysis->QuietReferenceTime() >= DateTimeToRecordSeconds(Now()) - 5);
+
+        // Not grown for longer than the quiet threshold: the rows take their
+        // own look again, and the line above them says since when.
+        QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({false, false, false}), 6000);
+        QVERIFY(dlgAnalysis->lblRecording->isVisible());
+        QVERIFY2(QRegularExpression("^File not growing since \\d\\d:\\d\\d:\\d\\d$")
+                     .match(dlgAnalysis->lblRecording->text())
+                     .hasMatch(),
+                 qPrintable(dlgAnalysis->lblRecording->text()));
         dlgAnalysis->close();
 
         // Shown again, it is a finished file until it grows again.
         OpenReportWindow(Path("old.crf"), Settings());
-        QCOMPARE(MutedRows(), QList<bool>({true, false, false}));
+        QCOMPARE(MutedRows(), QList<bool>({false, false, false}));
         dlgAnalysis->close();
     }
 
-    void theReportWindowShowsTheTestAndStopsIt()
+    void theReportWindowFollowsTheTestAndStopsIt()
     {
+        // Follow is off in tm.ini; the test's lines are hours old by the
+        // computer's clock, so every sensor is quiet while the test runs.
+        WriteFollowSetting(Settings(), false);
         TPseudoTerminal receiver;
         StartInto("live.crf", receiver);
         Hear(receiver, {7, 8});
         QTRY_COMPARE_WITH_TIMEOUT(frmMain->Recorder().WrittenCount(), std::size_t{2}, 5000);
 
         bool shown = false;
+        bool following = false;
+        int rowsFollowed = 0;
+        QList<bool> mutedDuring;
         QString during;
         bool stopEnabled = false;
         QString after;
+        QList<bool> mutedAfter;
         bool stopEnabledAfter = true;
-        bool visibleAfter = true;
+        bool visibleAfter = false;
         WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
             shown = true;
             QTRY_VERIFY_WITH_TIMEOUT(report->lblRecording->isVisible(), 5000);
+            following = report->mnuFollow->isChecked();
+            // A line of a new sensor reaches the table with no click.
+            Hear(receiver, {9});
+            QTRY_COMPARE_WITH_TIMEOUT(report->grdReport->RowCount(), 4, 5000);
+            rowsFollowed = report->grdReport->RowCount() - 1;
+            mutedDuring = MutedRows();
+            QTRY_VERIFY_WITH_TIMEOUT(report->lblRecording->text().contains("3 lines"), 5000);
             during = report->lblRecording->text();
             stopEnabled = report->mnuStopAcquisition->isEnabled();
             report->mnuStopAcquisition->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({false, false, false}), 5000);
+            mutedAfter = MutedRows();
             after = report->lblRecording->text();
             stopEnabledAfter = report->mnuStopAcquisition->isEnabled();
             visibleAfter = report->lblRecording->isVisible();
@@ -238,13 +368,21 @@ private slots:
         });
         frmMain->OpenRecordFile(Local(Path("Reports/live.crf")));
         QVERIFY(shown);
-        QCOMPARE(during, QString("Recording to %1 - 2 lines recorded").arg(Path("Reports/live.crf")));
+        QVERIFY(following);
+        // For that opening only: the stored choice stays.
+        QVERIFY(!ReadFollowSetting(Settings()));
+        QCOMPARE(rowsFollowed, 3);
+        QCOMPARE(mutedDuring, QList<bool>({true, true, true}));
+        QCOMPARE(during, QString("Recording to %1 - 3 lines recorded, the last at 09:00:00")
+                             .arg(Path("Reports/live.crf")));
         QVERIFY(stopEnabled);
         QVERIFY(!IsRecording());
         QCOMPARE(frmMain->btnStartStop->text(), QString("Start Acquisition"));
-        QCOMPARE(after, QString("No test in progress"));
+        QCOMPARE(mutedAfter, QList<bool>({false, false, false}));
+        QVERIFY2(QRegularExpression("^Test stopped at \\d\\d:\\d\\d:\\d\\d$").match(after).hasMatch(),
+                 qPrintable(after));
         QVERIFY(!stopEnabledAfter);
-        QVERIFY(!visibleAfter);
+        QVERIFY(visibleAfter);
     }
 
     void choosingAReceiverMapsTheCurrentPortNumber()

@@ -112,7 +112,8 @@ private slots:
     void dialogAsDesigned()
     {
         QCOMPARE(frmGaps->windowTitle(), QStringLiteral("Missed Transmissions"));
-        QCOMPARE(frmGaps->size(), QSize(236, 122));
+        // Taller than designed by the quiet threshold's panel below.
+        QCOMPARE(frmGaps->size(), QSize(236, 162));
         QCOMPARE(frmGaps->pnlPanel->size(), QSize(226, 66));
         QCOMPARE(frmGaps->Label1->parentWidget(), frmGaps->pnlPanel);
         QCOMPARE(frmGaps->Label1->text(), QStringLiteral("Gap Duration (Seconds)"));
@@ -123,9 +124,16 @@ private slots:
         QCOMPARE(frmGaps->speGapDuration->Value(), 600);
         QCOMPARE(frmGaps->chkIgnoreRepeatedSignals->text(), QStringLiteral("Ignore Repeated Signals"));
         QCOMPARE(frmGaps->chkIgnoreRepeatedSignals->parentWidget(), frmGaps->pnlPanel);
+        QCOMPARE(frmGaps->lblQuietDuration->text(), QStringLiteral("&Quiet After (Seconds)"));
+        QCOMPARE(frmGaps->speQuietDuration->MinValue(), 1);
+        QCOMPARE(frmGaps->speQuietDuration->MaxValue(), 30000);
+        QVERIFY(frmGaps->pnlQuiet->geometry().top() > frmGaps->pnlPanel->geometry().bottom());
+        QVERIFY(frmGaps->btnOk->geometry().top() > frmGaps->pnlQuiet->geometry().bottom());
         QCOMPARE(frmGaps->btnOk->text(), QStringLiteral("OK"));
         QVERIFY(frmGaps->btnOk->isDefault());
         QCOMPARE(frmGaps->btnCancel->text(), QStringLiteral("Cancel"));
+        if (const char* shot = std::getenv("TELMORA_GAPS_SCREENSHOT"))
+            frmGaps->grab().save(QString::fromLocal8Bit(shot));
 
         // Enter confirms, Esc cancels.
         for (const auto& [key, result] : {std::pair{Qt::Key_Return, QDialog::Accepted},
@@ -215,6 +223,55 @@ private slots:
         dlgAnalysis->mnuSetGapTime->trigger();
         QCOMPARE(FShownText, storedGap);
         QCOMPARE(FShownTicked, storedRepeats == "1");
+    }
+
+    void quietThresholdStoredWithTheGap_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("typed"); // null: not touched
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored"); // null: no key written
+
+        QTest::newRow("none stored: the gap, kept on OK")
+            << "[SignalStrength]\r\nGapIntervalSecs=150\r\n" << QString() << true << "150" << "150";
+        QTest::newRow("stored, typed anew")
+            << "[Report]\r\nQuietSecs=45\r\n" << "90" << true << "45" << "90";
+        QTest::newRow("typed above the limit") << "" << "99999" << true << "600" << "30000";
+        QTest::newRow("cancel writes nothing") << "" << "90" << false << "600" << QString();
+    }
+
+    void quietThresholdStoredWithTheGap()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFile settings(Path("tm.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(ini.toLatin1());
+        settings.close();
+        Open(Settings());
+
+        QString shownText;
+        bool reached = typed.isNull();
+        WhenModal<TfrmGaps>([&](TfrmGaps* gaps) {
+            shownText = gaps->speQuietDuration->Text();
+            if (!typed.isNull()) {
+                // Reached from the keyboard by its access key.
+                QTest::keyClick(gaps, Qt::Key_Q, Qt::AltModifier);
+                QLineEdit* edit = gaps->speQuietDuration->findChild<QLineEdit*>();
+                reached = gaps->focusWidget() == gaps->speQuietDuration || gaps->focusWidget() == edit;
+                edit->selectAll();
+                QTest::keyClicks(edit, typed);
+            }
+            QTest::keyClick(gaps, ok ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        dlgAnalysis->mnuSetGapTime->trigger();
+        QCOMPARE(shownText, shown);
+        QVERIFY(reached);
+        QCOMPARE(QString::fromStdString(IniReadString(Settings(), "Report", "QuietSecs", "")), stored);
     }
 
     void everyOpeningStartsInTheGapField()

@@ -209,6 +209,79 @@ private slots:
         QVERIFY(QFile::exists(Path("Reports/site-b.survey.ini")));
     }
 
+    void surveyDetailsEnteredBeforeATestGoWithIt_data()
+    {
+        QTest::addColumn<QString>("chosen");     // the name answered in Start's dialog
+        QTest::addColumn<bool>("hasDetails");    // the chosen file had details already
+        QTest::addColumn<int>("answer");         // -1: no question expected; else Yes (1) or No (0)
+        QTest::addColumn<QString>("siteAfter");  // the chosen file's site after the start
+        QTest::newRow("the name proposed") << "warehouse-before.crf" << false << -1 << "Warehouse";
+        QTest::newRow("another, carried over") << "warehouse-after.crf" << false << 1 << "Warehouse";
+        QTest::newRow("another, replacing its details") << "yard.crf" << true << 1 << "Warehouse";
+        QTest::newRow("another, not carried") << "yard.crf" << true << 0 << "Yard";
+    }
+
+    void surveyDetailsEnteredBeforeATestGoWithIt()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, hasDetails);
+        QFETCH(int, answer);
+        QFETCH(QString, siteAfter);
+        QVERIFY(QDir().mkpath(Path("Reports/sites")));
+        if (hasDetails) {
+            TSurveyDetails own;
+            own.Site = "Yard";
+            WriteSurveyDetails(SurveyDetailsFileName(Local(Path("Reports/sites/" + chosen))), own);
+        }
+        AnswerFileDialog(Path("Reports/sites/warehouse-before.crf"));
+        WhenModal<TdlgSurveyDetails>([](TdlgSurveyDetails* dialog) {
+            dialog->edtSite->setText("Warehouse");
+            dialog->accept();
+        });
+        frmMain->btnSurveyDetails->click();
+
+        TPseudoTerminal receiver;
+        IniWriteString(Settings(), "Ports", "COM3", receiver.Path());
+        frmMain->speComPort->SetValue(3);
+        QString proposed;
+        AnswerFileDialog(Path("Reports/sites/" + chosen), [&](QFileDialog* dialog) {
+            proposed = dialog->selectedFiles().value(0);
+        });
+        QString question;
+        if (answer >= 0) {
+            WhenModal<QMessageBox>(
+                [&](QMessageBox* box) {
+                    question = box->text();
+                    box->button(answer == 1 ? QMessageBox::Yes : QMessageBox::No)->click();
+                },
+                10000, [](QMessageBox* box) { return box->text().startsWith("Survey details"); });
+        }
+        frmMain->btnStartStop->click();
+        QVERIFY(IsRecording());
+        // The name and folder of the details are proposed.
+        QCOMPARE(proposed, Path("Reports/sites/warehouse-before.crf"));
+        QCOMPARE(question.isEmpty(), answer < 0);
+        if (answer >= 0) {
+            QVERIFY2(question.contains("warehouse-before.crf") && question.contains(chosen),
+                     qPrintable(question));
+            QCOMPARE(question.contains("replaced"), hasDetails);
+        }
+        const TSurveyDetails after = ReadSurveyDetails(SurveyDetailsFileName(Local(Path("Reports/sites/" + chosen))));
+        QCOMPARE(QString::fromStdString(after.Site), siteAfter);
+        // Entered for the first file, they stay there.
+        QCOMPARE(ReadSurveyDetails(Local(Path("Reports/sites/warehouse-before.survey.ini"))).Site,
+                 std::string("Warehouse"));
+        frmMain->btnStartStop->click();
+
+        // The next test proposes nothing: the details went with this one.
+        AnswerFileDialog(Path("Reports/next.crf"), [&](QFileDialog* dialog) {
+            proposed = dialog->selectedFiles().value(0);
+        });
+        frmMain->btnStartStop->click();
+        QVERIFY(!proposed.endsWith("warehouse-before.crf"));
+        frmMain->btnStartStop->click();
+    }
+
     void startAndStopFollowTheStateTable()
     {
         TPseudoTerminal receiver;

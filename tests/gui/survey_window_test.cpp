@@ -325,6 +325,7 @@ private slots:
         QVERIFY(dialog.LoadCsv(Local(Path("ids.csv"))));
         QCOMPARE(dialog.memExpectedIDs->toPlainText(), QStringLiteral("7,9-11"));
         WriteFileBytes(Path("bad.csv"), QByteArray::fromStdString("5\r\nfive\r\n"));
+        dialog.memExpectedIDs->clear();
         QString warning;
         WhenModal<QMessageBox>([&warning](QMessageBox* box) {
             warning = box->text();
@@ -333,6 +334,43 @@ private slots:
         QVERIFY(!dialog.LoadCsv(Local(Path("bad.csv"))));
         QVERIFY(warning.contains("'five' is not a sensor ID (a whole number from 0 to 2147483647) (line 2)"));
         QCOMPARE(dialog.memExpectedIDs->toPlainText(), QStringLiteral("5"));
+    }
+
+    void readFromCsvAsksBeforeATypedListGoes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button"); // "": no question expected
+        QTest::addColumn<QString>("after");
+        QTest::newRow("nothing typed") << "" << "" << "7,9-11";
+        QTest::newRow("replaced") << "3-5" << "btnReplace" << "7,9-11";
+        QTest::newRow("added") << "3-5, 8" << "btnAdd" << "3-5,7-11";
+        QTest::newRow("cancelled") << "3-5" << "cancel" << "3-5";
+        QTest::newRow("added to a list with a mistake") << "3, x" << "btnAdd" << "3, x\n7,9-11";
+    }
+
+    void readFromCsvAsksBeforeATypedListGoes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, after);
+        WriteFile(Path("ids.csv"), "Sensor\r\n7\r\n9-11\r\n");
+        TdlgSurveyDetails dialog;
+        dialog.memExpectedIDs->setPlainText(typed);
+        QString question;
+        if (!button.isEmpty()) {
+            WhenModal<QMessageBox>([&](QMessageBox* box) {
+                question = box->text();
+                if (button == "cancel")
+                    box->button(QMessageBox::Cancel)->click();
+                else
+                    box->findChild<QPushButton*>(button)->click();
+            });
+        }
+        QCOMPARE(dialog.LoadCsv(Local(Path("ids.csv"))), button != "cancel");
+        QCOMPARE(dialog.memExpectedIDs->toPlainText(), after);
+        QCOMPARE(question.isEmpty(), button.isEmpty());
+        if (!button.isEmpty())
+            QVERIFY2(question.contains("ids.csv") && question.contains("the 4 of"), qPrintable(question));
     }
 
     // The report's charts are drawn without the chart control: one bar of

@@ -58,6 +58,29 @@ TEST(FollowSettingsTest, QuietSensors)
     EXPECT_FALSE(SensorIsQuiet(fresh, 5000, 600));
 }
 
+TEST(FollowSettingsTest, QuietThresholdStoredOrTheGap)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    const std::string path = temp / "tm.ini";
+    struct Case {
+        const char* content;
+        std::int32_t seconds;
+    };
+    for (const Case& c : {Case{"", 600}, Case{"[SignalStrength]\r\nGapIntervalSecs=120\r\n", 120},
+                          Case{"[SignalStrength]\r\nGapIntervalSecs=120\r\n[Report]\r\nQuietSecs=45\r\n", 45},
+                          Case{"[Report]\r\nQuietSecs=soon\r\n", 600},
+                          Case{"[Report]\r\nQuietSecs=0\r\n", 1},
+                          Case{"[Report]\r\nQuietSecs=99999\r\n", 30000},
+                          Case{"[SignalStrength]\r\nGapIntervalSecs=-5\r\n", 1}}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        EXPECT_EQ(ReadQuietSeconds(path), c.seconds) << c.content;
+    }
+    WriteQuietSeconds(path, 90);
+    EXPECT_EQ(ReadQuietSeconds(path), 90);
+    EXPECT_NE(ReadFileBytes(path).find("[Report]\r\nQuietSecs=90\r\n"), std::string::npos);
+}
+
 TEST(FileStampTest, ChangesWhenTheFileDoes)
 {
     TTempFolder temp;

@@ -1,5 +1,6 @@
 #include "acquisition/SerialDevices.h"
 #include "support/IniFiles.h"
+#include "support/Processes.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -72,7 +74,7 @@ TEST(SerialDevices, SystemMappedAndSimulatedDevicesEachOnceWithTheCurrentMarked)
     // Listed under the first path that reached it: tm.ini's COM9.
     EXPECT_EQ(list[2].Path, links[0]);
     EXPECT_EQ(list[2].Device, root + "/pts6");
-    EXPECT_EQ(list[2].Description, "Simulated receiver (telmora-sim)");
+    EXPECT_EQ(list[2].Description, "Simulator");
     EXPECT_EQ(PortsText(list[2], 4), "COM9");
     EXPECT_EQ(std::vector<bool>({list[0].Current, list[1].Current, list[2].Current}),
               std::vector<bool>({false, true, false}));
@@ -80,4 +82,56 @@ TEST(SerialDevices, SystemMappedAndSimulatedDevicesEachOnceWithTheCurrentMarked)
     EXPECT_TRUE(ListSerialDevices({usb}, ini, 2, links)[0].Current);
     const std::vector<TSerialDevice> none = ListSerialDevices({usb}, ini, 1, links);
     EXPECT_TRUE(std::none_of(none.begin(), none.end(), [](const auto& d) { return d.Current; }));
+}
+
+TEST(SerialDevices, RunningSimulatorsAnnouncedRegisteredOrNot)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    const std::string root = temp.Path();
+    for (const char* name : {"pts5", "pts6", "pts7"})
+        std::ofstream(root + "/" + name) << "";
+    const std::string folder = root + "/announced";
+    fs::create_directories(folder);
+    fs::create_symlink(root + "/link-a", folder + "/" + std::to_string(CurrentProcessId()));
+    fs::create_symlink(root + "/pts6", root + "/link-a");
+    // Running (the parent of this test), announced without a link.
+    fs::create_symlink(root + "/pts7", SimulatorAnnouncementPath(folder, static_cast<int>(::getppid())));
+    // A process that has ended, a device gone, names that are no process.
+    fs::create_symlink(root + "/pts5", folder + "/2147483646");
+    fs::create_symlink(root + "/pts5", folder + "/0");
+    fs::create_symlink(root + "/pts5", folder + "/notes");
+    fs::create_directories(root + "/tmp/telmora-demo.x");
+    fs::create_symlink(root + "/pts5", root + "/tmp/telmora-demo.x/receiver");
+
+    std::vector<std::string> expected = {root + "/link-a", root + "/pts7"};
+    if (::getppid() < CurrentProcessId())
+        std::swap(expected[0], expected[1]);
+    EXPECT_EQ(AnnouncedSimulators(folder), expected);
+    const std::vector<std::string> running = RunningSimulators(folder, root + "/tmp");
+    ASSERT_EQ(running.size(), 3u);
+    EXPECT_EQ(running[2], root + "/tmp/telmora-demo.x/receiver");
+    EXPECT_TRUE(AnnouncedSimulators(root + "/missing").empty());
+
+    // Registered by its pseudo-terminal in tm.ini: still named a simulator.
+    const std::string ini = root + "/tm.ini";
+    std::ofstream(ini) << "[Ports]\r\nCOM3=" << root << "/pts7\r\n";
+    const std::vector<TSerialDevice> list = ListSerialDevices({}, ini, 3, running);
+    ASSERT_EQ(list.size(), 3u);
+    for (const TSerialDevice& device : list)
+        EXPECT_EQ(device.Description, "Simulator") << device.Path;
+    EXPECT_EQ(list[0].Path, root + "/pts7");
+    EXPECT_TRUE(list[0].Current);
+    EXPECT_TRUE(SameDevice(root + "/link-a", root + "/pts6"));
+    EXPECT_FALSE(SameDevice(root + "/link-a", root + "/pts7"));
+    EXPECT_FALSE(SameDevice(root + "/gone", root + "/gone"));
+}
+
+TEST(Processes, RunningOrNot)
+{
+    EXPECT_TRUE(ProcessIsRunning(CurrentProcessId()));
+    EXPECT_TRUE(ProcessIsRunning(1)); // init, another user's for most
+    EXPECT_FALSE(ProcessIsRunning(0));
+    EXPECT_FALSE(ProcessIsRunning(-4));
+    EXPECT_FALSE(ProcessIsRunning(2147483646));
 }

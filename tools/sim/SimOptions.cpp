@@ -75,8 +75,9 @@ const char* SimUsage()
         "\n"
         "  --help                 this text\n"
         "\n"
-        "Ctrl+C or SIGTERM ends it and removes the link. Exit status: 0 done,\n"
-        "1 failure, 2 bad option.\n"
+        "While it runs, Telmora's receiver picker lists its device as \"Simulator\".\n"
+        "Ctrl+C or SIGTERM ends it and removes the link and the announcement.\n"
+        "Exit status: 0 done, 1 failure, 2 bad option.\n"
         "Example: telmora-sim --stdout --lines 1000 --fast | telmora-cli decode\n";
 }
 

@@ -7,6 +7,8 @@
 
 #include "acquisition/PacketEncoder.h"
 #include "acquisition/PortNames.h"
+#include "acquisition/SerialDevices.h"
+#include "support/Processes.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <algorithm>
@@ -196,6 +198,8 @@ private:
     }
     void PlugIn();
     void Unplug();
+    // Tells the receiver picker where this simulator's device is.
+    void Announce(const std::string& portName);
     bool WaitForReader();
 
     const TSimOptions& FOptions;
@@ -208,6 +212,7 @@ private:
     bool FRegistered = false;
     std::unique_ptr<TPseudoTerminal> FTerminal;
     std::optional<TDeviceLink> FLink;
+    std::optional<TDeviceLink> FAnnouncement;
 };
 
 int TSimulator::RunOnStdout()
@@ -254,8 +259,24 @@ void TSimulator::PlugIn()
         FRegistered = true;
         Note("registered " + key + "=" + portName + " in " + FOptions.SettingsFile);
     }
+    Announce(portName);
     std::printf("Receiver on %s\n", FTerminal->Path().c_str());
     std::fflush(stdout);
+}
+
+void TSimulator::Announce(const std::string& portName)
+{
+    // Not being listed by the picker is no reason to stop.
+    try {
+        if (!FAnnouncement) {
+            const std::string folder = SimulatorAnnouncementFolder();
+            std::filesystem::create_directories(folder);
+            FAnnouncement.emplace(SimulatorAnnouncementPath(folder, CurrentProcessId()));
+        }
+        FAnnouncement->PointAt(portName);
+    } catch (const std::exception& error) {
+        Note(std::string("not listed by Telmora's receiver picker: ") + error.what());
+    }
 }
 
 void TSimulator::Unplug()

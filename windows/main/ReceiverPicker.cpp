@@ -20,7 +20,16 @@ namespace {
 
 constexpr const char* ByIdFolder = "/dev/serial/by-id";
 
-enum TColumn { ColDevice, ColDescription, ColManufacturer, ColSerial, ColUsb, ColPort, ColumnCount };
+enum TColumn {
+    ColDevice,
+    ColDescription,
+    ColManufacturer,
+    ColSerial,
+    ColUsb,
+    ColPort,
+    ColActivity,
+    ColumnCount
+};
 
 } // namespace
 
@@ -44,9 +53,13 @@ std::vector<TSerialDevice> SystemSerialDevices()
     return devices;
 }
 
-TfrmReceivers::TfrmReceivers(std::string settingsFile, int comNumber, QWidget* parent)
-    : QDialog(parent), FSettingsFile(std::move(settingsFile)), FComNumber(comNumber)
+TfrmReceivers::TfrmReceivers(std::string settingsFile, int comNumber, QWidget* parent,
+                             TReceiverActivitySource activity)
+    : QDialog(parent), FSettingsFile(std::move(settingsFile)), FComNumber(comNumber),
+      FActivity(std::move(activity))
 {
+    if (FActivity)
+        FLinesAtOpening = FActivity().Lines;
     setObjectName("frmReceivers");
     const QString port = FromLocal(ComPortName(comNumber));
     setWindowTitle(QStringLiteral("Receiver for %1").arg(port));
@@ -65,7 +78,7 @@ TfrmReceivers::TfrmReceivers(std::string settingsFile, int comNumber, QWidget* p
     lstDevices->setObjectName("lstDevices");
     lstDevices->setColumnCount(ColumnCount);
     lstDevices->setHeaderLabels({"Device", "Description", "Manufacturer", "Serial number",
-                                 "USB id", "Port"});
+                                 "USB id", "Port", "Lines"});
     lstDevices->setRootIsDecorated(false);
     lstDevices->setAllColumnsShowFocus(true);
     lstDevices->setUniformRowHeights(true);
@@ -105,17 +118,19 @@ TfrmReceivers::TfrmReceivers(std::string settingsFile, int comNumber, QWidget* p
 
 void TfrmReceivers::Refresh()
 {
-    std::vector<TSerialDevice> devices =
-        ListSerialDevices(SystemSerialDevices(), FSettingsFile, FComNumber,
-                          SimulatorLinks(std::filesystem::temp_directory_path().string()));
+    std::vector<TSerialDevice> devices = ListSerialDevices(
+        SystemSerialDevices(), FSettingsFile, FComNumber,
+        RunningSimulators(SimulatorAnnouncementFolder(), std::filesystem::temp_directory_path().string()));
     const auto same = [](const TSerialDevice& a, const TSerialDevice& b) {
         return a.Path == b.Path && a.Device == b.Device && a.Description == b.Description
                && a.Manufacturer == b.Manufacturer && a.SerialNumber == b.SerialNumber
                && a.VendorId == b.VendorId && a.ProductId == b.ProductId && a.Current == b.Current;
     };
     if (devices.size() == FDevices.size()
-        && std::equal(devices.begin(), devices.end(), FDevices.begin(), same))
+        && std::equal(devices.begin(), devices.end(), FDevices.begin(), same)) {
+        ShowActivity();
         return;
+    }
     const std::string selected = SelectedPath();
     FDevices = std::move(devices);
     lstDevices->clear();
@@ -141,7 +156,29 @@ void TfrmReceivers::Refresh()
     }
     if (!selected.empty())
         SelectPath(selected);
+    ShowActivity();
     UpdateButtons();
+}
+
+QString TfrmReceivers::ActivityText(const TSerialDevice& device) const
+{
+    if (!FActivity)
+        return {};
+    const TReceiverActivity activity = FActivity();
+    if (activity.Device.empty() || !SameDevice(device.Path, activity.Device))
+        return {};
+    const long long lines = activity.Lines - FLinesAtOpening;
+    return QStringLiteral("\u25C0 last line here; %1 since this list opened").arg(lines);
+}
+
+void TfrmReceivers::ShowActivity()
+{
+    for (int i = 0; i < lstDevices->topLevelItemCount() && i < static_cast<int>(FDevices.size()); ++i) {
+        QTreeWidgetItem* item = lstDevices->topLevelItem(i);
+        const QString text = ActivityText(FDevices[static_cast<std::size_t>(i)]);
+        if (item->text(ColActivity) != text)
+            item->setText(ColActivity, text);
+    }
 }
 
 std::string TfrmReceivers::SelectedPath() const
@@ -170,9 +207,10 @@ void TfrmReceivers::UpdateButtons()
     btnUse->setEnabled(!SelectedPath().empty());
 }
 
-std::string PickReceiver(QWidget* parent, const std::string& settingsFile, int comNumber)
+std::string PickReceiver(QWidget* parent, const std::string& settingsFile, int comNumber,
+                         TReceiverActivitySource activity)
 {
-    TfrmReceivers picker(settingsFile, comNumber, parent);
+    TfrmReceivers picker(settingsFile, comNumber, parent, std::move(activity));
     if (picker.exec() != QDialog::Accepted)
         return {};
     const std::string path = picker.SelectedPath();

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,23 @@ class QTreeWidget;
 // How often the list of devices is looked at.
 constexpr int ReceiverRefreshMs = 1000;
 
+// What the receiver's port has delivered: the device that delivered the
+// last line ("" before the first) and the lines received since the program
+// started.
+struct TReceiverActivity {
+    std::string Device;
+    long long Lines = 0;
+};
+using TReceiverActivitySource = std::function<TReceiverActivity()>;
+
 class TfrmReceivers : public QDialog {
     Q_OBJECT
 
 public:
-    TfrmReceivers(std::string settingsFile, int comNumber, QWidget* parent = nullptr);
+    // activity, when given, tells which device delivered the last line:
+    // the list marks it, with the lines it delivered since the list opened.
+    TfrmReceivers(std::string settingsFile, int comNumber, QWidget* parent = nullptr,
+                  TReceiverActivitySource activity = {});
 
     QLabel* lblTitle;
     QTreeWidget* lstDevices;
@@ -42,12 +55,19 @@ public:
     // Selects the device with this path; false when it is not listed.
     bool SelectPath(const std::string& path);
 
+    // The text of the activity column for device ("" for all but the
+    // device of the last line).
+    QString ActivityText(const TSerialDevice& device) const;
+
 private:
     void UpdateButtons();
+    void ShowActivity();
 
     std::string FSettingsFile;
     int FComNumber;
     std::vector<TSerialDevice> FDevices;
+    TReceiverActivitySource FActivity;
+    long long FLinesAtOpening = 0;
 };
 
 // The system's serial devices (QSerialPortInfo), with stable names.
@@ -56,4 +76,5 @@ std::vector<TSerialDevice> SystemSerialDevices();
 // Shows the picker for port comNumber; when the user chooses a device, maps
 // the port number to it in settingsFile. Returns the path written, or ""
 // when the user cancelled.
-std::string PickReceiver(QWidget* parent, const std::string& settingsFile, int comNumber);
+std::string PickReceiver(QWidget* parent, const std::string& settingsFile, int comNumber,
+                         TReceiverActivitySource activity = {});

@@ -5,6 +5,7 @@
 #include "acquisition/PortNames.h"
 #include "acquisition/ReceiverLine.h"
 #include "windows/report/TmAnalysis.h"
+#include "windows/main/TmMainQuietWatch.h"
 #include "support/ui/ProgramFolder.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -39,6 +41,9 @@ const QString StartCaption = "Start Acquisition";
 const QString StopCaption = "Stop Acquisition";
 const QString IdleStatus = "No Test in Progress";
 const QString RecordingStatus = "Test in Progress - Writing to File ";
+
+// During a test the log gives the right of its width to the quiet list.
+constexpr int QuietListLeft = 566;
 
 } // namespace
 
@@ -125,16 +130,19 @@ TfrmMain::TfrmMain(QWidget* parent)
     sbStatus->setSizeGripEnabled(false);
     FStatusLabel = new QLabel(sbStatus);
     sbStatus->addWidget(FStatusLabel, 1);
-    FQuietLabel = new QLabel(sbStatus);
-    FQuietLabel->setObjectName("sbQuietSensors");
-    sbStatus->addPermanentWidget(FQuietLabel);
+    // The quiet watch: its state first on the status bar, its list beside
+    // the log during a test.
+    FQuietWatch = new TQuietWatch(this, memProgress, [this] { return FClock(); });
+    sbStatus->insertWidget(0, FQuietWatch->lblQuiet);
+    FQuietWatch->lstQuiet->setGeometry(QuietListLeft, 0, 718 - QuietListLeft, 325);
     btnSurveyDetails = new QPushButton("Survey &details...", sbStatus);
     btnSurveyDetails->setObjectName("btnSurveyDetails");
     btnSurveyDetails->setFlat(true);
     sbStatus->addPermanentWidget(btnSurveyDetails);
 
     setTabOrder(btnStartStop, memProgress);
-    setTabOrder(memProgress, speComPort);
+    setTabOrder(memProgress, FQuietWatch->lstQuiet);
+    setTabOrder(FQuietWatch->lstQuiet, speComPort);
     setTabOrder(speComPort, btnPickReceiver);
     setTabOrder(btnPickReceiver, btnClose);
     setTabOrder(btnClose, btnAnalyse);
@@ -228,7 +236,7 @@ void TfrmMain::StopAcquisition()
     // said in the log and in a box.
     const std::string lost = FRecorder.Finish();
     SetRecording(false);
-    StopQuietSensors();
+    StopQuietWatch();
     tmrProcessTick->stop();
     btnStartStop->setText(StartCaption);
     SetStatusText("");
@@ -242,13 +250,16 @@ void TfrmMain::StartAcquisition()
     // A failure is left to the dialog, which then opens where it likes.
     ForceDirectories(reports);
     std::string fileName;
-    if (!ExecuteSaveDialog(dlgSave, RecordFileDialogExtension, reports, fileName, {ofOverwritePrompt},
+    std::string folder = reports;
+    ProposeRecordFile(folder, fileName);
+    if (!ExecuteSaveDialog(dlgSave, RecordFileDialogExtension, folder, fileName, {ofOverwritePrompt},
                            "Enter Coverage Report Filename", RecordFileFilter))
         return;
+    CarrySurveyDetails(fileName);
 
     // The receiver first: a port that cannot be opened ends the start
     // here, before the chosen file, the log or the status are touched.
-    AsyncSerialPort->OpenPort(speComPort->Value(), ReceiverBaudRate);
+    FSerialPort->OpenPort(speComPort->Value(), ReceiverBaudRate);
 
     // A new test never goes on in an old file: one that can be neither
     // deleted nor emptied ends the start as a closed port does.
@@ -256,14 +267,16 @@ void TfrmMain::StartAcquisition()
     try {
         replaced = ReplaceCoverageFile(fileName);
     } catch (...) {
-        AsyncSerialPort->ApdComPort.SetOpen(false);
+        FSerialPort->ApdComPort.SetOpen(false);
         throw;
     }
 
+    FDetailsBeforeTest.clear();
+    FLastLineTime = 0;
     SetCoverageFileName(fileName);
     SetRecording(true);
     FRecorder.Start();
-    StartQuietSensors();
+    StartQuietWatch();
     memProgress->clear();
     if (!replaced.empty())
         AddLogMessage(replaced);
@@ -273,7 +286,7 @@ void TfrmMain::StartAcquisition()
     if (const std::string dropped = DiscardReceivedText(ReceiveBuffer); !dropped.empty())
         AddLogMessage(dropped);
     SetStatusText(RecordingStatus + FromLocal(fileName));
-    AsyncSerialPort->ApdComPort.SetRTS(true);
+    FSerialPort->ApdComPort.SetRTS(true);
     tmrProcessTick->start();
     btnStartStop->setText(StopCaption);
     ShowPortDevice();
@@ -321,7 +334,7 @@ void TfrmMain::btnHelpClick()
 void TfrmMain::tmrProcessTickTimer()
 {
     bool decoded = false;
-    PollSerialPort(AsyncSerialPort->ApdComPort, ReceiveBuffer.Text, [this, &decoded] {
+    PollSerialPort(FSerialPort->ApdComPort, ReceiveBuffer.Text, [this, &decoded] {
         decoded = true;
         ProcessReceivedData();
     });
@@ -359,7 +372,13 @@ void TfrmMain::DecodeReceivedData()
         ReceiveBuffer, FClock, [&lines](const std::string& line) { lines << FromLocal(line); },
         [this, &lines](const TCoverageRecord& record) {
             FRecorder.Add(record);
-            NoteHeard(record, lines);
+            ++FLinesReceived;
+            if (FSerialPort != nullptr)
+                FLastLineDevice = FSerialPort->ApdComPort.DeviceName();
+            if (IsRecording()) {
+                FLastLineTime = record.Time;
+                FQuietWatch->Heard(record, lines);
+            }
         });
 }
 
@@ -401,6 +420,7 @@ QString TfrmMain::StatusText() const
 
 void TfrmMain::WatchSerialPort(TAsyncSerialPort* dataModule)
 {
+    FSerialPort = dataModule;
     connect(&dataModule->ApdComPort, &TComPort::Disconnected, this, &TfrmMain::ReceiverLost);
     connect(&dataModule->ApdComPort, &TComPort::Reconnected, this, &TfrmMain::ReceiverBack);
 }
@@ -412,7 +432,7 @@ void TfrmMain::AddLogMessage(const std::string& text)
 
 void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 {
-    const std::string text = PortLostMessage(AsyncSerialPort->ApdComPort.ComNumber(),
+    const std::string text = PortLostMessage(FSerialPort->ApdComPort.ComNumber(),
                                              ToLocal(device), ToLocal(reason), IsRecording());
     AddLogMessage(text);
     SetStatusText(FromLocal(text));
@@ -420,7 +440,7 @@ void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 
 void TfrmMain::ReceiverBack(const QString& device)
 {
-    AddLogMessage(PortBackMessage(AsyncSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
+    AddLogMessage(PortBackMessage(FSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
     if (FRecorder.Failing())
         SetStatusText(FromLocal(FRecorder.FailureStatus()));
     else if (IsRecording())
@@ -447,7 +467,7 @@ std::string TfrmMain::QuitWithoutAsking()
     if (IsRecording()) {
         lost = FRecorder.Finish();
         SetRecording(false);
-        StopQuietSensors();
+        StopQuietWatch();
         tmrProcessTick->stop();
         btnStartStop->setText(StartCaption);
         SetStatusText("");

@@ -6,7 +6,6 @@
 // report window and the help is shown.
 
 #include "acquisition/PacketDecoder.h"
-#include "records/QuietSensors.h"
 #include "records/RecordingState.h"
 #include "records/Recorder.h"
 #include "support/ui/KestrixDialogs.h"
@@ -17,6 +16,9 @@
 #include <utility>
 
 class QLabel;
+class TAsyncSerialPort;
+class TQuietWatch;
+struct TReceiverActivity;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -44,13 +46,16 @@ public:
     // Records received and not yet in the record file.
     const TRecorder& Recorder() const { return FRecorder; }
 
-    // The sensors heard in the test under way and those gone quiet; the
-    // expected sensors are set through it.
-    TQuietSensors& QuietSensors() { return FQuietSensors; }
-    // The status bar's count of quiet sensors ("3 sensors quiet"; "" for none).
+    // The receiver and the sensors gone quiet in the test under way.
+    TQuietWatch& QuietWatch() { return *FQuietWatch; }
+    // The status bar's quiet part, the receiver first ("Receiver heard
+    // nothing for 2 min; 3 sensors quiet"; "" while nothing is quiet).
     QString QuietStatusText() const;
     // What the test in progress is doing, for the report window.
     TRecordingState RecordingState() const;
+    // The device of the last line received and the lines received so far,
+    // for the receiver picker.
+    TReceiverActivity ReceiverActivity() const;
     // Stops the test in progress, as the stop button does; nothing otherwise.
     void StopTest();
     // The clock of received lines, log lines and quiet sensors; tests set
@@ -99,9 +104,10 @@ public:
     void btnSurveyDetailsClick();
     void tmrProcessTickTimer();
 
-    // Follows the serial data module's news about the receiver going away
-    // and coming back; called once the data module exists.
-    void WatchSerialPort(class TAsyncSerialPort* dataModule);
+    // The serial data module the window opens and reads from this time on,
+    // and follows the news of about the receiver going away and coming
+    // back; called once the data module exists.
+    void WatchSerialPort(TAsyncSerialPort* dataModule);
 
     // Ends the program as closing the window does, but with nobody there to
     // answer (the session ends, the program is told to stop): a test in
@@ -121,6 +127,12 @@ private:
     // (default No); true when the window may close.
     bool ConfirmQuitWhileRecording();
     void StartAcquisition();
+    // Start's save dialog proposes the record file that survey details
+    // were last entered for before the test (its name and folder).
+    void ProposeRecordFile(std::string& folder, std::string& fileName) const;
+    // When the test records into another file than the one survey details
+    // were entered for, asks whether to copy the details beside it.
+    void CarrySurveyDetails(const std::string& chosen);
     void StopAcquisition();
     void SetStatusText(const QString& text);
     void AddLogLines(const QStringList& lines);
@@ -133,24 +145,27 @@ private:
     void ReceiverLost(const QString& device, const QString& reason);
     void ReceiverBack(const QString& device);
     std::string ReportsFolder() const;
-    // Quiet sensors: the start and end of a test, a record heard, the look
-    // of every tick, and the count in the status bar.
-    void StartQuietSensors();
-    // The survey's expected sensors (the details beside the file being
-    // recorded) watched as well: one never heard goes quiet too.
-    void ExpectSurveySensors();
-    void StopQuietSensors();
-    void NoteHeard(const TCoverageRecord& record, QStringList& logLines);
+    // The quiet watch: started with a test (the log narrowed for its list),
+    // stopped with it (the log given its whole width again), its look at
+    // every tick with its lines into the log.
+    void StartQuietWatch();
+    void StopQuietWatch();
     void CheckQuietSensors();
-    void ShowQuietCount();
 
     QLabel* FStatusLabel = nullptr;
     // Log lines of the decoding under way; they reach the log together.
     QStringList* FLogBatch = nullptr;
     TRecorder FRecorder;
     TClock FClock = [] { return Now(); };
-    TQuietSensors FQuietSensors;
-    QLabel* FQuietLabel = nullptr;
+    TQuietWatch* FQuietWatch = nullptr;
+    TAsyncSerialPort* FSerialPort = nullptr;
+    // The record file that survey details were entered for before a test;
+    // "" once a test has started.
+    std::string FDetailsBeforeTest;
+    long long FLinesReceived = 0;
+    // When the test's last line was received (0 before the first).
+    TDateTime FLastLineTime = 0;
+    std::string FLastLineDevice;
 };
 
 extern TfrmMain* frmMain;

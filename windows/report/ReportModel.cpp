@@ -24,12 +24,13 @@ void TReportModel::SetSnapshot(TReportSnapshot snapshot, TCellFormat format, int
     endResetModel();
 }
 
-void TReportModel::SetQuietReference(bool use, std::int32_t referenceTime)
+void TReportModel::SetQuietReference(bool use, std::int32_t referenceTime, std::int32_t quietSeconds)
 {
-    if (use == FUseQuiet && referenceTime == FQuietReference)
+    if (use == FUseQuiet && referenceTime == FQuietReference && quietSeconds == FQuietSeconds)
         return;
     FUseQuiet = use;
     FQuietReference = referenceTime;
+    FQuietSeconds = quietSeconds;
     if (!FOrder.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {QuietRole});
 }
@@ -108,7 +109,7 @@ bool TReportModel::Quiet(std::size_t snapshotRow) const
         return false;
     const TSensorSummaryRecord* summary = FSnapshot.Summary(snapshotRow);
     return summary != nullptr
-           && SensorIsQuiet(*summary, FQuietReference, FSnapshot.Settings().Gap.GapSeconds);
+           && SensorIsQuiet(*summary, FQuietReference, FQuietSeconds);
 }
 
 QVariant TReportModel::data(const QModelIndex& index, int role) const

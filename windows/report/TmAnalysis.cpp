@@ -357,6 +357,7 @@ void TdlgAnalysis::FormActivate()
         const QSignalBlocker quiet(mnuFollow);
         mnuFollow->setChecked(ReadFollowSetting(SettingsFileName));
     }
+    FollowTheTest();
     RefreshReport();
 }
 
@@ -614,16 +615,17 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
     // While following a file being written, a sensor is quiet when it has
     // not been heard for a while by the clock; otherwise by the end of the
     // file.
-    const bool anyLines = RecordLinesRead() > 0;
+    FRowsMuted = RecordLinesRead() > 0 && MutesQuietRows();
     const std::int32_t reference = QuietReferenceTime();
-    FModel->SetQuietReference(anyLines, reference);
+    const std::int32_t quietSeconds = ReadQuietSeconds(SettingsFileName);
+    FModel->SetQuietReference(FRowsMuted, reference, quietSeconds);
     const TReportSnapshot& snapshot = FModel->Snapshot();
     FNextQuietTime = std::numeric_limits<std::int64_t>::max();
     for (std::size_t row = 0; row < snapshot.HeardRows(); ++row) {
         const TSensorSummaryRecord* summary = snapshot.Summary(row);
-        if (summary != nullptr && !(anyLines && SensorIsQuiet(*summary, reference, GapSeconds))) {
+        if (FRowsMuted && summary != nullptr && !SensorIsQuiet(*summary, reference, quietSeconds)) {
             FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary->LastTime)
-                                                          + GapSeconds + 1);
+                                                          + quietSeconds + 1);
         }
     }
     // The highlight follows the selected sensor to its new place.
@@ -724,17 +726,21 @@ void TdlgAnalysis::SetGapTime()
     const TGapSettings stored = ReadGapSettings(SettingsFileName);
     frmGaps->speGapDuration->SetValue(stored.GapSeconds);
     frmGaps->chkIgnoreRepeatedSignals->setChecked(stored.IgnoreRepeats);
+    frmGaps->speQuietDuration->SetValue(ReadQuietSeconds(SettingsFileName));
     frmGaps->HelpContextID = HelpContextID;
     if (frmGaps->exec() != QDialog::Accepted)
         return;
     // The field is corrected when it loses the focus; an OK that never took
     // the focus from it must not store a number outside the range.
     frmGaps->speGapDuration->CorrectValue();
+    frmGaps->speQuietDuration->CorrectValue();
     TGapSettings chosen;
     chosen.GapSeconds = frmGaps->speGapDuration->Value();
     chosen.IgnoreRepeats = frmGaps->chkIgnoreRepeatedSignals->isChecked();
     ApplyGapSettings(chosen);
     WriteGapSettings(SettingsFileName, chosen);
+    // A test in progress takes it up at its next look.
+    WriteQuietSeconds(SettingsFileName, frmGaps->speQuietDuration->Value());
     RefreshReport();
 }
 
@@ -889,7 +895,7 @@ void TdlgAnalysis::tmrFollowTimer()
     const int top = grdReport->TopRow();
     const int left = grdReport->LeftCol();
     if (ReadFileStamp(RecordFileName) != FLoadedStamp) {
-        FFileGrew = true;
+        NoteFileGrew();
         const TLoadOutcome outcome = LoadReport(true);
         ShowReport(outcome, FSortColumn, FSortAscending, true);
     } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Clock()) >= FNextQuietTime

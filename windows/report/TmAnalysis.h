@@ -223,6 +223,11 @@ public:
     // last line; while following a file that is being written (it has grown
     // while shown, or it is the test's record file), the clock.
     std::int32_t QuietReferenceTime() const;
+    // Whether rows of quiet sensors are muted: only while following a file
+    // that is being written (the test's record file, or one that has grown
+    // within the quiet threshold). A finished file's rows, or those of a
+    // test that has stopped, keep their look.
+    bool MutesQuietRows() const;
 
     // The window as its features see it (ReportFeature.h).
     QWidget* Window() override { return this; }
@@ -324,8 +329,22 @@ private:
     // During a test (windows/report/ReportWindowRecording.cpp).
     void SetUpRecordingView();
     bool FileIsBeingWritten() const;
-    // The record file has grown while the window showed it.
+    // The test in progress records into the file shown.
+    bool TestWritesThisFile() const;
+    // The followed file has grown: noted with the time.
+    void NoteFileGrew();
+    // Opening the report on the file being recorded follows it.
+    void FollowTheTest();
+    // The record file has grown while the window showed it, last at
+    // FLastGrowth.
     bool FFileGrew = false;
+    TDateTime FLastGrowth = 0;
+    // The rows were muted at the last fill.
+    bool FRowsMuted = false;
+    // The file the window showed a test recording into; the test stopped
+    // at FTestStoppedAt (0 while it goes on).
+    std::string FTestFile;
+    TDateTime FTestStoppedAt = 0;
     // The features plugged in (ReportFeatures.cpp).
     TReportFeatures FFeatures;
 };
