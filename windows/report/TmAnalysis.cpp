@@ -2,6 +2,7 @@
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/FollowSettings.h"
+#include "windows/report/ExportsFeature.h"
 #include "windows/report/ReportModel.h"
 #include "analysis/GapSettings.h"
 #include "analysis/RecentFiles.h"
@@ -68,11 +69,6 @@ constexpr int TitleMargin = 6;
 constexpr int WindowFontPixels = 11;
 constexpr int SmallestFontPixels = 8;
 
-// The save dialogs of the exports.
-const std::string CsvExtension = "csv";
-const std::string CsvFilter = "CSV files|*.csv";
-const std::string TableDialogTitle = "Select Target Analysis CSV Filename";
-const std::string RawDialogTitle = "Select Target CSV Filename";
 
 // A font of the window's family, as large as WindowFontPixels allows with
 // every possible column title fitting its column.
@@ -227,6 +223,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     new TRecordFileDrops(this, [this](const std::string& fileName) {
         RunHandler([&] { OpenRecordFile(fileName); });
     });
+    FExports = std::make_unique<TReportExports>(*this);
     FFeatures = MakeReportFeatures(*this);
 }
 
@@ -748,110 +745,27 @@ void TdlgAnalysis::SetGapTime()
 
 std::string TdlgAnalysis::ExportFolder()
 {
-    ForceDirectories(RecordFolder);
-    if (FolderTakesNewFiles(RecordFolder))
-        return RecordFolder;
-    // A record file on a read-only medium: the exports go where the user
-    // says.
-    // Asked again for another record folder, or when the folder chosen
-    // cannot be written either.
-    if (FExportFolderOf != RecordFolder || !FolderTakesNewFiles(FExportFolder)) {
-        const QString chosen = QFileDialog::getExistingDirectory(
-            this,
-            QStringLiteral("%1 cannot be written: select a folder for the exports")
-                .arg(FromLocal(RecordFolder)),
-            QDir::homePath());
-        if (chosen.isEmpty())
-            return {};
-        FExportFolder = FolderOf(JoinPath(ToLocal(chosen), "x"));
-        FExportFolderOf = RecordFolder;
-    }
-    return FExportFolder;
+    return FExports->ExportFolder();
 }
 
 void TdlgAnalysis::ExportAsCSV()
 {
-    const std::string folder = ExportFolder();
-    if (folder.empty())
-        return;
-    std::string fileName = NameAfterRecordFile(RecordFileName, ".csv");
-    if (!ExecuteSaveDialog(dlgSave, CsvExtension, folder, fileName, {ofOverwritePrompt},
-                           TableDialogTitle, CsvFilter))
-        return;
-    RefuseRecordFileTarget(fileName, RecordFileName);
-    // The rows of the loaded summaries in the grid's order, not the grid's
-    // cells: a reload may have emptied those meanwhile.
-    if (!SaveLinesToFile(fileName, ReportTableLines(BuildColumnDefinitions(), ReportRows()))) {
-        const int failure = errno;
-        RaiseFileError("Cannot write", fileName, failure);
-    }
-    SetPanelText(1, QStringLiteral("Finished ") + FromLocal(fileName));
+    FExports->ExportTable(dlgSave);
 }
 
 void TdlgAnalysis::ExportRawData()
 {
-    SetPanelText(1, QStringLiteral("Enter export CSV filename"));
-    const std::string folder = ExportFolder();
-    if (folder.empty())
-        return;
-    std::string fileName = SensorExportFileName(SelectedSensorID);
-    if (!ExecuteSaveDialog(dlgSave, CsvExtension, folder, fileName, {ofOverwritePrompt},
-                           RawDialogTitle, CsvFilter))
-        return;
-    ExportSensorRawData(fileName, SelectedSensorID);
+    FExports->ExportSensor(dlgSave, SelectedSensorID);
 }
 
 void TdlgAnalysis::ExportAllRawData()
 {
-    const std::string folder = ExportFolder();
-    if (folder.empty())
-        return;
-    const std::vector<std::string> stale = StaleSensorExports(folder, RecordFileName);
-    QString text = QStringLiteral("This will create a series of files of the form;\r\n")
-                   + FromLocal(SensorExportMask) + QStringLiteral("\r\nin the \"")
-                   + FromLocal(folder) + QStringLiteral("\" subfolder - Continue?");
-    if (!stale.empty())
-        text += QStringLiteral("\r\n") + FromLocal(StaleExportsLine(stale.size()));
-    if (!ConfirmYesNo(this, text))
-        return;
-    // The IDs are taken now: the export must not depend on the summaries,
-    // which a reload replaces.
-    std::vector<std::int32_t> ids;
-    for (const TSensorSummaryRecord* row : ReportRows())
-        ids.push_back(row->SensorID);
-    const std::vector<TRawExportTarget> targets = SensorExportTargets(folder, ids);
-    if (!ids.empty())
-        WriteRawExports(targets);
-    // Only once the new files are in: a failed export leaves the old ones.
-    DeleteStaleSensorExports(stale, targets);
-    if (!ids.empty())
-        SetPanelText(1, QStringLiteral("Export Finished"));
+    FExports->ExportAllSensors();
 }
 
 void TdlgAnalysis::ExportSensorRawData(const std::string& fileName, std::int32_t sensorID)
 {
-    WriteRawExports({{fileName, sensorID}});
-}
-
-void TdlgAnalysis::WriteRawExports(const std::vector<TRawExportTarget>& targets)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TCursorScope {
-        ~TCursorScope() { QApplication::restoreOverrideCursor(); }
-    } cursorScope;
-
-    TRawExportEvents events;
-    events.OnStart = [this](const std::vector<TRawExportTarget>& files) {
-        // Every file of "Export all raw data" is written in the same pass.
-        const std::string writing = files.size() == 1
-                                        ? files.front().FileName
-                                        : JoinPath(RecordFolder, SensorExportMask);
-        SetPanelText(1, QStringLiteral("Writing ") + FromLocal(writing));
-    };
-    events.OnFinished = [this](const TRawExportTarget& target) {
-        SetPanelText(1, QStringLiteral("Finished ") + FromLocal(target.FileName));
-    };
-    ::ExportRawData(RecordFileName, targets, ReportTimeFormat, LocaleFormatSettings(), events);
+    FExports->WriteRawExports({{fileName, sensorID}});
 }
 
 void TdlgAnalysis::Follow()

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ class TReportModel;
 class TStringGrid;
 struct TPrintJob;
 struct TPrintTable;
-struct TRawExportTarget;
+class TReportExports;
 
 // ----------------------------------------------------- report state ----
 // Shared with the exports, the charts and the printed report.
@@ -288,9 +289,6 @@ private:
     bool BusyElsewhere() const;
     void UpdateFollowTimer();
     TPrintJob PrintJobFor(QPrinter& printer) const;
-    // The raw exports' common part: hourglass (put back however the export
-    // ends), "Writing ..." and "Finished ..." in the status bar.
-    void WriteRawExports(const std::vector<TRawExportTarget>& targets);
 
 
     QLabel* FPanels[2] = {nullptr, nullptr};
@@ -315,10 +313,8 @@ private:
     int FSortColumn = 0;
     bool FSortAscending = true;
     bool FPrinting = false;
-    // The folder chosen for the exports of a record file in a folder that
-    // cannot be written, and that record folder.
-    std::string FExportFolder;
-    std::string FExportFolderOf;
+    // The exports of File and the pop-up menu (ExportsFeature.cpp).
+    std::unique_ptr<TReportExports> FExports;
     QElapsedTimer FProgressClock;
     // The record file as it was when the last load began.
     TFileStamp FLoadedStamp;
