@@ -93,7 +93,7 @@ void TdlgAnalysis::ShowRecordingState()
         FTestFile.clear();
         FTestStoppedAt = 0;
     } else if (!FTestFile.empty() && FTestStoppedAt == 0) {
-        FTestStoppedAt = Now();
+        FTestStoppedAt = Clock();
     }
     QString text;
     if (state.Recording)
@@ -147,7 +147,7 @@ bool TdlgAnalysis::FileIsBeingWritten() const
     // Grown while shown, and not so long ago that a sensor would have gone
     // quiet since.
     return FFileGrew
-           && !IsQuietSilence(DateTimeToRecordSeconds(Now()) - DateTimeToRecordSeconds(FLastGrowth),
+           && !IsQuietSilence(DateTimeToRecordSeconds(Clock()) - DateTimeToRecordSeconds(FLastGrowth),
                               ReadQuietSeconds(SettingsFileName));
 }
 
@@ -160,14 +160,14 @@ std::int32_t TdlgAnalysis::QuietReferenceTime() const
 {
     std::int32_t reference = LastRecordTime();
     if (MutesQuietRows())
-        reference = std::max(reference, DateTimeToRecordSeconds(Now()));
+        reference = std::max(reference, DateTimeToRecordSeconds(Clock()));
     return reference;
 }
 
 void TdlgAnalysis::NoteFileGrew()
 {
     FFileGrew = true;
-    FLastGrowth = Now();
+    FLastGrowth = Clock();
 }
 
 void TdlgAnalysis::FollowTheTest()
