@@ -104,9 +104,10 @@ public:
     void btnSurveyDetailsClick();
     void tmrProcessTickTimer();
 
-    // The serial data module the window opens and reads from this time on,
-    // and follows the news of about the receiver going away and coming
-    // back; called once the data module exists.
+    // The serial data module whose port the window opens and reads from
+    // now on (its own member, not the global), and whose news about the
+    // receiver going away and coming back it follows; called once the data
+    // module exists.
     void WatchSerialPort(TAsyncSerialPort* dataModule);
 
     // Ends the program as closing the window does, but with nobody there to

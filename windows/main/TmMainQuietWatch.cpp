@@ -117,18 +117,13 @@ void TQuietWatch::Stop()
     Show();
 }
 
-QString TQuietWatch::LogLine(TDateTime time, const TQuietNews& news) const
-{
-    return QuietLogLine(time, news);
-}
-
 void TQuietWatch::Heard(const TCoverageRecord& record, QStringList& logLines)
 {
     if (!FSensors.Active())
         return;
     const TQuietNewsList news = FSensors.Heard(record.ID, DateTimeToRecordSeconds(record.Time));
     for (const TQuietNews& item : news)
-        logLines << LogLine(record.Time, item);
+        logLines << QuietLogLine(record.Time, item);
     if (!news.empty())
         Show();
 }
@@ -142,7 +137,7 @@ QStringList TQuietWatch::Check()
     FSensors.SetThreshold(ReadQuietSeconds(FSettingsFile));
     const TDateTime now = FClock();
     for (const TQuietNews& news : FSensors.Check(DateTimeToRecordSeconds(now)))
-        lines << LogLine(now, news);
+        lines << QuietLogLine(now, news);
     Show();
     return lines;
 }

@@ -63,7 +63,6 @@ public:
     const TQuietSensors& Sensors() const { return FSensors; }
 
 private:
-    QString LogLine(TDateTime time, const TQuietNews& news) const;
     void Show();
 
     TClock FClock;

@@ -24,13 +24,13 @@ void TReportModel::SetSnapshot(TReportSnapshot snapshot, TCellFormat format, int
     endResetModel();
 }
 
-void TReportModel::SetQuietReference(bool use, std::int32_t referenceTime, std::int32_t quietSeconds)
+void TReportModel::SetQuietReference(bool use, std::int32_t referenceTime, std::int32_t thresholdSeconds)
 {
-    if (use == FUseQuiet && referenceTime == FQuietReference && quietSeconds == FQuietSeconds)
+    if (use == FUseQuiet && referenceTime == FQuietReference && thresholdSeconds == FQuietThreshold)
         return;
     FUseQuiet = use;
     FQuietReference = referenceTime;
-    FQuietSeconds = quietSeconds;
+    FQuietThreshold = thresholdSeconds;
     if (!FOrder.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {QuietRole});
 }
@@ -109,7 +109,7 @@ bool TReportModel::Quiet(std::size_t snapshotRow) const
         return false;
     const TSensorSummaryRecord* summary = FSnapshot.Summary(snapshotRow);
     return summary != nullptr
-           && SensorIsQuiet(*summary, FQuietReference, FQuietSeconds);
+           && SensorIsQuiet(*summary, FQuietReference, FQuietThreshold);
 }
 
 QVariant TReportModel::data(const QModelIndex& index, int role) const

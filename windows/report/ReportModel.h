@@ -31,9 +31,9 @@ public:
     void SetSnapshot(TReportSnapshot snapshot, TCellFormat format, int column, bool ascending);
     const TReportSnapshot& Snapshot() const { return FSnapshot; }
 
-    // Rows whose sensor was heard last more than quietSeconds before
-    // referenceTime are quiet; none without a reference.
-    void SetQuietReference(bool use, std::int32_t referenceTime, std::int32_t quietSeconds);
+    // Rows whose sensor was heard last more than thresholdSeconds (the quiet
+    // threshold) before referenceTime are quiet; none without a reference.
+    void SetQuietReference(bool use, std::int32_t referenceTime, std::int32_t thresholdSeconds);
 
     // Sorts by column (ReportRowOrder); persistent indexes, and with them
     // every view's selection, stay on their sensors. A column that cannot
@@ -69,5 +69,5 @@ private:
     bool FSortAscending = true;
     bool FUseQuiet = false;
     std::int32_t FQuietReference = 0;
-    std::int32_t FQuietSeconds = 0;
+    std::int32_t FQuietThreshold = 0;
 };

@@ -618,9 +618,9 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
     FModel->SetQuietReference(FRowsMuted, reference, quietSeconds);
     const TReportSnapshot& snapshot = FModel->Snapshot();
     FNextQuietTime = std::numeric_limits<std::int64_t>::max();
-    for (std::size_t row = 0; row < snapshot.HeardRows(); ++row) {
+    for (std::size_t row = 0; FRowsMuted && row < snapshot.HeardRows(); ++row) {
         const TSensorSummaryRecord* summary = snapshot.Summary(row);
-        if (FRowsMuted && summary != nullptr && !SensorIsQuiet(*summary, reference, quietSeconds)) {
+        if (summary != nullptr && !SensorIsQuiet(*summary, reference, quietSeconds)) {
             FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary->LastTime)
                                                           + quietSeconds + 1);
         }
