@@ -102,11 +102,11 @@ private slots:
                                          "15:07:09 05/Mar/24", "15:07:09 05/Mar/24",
                                          "15:07:09 05/Mar/24"}));
         QCOMPARE(Column(4), QStringList({"", "31", "45", "61", "61", "61"}));
-        QCOMPARE(dlgAnalysis->lblSurveySummary->text(),
+        QCOMPARE(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->text(),
                  QStringLiteral("Sensors expected 5, heard 5, not heard 1, lost 1, with gaps 1, "
                                 "weak 1, good 1, unexpected 1"));
-        QVERIFY(dlgAnalysis->lblSurveySummary->isVisible());
-        QVERIFY(dlgAnalysis->lblSurveySummary->geometry().bottom() < grid->geometry().top());
+        QVERIFY(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->isVisible());
+        QVERIFY(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->geometry().bottom() < grid->geometry().top());
 
         // Left click sorts descending: the worst first; right click ascending.
         ClickTitle(10, Qt::LeftButton);
@@ -212,7 +212,7 @@ private slots:
         dlgAnalysis->tmrFollowTimer();
 
         QCOMPARE(Column(0), ids);
-        QCOMPARE(dlgAnalysis->lblSurveySummary->text(), summary);
+        QCOMPARE(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->text(), summary);
         // Every row's verdict is the one of its sensor, wherever it stands.
         const QStringList verdicts = Column(10);
         const QStringList figures = Column(4);
@@ -228,7 +228,7 @@ private slots:
         Open();
         QCOMPARE(Column(0), QStringList({"102", "103", "104", "105", "200"}));
         QCOMPARE(Column(10), QStringList({"Lost", "Gaps", "Weak", "Good", "Good"}));
-        QCOMPARE(dlgAnalysis->lblSurveySummary->text(),
+        QCOMPARE(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->text(),
                  QStringLiteral("Sensors expected: no list, heard 5, lost 1, with gaps 1, weak 1, good 2"));
     }
 
@@ -260,7 +260,7 @@ private slots:
             filled = true;
             dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
         });
-        dlgAnalysis->mnuSurveyDetails->trigger();
+        dlgAnalysis->findChild<QAction*>("mnuSurveyDetails")->trigger();
         QVERIFY(filled);
         const TSurveyDetails saved = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
         QCOMPARE(QString::fromUtf8(saved.Site.c_str()), site);
@@ -282,9 +282,40 @@ private slots:
             seen = true;
             dialog->reject();
         });
-        dlgAnalysis->mnuSurveyDetails->trigger();
+        dlgAnalysis->findChild<QAction*>("mnuSurveyDetails")->trigger();
         QVERIFY(seen);
         QCOMPARE(FileBytes(Path("site-a.survey.ini")), before);
+    }
+
+    // Details saved by an older editor in Latin-1, behind another's
+    // byte-order mark: shown as their characters, and saved back byte for
+    // byte unless edited.
+    void detailsInLatin1KeepTheirBytes()
+    {
+        const std::string original = "\xEF\xBB\xBF[Survey]\r\nSite=\"Caf\xE9 M\xFCller\"\r\n"
+                                     "Customer=\"Gr\xFCn AG\"\r\nTechnician=\"\"\r\nNotes=\"Tor \xE9\\r\\nzu\"\r\n"
+                                     "ExpectedIDs=1-3\r\n";
+        const QString path = Path("latin.survey.ini");
+        WriteFileBytes(path, QByteArray::fromStdString(original));
+        TdlgSurveyDetails dialog;
+        dialog.FileName = Local(path);
+        std::vector<std::string> problems;
+        dialog.SetDetails(ReadSurveyDetails(dialog.FileName, &problems));
+        QVERIFY(problems.empty());
+        QCOMPARE(dialog.edtSite->text(), QString::fromUtf8("Caf\xC3\xA9 M\xC3\xBCller"));
+        QCOMPARE(dialog.memNotes->toPlainText(), QString::fromUtf8("Tor \xC3\xA9\nzu"));
+        dialog.accept();
+        QCOMPARE(FileBytes(path).toStdString(), original);
+
+        // One text edited: it stays Latin-1, the others keep their bytes.
+        dialog.SetDetails(ReadSurveyDetails(dialog.FileName));
+        dialog.edtCustomer->setText(QString::fromUtf8("Gr\xC3\xBCn & S\xC3\xB6hne"));
+        dialog.edtTechnician->setText(QString::fromUtf8("\xE2\x82\xAC-Team"));
+        const TSurveyDetails edited = dialog.Details();
+        QCOMPARE(edited.Site, std::string("Caf\xE9 M\xFCller"));
+        QCOMPARE(edited.Customer, std::string("Gr\xFCn & S\xF6hne"));
+        QCOMPARE(edited.Technician, std::string("\xE2\x82\xAC-Team"));
+        QCOMPARE(edited.Notes, std::string("Tor \xE9\r\nzu"));
     }
 
     void expectedIDsFromCsv()
@@ -322,7 +353,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, button);
         QFETCH(QString, after);
-        WriteFileBytes(Path("ids.csv"), QByteArray::fromStdString("Sensor\r\n7\r\n9-11\r\n"));
+        WriteFileBytes(Path("ids.csv"), QByteArray("Sensor\r\n7\r\n9-11\r\n"));
         TdlgSurveyDetails dialog;
         dialog.memExpectedIDs->setPlainText(typed);
         QString question;
@@ -385,7 +416,7 @@ private slots:
             if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
                 proposed = name->text();
         });
-        dlgAnalysis->mnuSurveyReport->trigger();
+        dlgAnalysis->findChild<QAction*>("mnuSurveyReport")->trigger();
         QCOMPARE(proposed, QStringLiteral("site-a survey report.pdf"));
         QCOMPARE(title, QStringLiteral("Save Survey Report"));
         const std::vector<std::string> pages = PdfPages(Local(Path("report.pdf")));
