@@ -1,5 +1,6 @@
 #include "outputs/SurveyReport.h"
 
+#include "analysis/ReportColumns.h"
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
 #include "outputs/ChartLayer.h"
@@ -65,31 +66,39 @@ struct TSurveyTable {
     std::vector<bool> Attention;
 };
 
+TCellFormat ReportCellFormat(const TSurveyReport& report)
+{
+    return {report.TimeFormat, report.Format};
+}
+
 TSurveyTable BuildTable(const TSurveyReport& report)
 {
     TSurveyTable table;
-    for (const TGridColumnDefinition& column : BuildColumnDefinitions(report.GapSettings.GapSeconds))
-        table.Titles.push_back(FromLocal(column.Title));
-    table.Titles.push_back(QString::fromLatin1(LastHeardTitle));
-    table.Titles.push_back(QString::fromLatin1(VerdictTitle));
-    std::vector<TSurveySensor> sensors = report.Verdicts.Sensors;
-    std::stable_sort(sensors.begin(), sensors.end(),
-                     [](const TSurveySensor& a, const TSurveySensor& b) { return a.SensorID < b.SensorID; });
-    for (const TSurveySensor& sensor : sensors) {
+    const TReportSnapshot& snapshot = report.Snapshot;
+    const std::vector<TReportColumn>& columns = ReportColumns();
+    for (const TReportColumn& column : columns)
+        table.Titles.push_back(FromLocal(column.Title(snapshot.Settings().Gap.GapSeconds)));
+    const TCellFormat format = ReportCellFormat(report);
+    for (const std::uint32_t row : ReportRowOrder(snapshot, 0, true)) {
         std::vector<QString> cells;
-        if (sensor.Summary != nullptr) {
-            for (const std::string& cell : ReportRowCells(*sensor.Summary))
-                cells.push_back(FromLocal(cell));
-        } else {
-            cells.push_back(QString::number(sensor.SensorID));
-            cells.resize(ReportColumnCount);
-        }
-        cells.push_back(FromLocal(LastHeardText(sensor, report.TimeFormat)));
-        cells.push_back(QString::fromLatin1(VerdictText(sensor.Verdict)));
+        for (std::size_t column = 0; column < columns.size(); ++column)
+            cells.push_back(FromLocal(ReportCellText(snapshot, row, column, format)));
         table.Rows.push_back(std::move(cells));
-        table.Attention.push_back(NeedsAttention(sensor.Verdict));
+        table.Attention.push_back(NeedsAttention(snapshot.Row(row).Verdict));
     }
     return table;
+}
+
+// The rows of the snapshot worst first, then by ascending ID, that pass.
+template <class TPass>
+std::vector<std::uint32_t> WorstFirst(const TReportSnapshot& snapshot, TPass pass)
+{
+    std::vector<std::uint32_t> rows;
+    for (const std::uint32_t row : ReportRowOrder(snapshot, VerdictColumn, false)) {
+        if (pass(row))
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 // "2 h 05 min 09 s", "5 min 00 s", "9 s".
@@ -155,9 +164,9 @@ public:
     {
         FSite = report.Details.Site.empty() ? QStringLiteral("Site not given")
                                             : QStringLiteral("Site: ") + FromStoredText(report.Details.Site);
-        FDate = report.HaveData
+        FDate = report.Snapshot.Span().HaveData()
                     ? QStringLiteral("Survey date: ")
-                          + FromLocal(RecordTimeToText("dd mmm yyyy", report.FirstTime, report.Format))
+                          + FromLocal(RecordTimeToText("dd mmm yyyy", report.Snapshot.Span().First, report.Format))
                     : QStringLiteral("Survey date: no records");
         const QFontMetricsF header(ReportFont(HeaderPoints), &FDevice);
         FHeaderHeight = static_cast<int>(std::ceil(header.height() * 2));
@@ -289,17 +298,19 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     flow.Field(QStringLiteral("Customer"), OrNotGiven(details.Customer), labelWidth);
     flow.Field(QStringLiteral("Technician"), OrNotGiven(details.Technician), labelWidth);
     flow.Field(QStringLiteral("Record file"), FromLocal(NameOf(report.RecordFileName)), labelWidth);
+    const TReportSnapshot& snapshot = report.Snapshot;
+    const TReportSpan& data = snapshot.Span();
     QString span = QStringLiteral("No records in this file");
-    if (report.HaveData) {
-        span = FromLocal(RecordTimeToText(report.TimeFormat, report.FirstTime, report.Format))
+    if (data.HaveData()) {
+        span = FromLocal(RecordTimeToText(report.TimeFormat, data.First, report.Format))
                + QStringLiteral(" to ")
-               + FromLocal(RecordTimeToText(report.TimeFormat, report.LastTime, report.Format))
+               + FromLocal(RecordTimeToText(report.TimeFormat, data.Last, report.Format))
                + QStringLiteral(" (")
-               + DurationText(static_cast<std::int64_t>(report.LastTime) - report.FirstTime)
+               + DurationText(static_cast<std::int64_t>(data.Last) - data.First)
                + QStringLiteral(")");
     }
     flow.Field(QStringLiteral("Data span and duration"), span, labelWidth);
-    flow.Field(QStringLiteral("Settings"), SettingsText(report.GapSettings), labelWidth);
+    flow.Field(QStringLiteral("Settings"), SettingsText(snapshot.Settings().Gap), labelWidth);
     flow.Field(QStringLiteral("Written"),
                FromLocal(FormatDateTime("hh:mm dd mmm yyyy", report.Written, report.Format)), labelWidth);
     if (!details.Notes.empty())
@@ -307,19 +318,20 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
 
     flow.Gap(0.8);
     flow.Line(QStringLiteral("Verdicts"), ReportFont(HeadingPoints, true));
-    const TVerdictCounts& counts = report.Verdicts.Counts;
-    flow.Line(FromLocal(VerdictSummaryLine(counts, report.Verdicts.HaveExpectedList)), ReportFont(TextPoints));
+    flow.Line(FromLocal(VerdictSummaryLine(snapshot.Counts(), snapshot.HaveExpectedList())),
+              ReportFont(TextPoints));
     flow.Gap(0.5);
     flow.Line(QStringLiteral("Verdict rules used"), ReportFont(TextPoints, true));
     TVerdictRules rules;
-    rules.GapSeconds = report.GapSettings.GapSeconds;
-    rules.Thresholds = report.Thresholds;
+    rules.GapSeconds = snapshot.Settings().Gap.GapSeconds;
+    rules.Thresholds = snapshot.Settings().Thresholds;
     const int indent = static_cast<int>(bold.horizontalAdvance(QStringLiteral("M")) * 1.5);
     for (const std::string& rule : VerdictRuleTexts(rules))
         flow.Line(FromLocal(rule), ReportFont(TextPoints), indent);
 
     flow.Gap(0.8);
-    const std::vector<TSurveySensor> attention = SensorsNeedingAttention(report.Verdicts);
+    const std::vector<std::uint32_t> attention = WorstFirst(
+        snapshot, [&](std::uint32_t row) { return NeedsAttention(snapshot.Row(row).Verdict); });
     flow.Line(QStringLiteral("Sensors that need attention (%1), worst first").arg(attention.size()),
               ReportFont(HeadingPoints, true));
     if (attention.empty())
@@ -328,14 +340,18 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     const QFontMetricsF metrics(text, &flow.Device());
     const int idWidth = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Sensor 0000000000")));
     const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Unexpected  ")));
+    const TCellFormat format = ReportCellFormat(report);
     for (std::size_t i = 0; i < attention.size() && i < MaxAttentionListed; ++i) {
-        const TSurveySensor& sensor = attention[i];
-        QString last = QStringLiteral("last heard ") + FromLocal(LastHeardText(sensor, report.TimeFormat));
-        if (sensor.Summary != nullptr && sensor.Summary->Transmissions > 0)
+        const std::uint32_t row = attention[i];
+        const TReportRow& sensor = snapshot.Row(row);
+        const TSensorSummaryRecord* summary = snapshot.Summary(row);
+        QString last = QStringLiteral("last heard ")
+                       + FromLocal(ReportCellText(snapshot, row, LastHeardColumn, format));
+        if (summary != nullptr && summary->Transmissions > 0)
             last += QStringLiteral(", RSSI average %1, %2 %3")
-                        .arg(sensor.Summary->RSSITotal / sensor.Summary->Transmissions)
-                        .arg(sensor.Summary->GapCount)
-                        .arg(sensor.Summary->GapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"));
+                        .arg(summary->RSSITotal / summary->Transmissions)
+                        .arg(summary->GapCount)
+                        .arg(summary->GapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"));
         flow.Parts({{indent, QStringLiteral("Sensor %1").arg(sensor.SensorID), Qt::black, false},
                     {indent + idWidth, QString::fromLatin1(VerdictText(sensor.Verdict)), AttentionColour, true},
                     {indent + idWidth + verdictWidth, last, Qt::black, false}},
@@ -424,27 +440,27 @@ void PaintTable(TPageFlow& flow, const TSurveyTable& table)
 
 // The sensors whose charts are shown: heard and not good, worst first, at
 // most MaxChartedSensors; uncharted: how many more there were.
-std::vector<TSurveySensor> ChartedSensors(const TSurveyVerdicts& verdicts, std::size_t& uncharted)
+std::vector<std::uint32_t> ChartedRows(const TReportSnapshot& snapshot, std::size_t& uncharted)
 {
-    std::vector<TSurveySensor> charted;
-    for (const TSurveySensor& sensor : verdicts.Sensors) {
-        if (sensor.Summary != nullptr && sensor.Verdict != TVerdict::Good)
-            charted.push_back(sensor);
-    }
-    charted = SortedSurveySensors(charted, TSurveyColumn::Verdict, false);
+    std::vector<std::uint32_t> charted = WorstFirst(snapshot, [&](std::uint32_t row) {
+        return snapshot.Summary(row) != nullptr && snapshot.Row(row).Verdict != TVerdict::Good;
+    });
     uncharted = charted.size() > MaxChartedSensors ? charted.size() - MaxChartedSensors : 0;
     charted.resize(charted.size() - uncharted);
     return charted;
 }
 
-void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors, std::size_t uncharted)
+void PaintChartPages(TPageFlow& flow, const TReportSnapshot& snapshot,
+                     const std::vector<std::uint32_t>& rows, std::size_t uncharted)
 {
-    for (const TSurveySensor& sensor : sensors) {
+    for (const std::uint32_t row : rows) {
+        const TReportRow& sensor = snapshot.Row(row);
+        const TSensorSummaryRecord& summary = *snapshot.Summary(row);
         flow.NewPage();
-        if (uncharted > 0 && &sensor == &sensors.front())
+        if (uncharted > 0 && row == rows.front())
             flow.Line(QStringLiteral("Charts of the %1 worst sensors that are not Good; %2 more are "
                                      "not charted (the sensor table lists them all).")
-                          .arg(sensors.size())
+                          .arg(rows.size())
                           .arg(uncharted),
                       ReportFont(TextPoints));
         flow.Line(QStringLiteral("Sensor %1: %2").arg(sensor.SensorID).arg(QString::fromLatin1(VerdictText(sensor.Verdict))),
@@ -457,8 +473,8 @@ void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors,
         const int half = (body.bottom() - top) / 2;
         const int space = half / 20;
         const std::array<std::pair<TDistributionKind, const TDistributionCounts*>, 2> kinds = {{
-            {dkRSSI, &sensor.Summary->RSSIHistogram},
-            {dkTxInterval, &sensor.Summary->IntervalHistogram},
+            {dkRSSI, &summary.RSSIHistogram},
+            {dkTxInterval, &summary.IntervalHistogram},
         }};
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             const QRect rect(body.left(), top + static_cast<int>(i) * half, body.width(), half - space);
@@ -468,14 +484,23 @@ void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors,
     }
 }
 
-void PaintTimelinePage(TPageFlow& flow, const TSurveyTimelinePainter& timeline)
+// The timeline's rows in the order of the table's sensors heard.
+void PaintTimelinePage(TPageFlow& flow, const TSurveyReport& report)
 {
     flow.NewPage();
     flow.Line(QStringLiteral("Reception timeline"), ReportFont(HeadingPoints, true));
     flow.Gap(0.3);
-    if (flow.Drawing())
-        timeline(flow.Painter(), QRect(flow.Body().left(), flow.Y(), flow.Body().width(),
-                                       flow.Body().bottom() - flow.Y()));
+    if (!flow.Drawing())
+        return;
+    const TReportSnapshot& snapshot = report.Snapshot;
+    std::vector<std::int32_t> order;
+    for (const std::uint32_t row : ReportRowOrder(snapshot, 0, true, true))
+        order.push_back(snapshot.Row(row).SensorID);
+    TTimelineView view;
+    view.Rows = TimelineRowsFor(*report.Timeline, order);
+    PaintTimeline(flow.Painter(),
+                  QRect(flow.Body().left(), flow.Y(), flow.Body().width(), flow.Body().bottom() - flow.Y()),
+                  *report.Timeline, view);
 }
 
 QByteArray XmpMetadata(const QString& title, const QString& author)
@@ -500,24 +525,37 @@ QByteArray XmpMetadata(const QString& title, const QString& author)
 
 } // namespace
 
-TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDetails& details,
-                                 const TGapSettings& gapSettings, const TVerdictSettings& thresholds)
+TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string& recordFile,
+                               const TSurveyDetails& details, const TGapSettings& gapSettings,
+                               const TVerdictSettings& thresholds)
 {
     TSurveyReport report;
     report.RecordFileName = recordFile;
     report.Details = details;
-    report.GapSettings = gapSettings;
-    report.Thresholds = thresholds;
-    report.HaveData = RecordLinesRead() > 0;
-    report.FirstTime = FirstRecordTime();
-    report.LastTime = LastRecordTime();
     report.Format = LocaleFormatSettings();
     report.TimeFormat = BuildReportTimeFormat(report.Format);
     report.Written = Now();
-    TVerdictRules rules;
-    rules.GapSeconds = gapSettings.GapSeconds;
-    rules.Thresholds = thresholds;
-    report.Verdicts = JudgeSurvey(SortedReportRows(0, true), details.ExpectedIDs, report.LastTime, rules);
+    // One pass over the file gives the summaries and the timeline.
+    auto timeline = std::make_shared<TTimeline>();
+    bool read = false;
+    try {
+        read = BuildTimeline(recordPath, gapSettings, TTimelineOptions{}, *timeline);
+    } catch (const ERecordLineError& error) {
+        // The report holds the lines before the bad one, as the table does.
+        read = true;
+        report.BadLine = error.LineNumber();
+        report.BadLineMessage = error.what();
+    }
+    TReportSettings settings;
+    settings.Gap = gapSettings;
+    settings.Survey = true;
+    settings.Thresholds = thresholds;
+    settings.ExpectedIDs = details.ExpectedIDs;
+    report.Snapshot = TReportSnapshot::Build(
+        timeline->Summaries(), {timeline->FirstLineTime(), timeline->LastLineTime(), timeline->Lines()},
+        std::move(settings));
+    report.FileRead = read;
+    report.Timeline = std::move(timeline);
     return report;
 }
 
@@ -537,33 +575,8 @@ std::string SurveyReportFileName(const std::string& recordFile)
     return name + " survey report.pdf";
 }
 
-TSurveyTimelinePainter SurveyTimelinePainter(const std::string& recordPath,
-                                             const TSurveyReport& report)
-{
-    std::vector<std::int32_t> order;
-    for (const TSurveySensor& sensor : report.Verdicts.Sensors)
-        if (sensor.Summary != nullptr)
-            order.push_back(sensor.SensorID);
-    TTimelineOptions options;
-    // With more sensors than rows, the first ones of the table get them.
-    if (order.size() > options.MaxRows)
-        options.RowSensors.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(options.MaxRows));
-    auto timeline = std::make_shared<TTimeline>();
-    try {
-        if (!BuildTimeline(recordPath, report.GapSettings, options, *timeline))
-            return {};
-    } catch (const ERecordLineError&) {
-        // The timeline holds the lines before the bad one, as the table does.
-    }
-    TTimelineView view;
-    view.Rows = TimelineRowsFor(*timeline, order);
-    return [timeline, view](QPainter& painter, const QRect& body) {
-        PaintTimeline(painter, body, *timeline, view);
-    };
-}
-
 void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
-                       const QPageSize& paper, const TSurveyTimelinePainter& timeline)
+                       const QPageSize& paper)
 {
     const QString title = QStringLiteral("Survey report: ")
                           + (report.Details.Site.empty() ? FromLocal(NameOf(report.RecordFileName))
@@ -585,14 +598,14 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
 
     const TSurveyTable table = BuildTable(report);
     std::size_t uncharted = 0;
-    const std::vector<TSurveySensor> charted = ChartedSensors(report.Verdicts, uncharted);
+    const std::vector<std::uint32_t> charted = ChartedRows(report.Snapshot, uncharted);
     const auto paintAll = [&](TPageFlow& flow) {
         PaintFirstPage(flow, report);
         PaintTable(flow, table);
-        // The reception timeline's page: there when a painter for it is given.
-        if (timeline)
-            PaintTimelinePage(flow, timeline);
-        PaintChartPages(flow, charted, uncharted);
+        // The reception timeline's page: there when the file could be read.
+        if (report.FileRead)
+            PaintTimelinePage(flow, report);
+        PaintChartPages(flow, report.Snapshot, charted, uncharted);
     };
 
     TPageFlow count(writer, nullptr, nullptr, page, report, 0);

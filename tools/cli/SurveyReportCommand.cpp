@@ -49,7 +49,7 @@ int RunSurveyReport(const std::vector<std::string>& args)
             return ExitFailure;
     }
     TRecordInput input;
-    if (!input.Open(fileName) || !LoadReportFile(input, gapSettings))
+    if (!input.Open(fileName))
         return ExitFailure;
 
     std::error_code error;
@@ -62,15 +62,21 @@ int RunSurveyReport(const std::vector<std::string>& args)
     const TVerdictSettings thresholds = parser.SettingsFile().empty()
                                             ? TVerdictSettings{}
                                             : ReadVerdictSettings(parser.SettingsFile());
-    const TSurveyReport report = LoadedSurveyReport(
+    // The file is read once, for the table and the timeline together.
+    const TSurveyReport report = ReadSurveyReport(
+        input.Path(),
         error || TRecordInput::IsStreamName(fileName) ? fileName : fullPath.lexically_normal().string(),
         details, gapSettings, thresholds);
+    if (report.BadLine > 0) {
+        std::fprintf(stderr, "%s:%lld: %s\n", input.Name().c_str(),
+                     static_cast<long long>(report.BadLine), report.BadLineMessage.c_str());
+        return ExitFailure;
+    }
 
     const TPaintingSession session;
     try {
         RefuseRecordFileTarget(pdfFile, fileName);
-        WriteSurveyReport(pdfFile, report, LocaleReportPaper(),
-                          SurveyTimelinePainter(input.Path(), report));
+        WriteSurveyReport(pdfFile, report, LocaleReportPaper());
     } catch (const EInOutError& failure) {
         TellWriteFailure(pdfFile, failure);
         return ExitFailure;

@@ -1,12 +1,14 @@
-// The survey in the coverage report window: the "Last heard" and "Verdict"
-// columns, the rows of expected sensors never heard, the summary line above
-// the table, and File, "Survey details..." and "Survey report (PDF)...".
+// The survey in the coverage report window: the settings its verdicts are
+// judged with, the summary line above the table, and File, "Survey
+// details..." and "Survey report (PDF)...". The "Last heard" and "Verdict"
+// columns and the rows of expected sensors never heard are the model's.
 // None of it reaches the table's CSV export or its print: those keep the
 // report's own nine columns and the sensors heard.
 
 #include "windows/report/TmAnalysis.h"
 
 #include "analysis/GapSettings.h"
+#include "windows/report/ReportModel.h"
 #include "analysis/SensorSummaries.h"
 #include "windows/SurveyDetailsDialog.h"
 #include "analysis/VerdictSettings.h"
@@ -15,31 +17,17 @@
 #include "support/WholeFile.h"
 #include "support/ui/Application.h"
 #include "support/ui/LocalText.h"
-#include "support/ui/StringGrid.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 
-#include <algorithm>
-#include <array>
-#include <unordered_map>
 
 namespace {
 
-constexpr int LastHeardWidth = 110;
-constexpr int VerdictWidth = 80;
-
 const std::string PdfExtension = "pdf";
 const std::string SurveyReportDialogTitle = "Save Survey Report";
-
-// A grid row as it stands, to be put back in another place.
-struct TGridRow {
-    std::int32_t SensorID = 0;
-    std::array<std::string, ReportColumnCount + 2> Cells;
-    bool Muted = false;
-};
 
 } // namespace
 
@@ -76,108 +64,21 @@ void TdlgAnalysis::ReadSurveyDetailsIfChanged()
     FSurveyProblem = problems.empty() ? std::string() : problems.front();
 }
 
-TVerdictRules TdlgAnalysis::SurveyRules() const
-{
-    TVerdictRules rules;
-    rules.GapSeconds = GapSeconds;
-    rules.Thresholds = ReadVerdictSettings(SettingsFileName);
-    return rules;
-}
-
-std::vector<const TSensorSummaryRecord*> TdlgAnalysis::SurveySortedRows() const
-{
-    // The verdicts of the last fill, which set this order: judged on the
-    // summaries loaded now, as the rows are.
-    std::vector<const TSensorSummaryRecord*> rows;
-    rows.reserve(FSurveyVerdicts.Sensors.size());
-    const TSurveyColumn by = SortColumn() == VerdictColumn ? TSurveyColumn::Verdict : TSurveyColumn::LastHeard;
-    for (const TSurveySensor& sensor : SortedSurveySensors(FSurveyVerdicts.Sensors, by, SortAscending())) {
-        if (sensor.Summary != nullptr)
-            rows.push_back(sensor.Summary);
-    }
-    return rows;
-}
-
-void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
+TReportSettings TdlgAnalysis::ReportSettings()
 {
     ReadSurveyDetailsIfChanged();
-    FSurveyVerdicts = JudgeSurvey(SortedReportRows(0, true), FSurveyDetails.ExpectedIDs, LastRecordTime(),
-                                  SurveyRules());
+    TReportSettings settings;
+    settings.Gap = TGapSettings{GapSeconds, IgnoreRepeatedSignals};
+    settings.Survey = true;
+    settings.Thresholds = ReadVerdictSettings(SettingsFileName);
+    settings.ExpectedIDs = FSurveyDetails.ExpectedIDs;
+    return settings;
+}
 
-    grdReport->SetColCount(ReportColumnCount + 2);
-    grdReport->SetColWidth(LastHeardColumn, LastHeardWidth);
-    grdReport->SetCell(LastHeardColumn, 0, LastHeardTitle);
-    grdReport->SetColWidth(VerdictColumn, VerdictWidth);
-    grdReport->SetCell(VerdictColumn, 0, VerdictTitle);
-
-    std::unordered_map<std::int32_t, const TSurveySensor*> byID;
-    for (const TSurveySensor& sensor : FSurveyVerdicts.Sensors)
-        byID[sensor.SensorID] = &sensor;
-
-    // The rows as the fill left them, with their survey cells, and the
-    // expected sensors never heard after them.
-    std::vector<TGridRow> rows;
-    rows.reserve(FSurveyVerdicts.Sensors.size());
-    for (int row = 1; row < grdReport->RowCount(); ++row) {
-        TGridRow kept;
-        if (!TryStrToInt(grdReport->Cell(0, row), kept.SensorID))
-            continue;
-        for (int col = 0; col < ReportColumnCount; ++col)
-            kept.Cells[static_cast<std::size_t>(col)] = grdReport->Cell(col, row);
-        kept.Muted = grdReport->RowMuted(row);
-        rows.push_back(std::move(kept));
-    }
-    for (const TSurveySensor& sensor : FSurveyVerdicts.Sensors) {
-        if (sensor.Summary != nullptr)
-            continue;
-        TGridRow missing;
-        missing.SensorID = sensor.SensorID;
-        missing.Cells[0] = std::to_string(sensor.SensorID);
-        rows.push_back(std::move(missing));
-    }
-    for (TGridRow& row : rows) {
-        const auto found = byID.find(row.SensorID);
-        if (found == byID.end())
-            continue;
-        row.Cells[LastHeardColumn] = LastHeardText(*found->second, ReportTimeFormat);
-        row.Cells[VerdictColumn] = VerdictText(found->second->Verdict);
-    }
-
-    // By Id the sensors never heard take their places among the others;
-    // by a survey column every row is placed anew.
-    if (column == 0) {
-        std::stable_sort(rows.begin(), rows.end(), [ascending](const TGridRow& a, const TGridRow& b) {
-            return ascending ? a.SensorID < b.SensorID : a.SensorID > b.SensorID;
-        });
-    } else if (column == LastHeardColumn || column == VerdictColumn) {
-        const std::vector<TSurveySensor> order = SortedSurveySensors(
-            FSurveyVerdicts.Sensors,
-            column == VerdictColumn ? TSurveyColumn::Verdict : TSurveyColumn::LastHeard, ascending);
-        std::unordered_map<std::int32_t, std::size_t> place;
-        for (std::size_t i = 0; i < order.size(); ++i)
-            place[order[i].SensorID] = i;
-        std::stable_sort(rows.begin(), rows.end(), [&place](const TGridRow& a, const TGridRow& b) {
-            return place[a.SensorID] < place[b.SensorID];
-        });
-        grdReport->SetSortMark(column, ascending);
-    }
-
-    // The highlight stays on its sensor.
-    std::int32_t highlighted = 0;
-    const bool hasHighlight =
-        grdReport->Row() > 0 && TryStrToInt(grdReport->Cell(0, grdReport->Row()), highlighted);
-    grdReport->SetRowCount(1 + static_cast<int>(rows.size()));
-    int selectedRow = -1;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int row = 1 + static_cast<int>(i);
-        grdReport->SetRowCells(row, rows[i].Cells);
-        grdReport->SetRowMuted(row, rows[i].Muted);
-        if (hasHighlight && rows[i].SensorID == highlighted)
-            selectedRow = row;
-    }
-    grdReport->SetRow(selectedRow);
-
-    QString summary = FromLocal(VerdictSummaryLine(FSurveyVerdicts.Counts, FSurveyVerdicts.HaveExpectedList));
+void TdlgAnalysis::ShowSurveySummary()
+{
+    const TReportSnapshot& snapshot = Model().Snapshot();
+    QString summary = FromLocal(VerdictSummaryLine(snapshot.Counts(), snapshot.HaveExpectedList()));
     if (!FSurveyProblem.empty())
         summary += QStringLiteral("  (") + FromLocal(FSurveyProblem) + QStringLiteral(")");
     lblSurveySummary->setText(summary);
@@ -207,12 +108,11 @@ void TdlgAnalysis::SurveyReport()
         ~TCursorScope() { QApplication::restoreOverrideCursor(); }
     } cursorScope;
     SetPanelText(1, QStringLiteral("Writing ") + FromLocal(fileName));
-    TGapSettings gapSettings;
-    gapSettings.GapSeconds = GapSeconds;
-    gapSettings.IgnoreRepeats = IgnoreRepeatedSignals;
-    const TSurveyReport report = LoadedSurveyReport(RecordFileName, FSurveyDetails, gapSettings,
-                                                    ReadVerdictSettings(SettingsFileName));
-    WriteSurveyReport(fileName, report, LocaleReportPaper(),
-                      SurveyTimelinePainter(RecordFileName, report));
+    // The file read once more, as it is now, for the report alone.
+    const TSurveyReport report =
+        ReadSurveyReport(RecordFileName, RecordFileName, FSurveyDetails,
+                         TGapSettings{GapSeconds, IgnoreRepeatedSignals},
+                         ReadVerdictSettings(SettingsFileName));
+    WriteSurveyReport(fileName, report, LocaleReportPaper());
     SetPanelText(1, QStringLiteral("Finished ") + FromLocal(fileName));
 }
