@@ -77,24 +77,25 @@ void TdlgAnalysis::ReadSurveyDetailsIfChanged()
     FSurveyProblem = problems.empty() ? std::string() : problems.front();
 }
 
-TVerdictRules TdlgAnalysis::SurveyRules() const
+TVerdictSettings TdlgAnalysis::SurveyCriteriaInForce() const
 {
-    TVerdictRules rules;
-    rules.GapSeconds = GapSeconds;
-    rules.Thresholds = ReadVerdictSettings(SettingsFileName);
-    return rules;
+    return SurveyCriteria(FSurveyDetails, ReadVerdictSettings(SettingsFileName));
 }
 
 std::vector<const TSensorSummaryRecord*> TdlgAnalysis::SurveySortedRows() const
 {
-    // The verdicts of the last fill, which set this order: judged on the
+    // The verdicts of the last fill, which set this order, over the
     // summaries loaded now, as the rows are.
+    std::unordered_map<std::int32_t, const TSensorSummaryRecord*> summaries;
+    for (const TSensorSummaryRecord* summary : SortedReportRows(0, true))
+        summaries[summary->SensorID] = summary;
     std::vector<const TSensorSummaryRecord*> rows;
     rows.reserve(FSurveyVerdicts.Sensors.size());
     const TSurveyColumn by = SortColumn() == VerdictColumn ? TSurveyColumn::Verdict : TSurveyColumn::LastHeard;
     for (const TSurveySensor& sensor : SortedSurveySensors(FSurveyVerdicts.Sensors, by, SortAscending())) {
-        if (sensor.Summary != nullptr)
-            rows.push_back(sensor.Summary);
+        const auto found = summaries.find(sensor.SensorID);
+        if (found != summaries.end())
+            rows.push_back(found->second);
     }
     return rows;
 }
@@ -102,8 +103,20 @@ std::vector<const TSensorSummaryRecord*> TdlgAnalysis::SurveySortedRows() const
 void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
 {
     ReadSurveyDetailsIfChanged();
-    FSurveyVerdicts = JudgeSurvey(SortedReportRows(0, true), FSurveyDetails.ExpectedIDs, LastRecordTime(),
-                                  SurveyRules());
+    const TVerdictSettings criteria = SurveyCriteriaInForce();
+    const TFileStamp stamp = ReadFileStamp(RecordFileName);
+    if (RecordFileName != FReceptionFile || !(stamp == FReceptionStamp) || criteria.GapSeconds != FReceptionGap) {
+        FReceptionFile = RecordFileName;
+        FReceptionStamp = stamp;
+        FReceptionGap = criteria.GapSeconds;
+        FReceptionProblem.clear();
+        try {
+            ReadSurveyReception(RecordFileName, criteria.GapSeconds, FSurveyReception);
+        } catch (const ERecordLineError& error) {
+            FReceptionProblem = error.what();
+        }
+    }
+    FSurveyVerdicts = JudgeSurvey(FSurveyReception, FSurveyDetails, criteria);
 
     grdReport->SetColCount(ReportColumnCount + 2);
     grdReport->SetColWidth(LastHeardColumn, LastHeardWidth);
@@ -129,7 +142,7 @@ void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
         rows.push_back(std::move(kept));
     }
     for (const TSurveySensor& sensor : FSurveyVerdicts.Sensors) {
-        if (sensor.Summary != nullptr)
+        if (sensor.Heard)
             continue;
         TGridRow missing;
         missing.SensorID = sensor.SensorID;
@@ -178,9 +191,14 @@ void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
     }
     grdReport->SetRow(selectedRow);
 
-    QString summary = FromLocal(VerdictSummaryLine(FSurveyVerdicts.Counts, FSurveyVerdicts.HaveExpectedList));
-    if (!FSurveyProblem.empty())
-        summary += QStringLiteral("  (") + FromLocal(FSurveyProblem) + QStringLiteral(")");
+    QString summary = FromLocal(SiteResultLine(FSurveyVerdicts)) + QStringLiteral(". ")
+                      + FromLocal(VerdictSummaryLine(FSurveyVerdicts));
+    for (const std::string& problem : {FSurveyProblem, FReceptionProblem})
+        if (!problem.empty())
+            summary += QStringLiteral("  (") + FromLocal(problem) + QStringLiteral(")");
+    for (const TReceiverSilence& silence : FSurveyVerdicts.ReceiverSilences)
+        summary += QStringLiteral("\n") + FromLocal(ReceiverSilenceText(silence, ReportTimeFormat))
+                   + QStringLiteral(", left out of the verdicts");
     lblSurveySummary->setText(summary);
 }
 
@@ -212,7 +230,7 @@ void TdlgAnalysis::SurveyReport()
     gapSettings.GapSeconds = GapSeconds;
     gapSettings.IgnoreRepeats = IgnoreRepeatedSignals;
     const TSurveyReport report = LoadedSurveyReport(RecordFileName, FSurveyDetails, gapSettings,
-                                                    ReadVerdictSettings(SettingsFileName));
+                                                    SurveyCriteriaInForce());
     WriteSurveyReport(fileName, report, LocaleReportPaper(),
                       SurveyTimelinePainter(RecordFileName, report));
     SetPanelText(1, QStringLiteral("Finished ") + FromLocal(fileName));

@@ -292,6 +292,7 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
                 problems->push_back(fileName + ": " + problem);
         }
     }
+    ReadSurveyTerms(content, fileName, details, problems);
     return details;
 }
 
@@ -319,5 +320,6 @@ void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& detai
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     set(SurveyExpectedIDsKey, ExpectedIDsText(ids));
+    content = WithSurveyTerms(content, details);
     WriteWholeFile(fileName, content);
 }

@@ -297,7 +297,8 @@ private:
     std::string ExportFolder();
 
     void InitSurvey();
-    TVerdictRules SurveyRules() const;
+    // The criteria the survey is judged by: its details' own, else tm.ini's.
+    TVerdictSettings SurveyCriteriaInForce() const;
     // The survey details as last read, and the file they came from as it was.
     void ReadSurveyDetailsIfChanged();
     TSurveyDetails FSurveyDetails;
@@ -305,6 +306,13 @@ private:
     TFileStamp FSurveyStamp;
     std::string FSurveyProblem;
     TSurveyVerdicts FSurveyVerdicts;
+    // What the verdicts were judged on, read again only when the record
+    // file or the gap changed.
+    TSurveyReception FSurveyReception;
+    TFileStamp FReceptionStamp;
+    std::int32_t FReceptionGap = -1;
+    std::string FReceptionFile;
+    std::string FReceptionProblem;
 
     QLabel* FPanels[2] = {nullptr, nullptr};
     QList<QAction*> FRecentFileActions;

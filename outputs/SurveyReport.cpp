@@ -2,6 +2,7 @@
 
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
+#include "analysis/SurveyTable.h"
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "outputs/PdfFile.h"
@@ -63,26 +64,14 @@ struct TSurveyTable {
 TSurveyTable BuildTable(const TSurveyReport& report)
 {
     TSurveyTable table;
-    for (const TGridColumnDefinition& column : BuildColumnDefinitions(report.GapSettings.GapSeconds))
-        table.Titles.push_back(FromLocal(column.Title));
-    table.Titles.push_back(QString::fromLatin1(LastHeardTitle));
-    table.Titles.push_back(QString::fromLatin1(VerdictTitle));
-    std::vector<TSurveySensor> sensors = report.Verdicts.Sensors;
-    std::stable_sort(sensors.begin(), sensors.end(),
-                     [](const TSurveySensor& a, const TSurveySensor& b) { return a.SensorID < b.SensorID; });
-    for (const TSurveySensor& sensor : sensors) {
+    for (const char* title : SurveyTableTitles())
+        table.Titles.push_back(QString::fromLatin1(title));
+    for (const TSurveySensor& sensor : SurveyTableSensors(report.Verdicts)) {
         std::vector<QString> cells;
-        if (sensor.Summary != nullptr) {
-            for (const std::string& cell : ReportRowCells(*sensor.Summary))
-                cells.push_back(FromLocal(cell));
-        } else {
-            cells.push_back(QString::number(sensor.SensorID));
-            cells.resize(ReportColumnCount);
-        }
-        cells.push_back(FromLocal(LastHeardText(sensor, report.TimeFormat)));
-        cells.push_back(QString::fromLatin1(VerdictText(sensor.Verdict)));
+        for (const std::string& cell : SurveyTableCells(sensor, report.TimeFormat, report.Format))
+            cells.push_back(FromLocal(cell));
         table.Rows.push_back(std::move(cells));
-        table.Attention.push_back(NeedsAttention(sensor.Verdict));
+        table.Attention.push_back(sensor.Findings.FailsSite());
     }
     return table;
 }
@@ -301,35 +290,54 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
         flow.Field(QStringLiteral("Notes"), FromLocal(details.Notes), labelWidth);
 
     flow.Gap(0.8);
-    flow.Line(QStringLiteral("Verdicts"), ReportFont(HeadingPoints, true));
-    const TVerdictCounts& counts = report.Verdicts.Counts;
-    flow.Line(FromLocal(VerdictSummaryLine(counts, report.Verdicts.HaveExpectedList)), ReportFont(TextPoints));
-    flow.Gap(0.5);
-    flow.Line(QStringLiteral("Verdict rules used"), ReportFont(TextPoints, true));
-    TVerdictRules rules;
-    rules.GapSeconds = report.GapSettings.GapSeconds;
-    rules.Thresholds = report.Thresholds;
+    const TSurveyVerdicts& verdicts = report.Verdicts;
+    flow.Line(FromLocal(SiteResultLine(verdicts)), ReportFont(HeadingPoints, true),
+              0, verdicts.Site == TSiteResult::Fail ? AttentionColour : QColor(Qt::black));
     const int indent = static_cast<int>(bold.horizontalAdvance(QStringLiteral("M")) * 1.5);
-    for (const std::string& rule : VerdictRuleTexts(rules))
-        flow.Line(FromLocal(rule), ReportFont(TextPoints), indent);
+    const QFont text = ReportFont(TextPoints);
+    const QFontMetricsF metrics(text, &flow.Device());
+    const auto wrapped = [&](const std::string& line, int from) {
+        for (const QString& part : Wrap(FromLocal(line), metrics, flow.Body().width() - from))
+            flow.Line(part, text, from);
+    };
+    wrapped(VerdictSummaryLine(verdicts), 0);
+    if (!report.Problem.empty())
+        wrapped(report.Problem, 0);
+    flow.Gap(0.5);
+    flow.Line(QStringLiteral("Criteria"), ReportFont(TextPoints, true));
+    for (const std::string& rule : VerdictRuleTexts(verdicts))
+        wrapped(rule, indent);
+    flow.Gap(0.5);
+    flow.Line(QStringLiteral("Receiver silences (%1), left out of the verdicts").arg(verdicts.ReceiverSilences.size()),
+              ReportFont(TextPoints, true));
+    if (verdicts.ReceiverSilences.empty())
+        flow.Line(QStringLiteral("None"), text, indent);
+    for (const TReceiverSilence& silence : verdicts.ReceiverSilences)
+        wrapped(ReceiverSilenceText(silence, report.TimeFormat), indent);
+    const std::vector<std::string> actions = FindingActionTexts(verdicts);
+    if (!actions.empty()) {
+        flow.Gap(0.5);
+        flow.Line(QStringLiteral("What to do"), ReportFont(TextPoints, true));
+        for (const std::string& action : actions)
+            wrapped(action, indent);
+    }
 
     flow.Gap(0.8);
-    const std::vector<TSurveySensor> attention = SensorsNeedingAttention(report.Verdicts);
+    const std::vector<TSurveySensor> attention = SensorsNeedingAttention(verdicts);
     flow.Line(QStringLiteral("Sensors that need attention (%1), worst first").arg(attention.size()),
               ReportFont(HeadingPoints, true));
     if (attention.empty())
-        flow.Line(QStringLiteral("None: every sensor heard is good."), ReportFont(TextPoints), indent);
-    const QFont text = ReportFont(TextPoints);
-    const QFontMetricsF metrics(text, &flow.Device());
+        flow.Line(QStringLiteral("None: no sensor has a finding that fails the site."), text, indent);
     const int idWidth = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Sensor 0000000000")));
-    const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Unexpected  ")));
+    const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Low delivery  ")));
     for (const TSurveySensor& sensor : attention) {
         QString last = QStringLiteral("last heard ") + FromLocal(LastHeardText(sensor, report.TimeFormat));
-        if (sensor.Summary != nullptr && sensor.Summary->Transmissions > 0)
-            last += QStringLiteral(", RSSI average %1, %2 %3")
-                        .arg(sensor.Summary->RSSITotal / sensor.Summary->Transmissions)
-                        .arg(sensor.Summary->GapCount)
-                        .arg(sensor.Summary->GapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"));
+        if (sensor.DeliveryPercent >= 0)
+            last += QStringLiteral(", delivery %1 %").arg(sensor.DeliveryPercent, 0, 'f', 1);
+        if (sensor.RSSIPercentile >= 0)
+            last += QStringLiteral(", RSSI p%1 %2").arg(verdicts.Criteria.WeakPercentile).arg(sensor.RSSIPercentile);
+        if (sensor.Findings.List().size() > 1)
+            last += QStringLiteral("; ") + FromLocal(sensor.Findings.Text());
         flow.Parts({{indent, QStringLiteral("Sensor %1").arg(sensor.SensorID), Qt::black, false},
                     {indent + idWidth, QString::fromLatin1(VerdictText(sensor.Verdict)), AttentionColour, true},
                     {indent + idWidth + verdictWidth, last, Qt::black, false}},
@@ -391,7 +399,7 @@ void PaintTable(TPageFlow& flow, const TSurveyTable& table)
             if (title)
                 p.fillRect(box, TitleFill);
             p.drawRect(box);
-            p.setPen(attention && c + 1 == columns ? AttentionColour : QColor(Qt::black));
+            p.setPen(attention && c == 1 ? AttentionColour : QColor(Qt::black));
             p.drawText(box.left() + inset, box.top() + textDown, cells[c]);
         }
     };
@@ -415,7 +423,7 @@ std::vector<TSurveySensor> ChartedSensors(const TSurveyVerdicts& verdicts)
 {
     std::vector<TSurveySensor> charted;
     for (const TSurveySensor& sensor : verdicts.Sensors) {
-        if (sensor.Summary != nullptr && sensor.Verdict != TVerdict::Good)
+        if (sensor.Heard && sensor.Verdict != TVerdict::Good)
             charted.push_back(sensor);
     }
     return SortedSurveySensors(charted, TSurveyColumn::Verdict, false);
@@ -434,9 +442,11 @@ void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors)
         const int top = flow.Y();
         const int half = (body.bottom() - top) / 2;
         const int space = half / 20;
+        // A copy of the summary loaded now, looked up by ID.
+        const TSensorSummaryRecord summary = FindSensorSummary(sensor.SensorID);
         const std::array<std::pair<TDistributionKind, const TDistributionCounts*>, 2> kinds = {{
-            {dkRSSI, &sensor.Summary->RSSIHistogram},
-            {dkTxInterval, &sensor.Summary->IntervalHistogram},
+            {dkRSSI, &summary.RSSIHistogram},
+            {dkTxInterval, &summary.IntervalHistogram},
         }};
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             const QRect rect(body.left(), top + static_cast<int>(i) * half, body.width(), half - space);
@@ -479,23 +489,20 @@ QByteArray XmpMetadata(const QString& title, const QString& author)
 } // namespace
 
 TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDetails& details,
-                                 const TGapSettings& gapSettings, const TVerdictSettings& thresholds)
+                                 const TGapSettings& gapSettings, const TVerdictSettings& defaults,
+                                 const std::string& readFrom)
 {
     TSurveyReport report;
     report.RecordFileName = recordFile;
     report.Details = details;
     report.GapSettings = gapSettings;
-    report.Thresholds = thresholds;
     report.HaveData = RecordLinesRead() > 0;
     report.FirstTime = FirstRecordTime();
     report.LastTime = LastRecordTime();
     report.Format = LocaleFormatSettings();
     report.TimeFormat = BuildReportTimeFormat(report.Format);
     report.Written = Now();
-    TVerdictRules rules;
-    rules.GapSeconds = gapSettings.GapSeconds;
-    rules.Thresholds = thresholds;
-    report.Verdicts = JudgeSurvey(SortedReportRows(0, true), details.ExpectedIDs, report.LastTime, rules);
+    report.Verdicts = JudgeRecordFile(readFrom.empty() ? recordFile : readFrom, details, defaults, &report.Problem);
     return report;
 }
 
@@ -520,7 +527,7 @@ TSurveyTimelinePainter SurveyTimelinePainter(const std::string& recordPath,
 {
     std::vector<std::int32_t> order;
     for (const TSurveySensor& sensor : report.Verdicts.Sensors)
-        if (sensor.Summary != nullptr)
+        if (sensor.Heard)
             order.push_back(sensor.SensorID);
     TTimelineOptions options;
     // With more sensors than rows, the first ones of the table get them.

@@ -2,9 +2,10 @@
 
 // The survey report: one vector PDF a customer can be handed. Page 1 holds
 // what the survey was (site, customer, technician, notes, record file, data
-// span, settings), its verdict counts, the rules judged by and the sensors
-// that need attention, worst first; then the whole sensor table with "Last
-// heard" and "Verdict"; then, where one is given, the reception timeline;
+// span, settings), the site result, the summary line, the criteria judged
+// by, the receiver silences, an action per finding and the sensors that
+// need attention, worst first; then the survey table (SurveyTable); then,
+// where one is given, the reception timeline;
 // then the RSSI and interval charts of every heard sensor that is not
 // "Good", one sensor (two charts) to a page. Every page has the site and
 // survey date at the top and "Page p of n" at the foot.
@@ -31,9 +32,11 @@ struct TSurveyReport {
     std::string RecordFileName;
     TSurveyDetails Details;
     TGapSettings GapSettings;
-    TVerdictSettings Thresholds;
-    // Judged on the summaries loaded now (their pointers are followed).
+    // Judged on the record file with the survey's criteria (in Verdicts);
+    // every figure held by value.
     TSurveyVerdicts Verdicts;
+    // "" or why the verdicts judge only part of the file.
+    std::string Problem;
     // The data span; HaveData false when no line set it.
     bool HaveData = false;
     std::int32_t FirstTime = -1;
@@ -46,10 +49,13 @@ struct TSurveyReport {
 };
 
 // The report of the record file loaded now (SensorSummaries and the data
-// span, loaded with gapSettings), judged with details' expected IDs and
-// thresholds, in the locale's time format, written now.
+// span, loaded with gapSettings), judged by JudgeRecordFile on the file
+// readable at readFrom (recordFile when empty) with details and their
+// criteria (defaults when they have none), in the locale's time format,
+// written now.
 TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDetails& details,
-                                 const TGapSettings& gapSettings, const TVerdictSettings& thresholds);
+                                 const TGapSettings& gapSettings, const TVerdictSettings& defaults,
+                                 const std::string& readFrom = {});
 
 // Paints the reception timeline of the loaded record file into a page's
 // body. Given by whoever has one; without it the report has no timeline

@@ -118,17 +118,18 @@ private slots:
                                          "15:07:09 05/Mar/24"}));
         QCOMPARE(Column(4), QStringList({"", "31", "45", "61", "61", "61"}));
         QCOMPARE(dlgAnalysis->lblSurveySummary->text(),
-                 QStringLiteral("Sensors expected 5, heard 5, not heard 1, lost 1, with gaps 1, "
-                                "weak 1, good 1, unexpected 1"));
+                 QStringLiteral("Site result: FAIL (4 of 5 expected sensors fail the criteria). "
+                                "Sensors expected 5, heard 4, not heard 1, unexpected 1; good 1, "
+                                "with findings 3: lost 1, gaps 1, low delivery 2, weak 1"));
         QVERIFY(dlgAnalysis->lblSurveySummary->isVisible());
         QVERIFY(dlgAnalysis->lblSurveySummary->geometry().bottom() < grid->geometry().top());
 
         // Left click sorts descending: the worst first; right click ascending.
         ClickTitle(10, Qt::LeftButton);
-        QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "105", "200"}));
+        QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "200", "105"}));
         QCOMPARE(grid->SortMarkColumn(), 10);
         ClickTitle(10, Qt::RightButton);
-        QCOMPARE(Column(0), QStringList({"200", "105", "104", "103", "102", "101"}));
+        QCOMPARE(Column(0), QStringList({"105", "200", "104", "103", "102", "101"}));
         // By last heard ascending: never heard, then the lost sensor.
         ClickTitle(9, Qt::RightButton);
         QCOMPARE(Column(0).mid(0, 2), QStringList({"101", "102"}));
@@ -159,7 +160,7 @@ private slots:
         QStringList ids;
         for (const QByteArray& line : FileBytes(Path("worst.csv")).split('\n').mid(1))
             ids << QString::fromLatin1(line.left(line.indexOf(',')));
-        QCOMPARE(ids, QStringList({"102", "103", "104", "105", "200"}));
+        QCOMPARE(ids, QStringList({"102", "103", "104", "200", "105"}));
     }
 
     void withoutDetailsNothingIsExpected()
@@ -168,7 +169,9 @@ private slots:
         QCOMPARE(Column(0), QStringList({"102", "103", "104", "105", "200"}));
         QCOMPARE(Column(10), QStringList({"Lost", "Gaps", "Weak", "Good", "Good"}));
         QCOMPARE(dlgAnalysis->lblSurveySummary->text(),
-                 QStringLiteral("Sensors expected: no list, heard 5, lost 1, with gaps 1, weak 1, good 2"));
+                 QStringLiteral("Site result: FAIL (3 of 5 sensors fail the criteria). Sensors expected: "
+                                "no list, heard 5; good 2, with findings 3: lost 1, gaps 1, low delivery 2, "
+                                "weak 1"));
     }
 
     void detailsDialogSavesAndReadsBack()
@@ -294,7 +297,8 @@ private slots:
         QCOMPARE(pages.size(), std::size_t{7});
         QVERIFY(pages[2].find("Reception timeline") != std::string::npos);
         QVERIFY(pages[0].find("North yard") != std::string::npos);
-        QVERIFY(pages[0].find("Sensors expected 5, heard 5, not heard 1") != std::string::npos);
+        QVERIFY(pages[0].find("Sensors expected 5, heard 4, not heard 1") != std::string::npos);
+        QVERIFY(pages[0].find("Site result: FAIL") != std::string::npos);
         QVERIFY(dlgAnalysis->PanelText(1).startsWith("Finished "));
     }
 };

@@ -34,11 +34,26 @@ TEST(SurveyDetailsTest, OddDetailsRoundTripThroughTheFile)
 {
     TTempFolder temp;
     ASSERT_TRUE(temp.IsValid());
+    // The texts and IDs of the details, the rest left as new details have it.
+    struct TTexts {
+        std::string Site, Customer, Technician, Notes;
+        std::vector<std::int32_t> ExpectedIDs;
+        TSurveyDetails Made() const
+        {
+            TSurveyDetails details;
+            details.Site = Site;
+            details.Customer = Customer;
+            details.Technician = Technician;
+            details.Notes = Notes;
+            details.ExpectedIDs = ExpectedIDs;
+            return details;
+        }
+    };
     struct TCase {
         const char* Name;
-        TSurveyDetails Details;
+        TTexts Texts;
     };
-    TSurveyDetails many;
+    TTexts many;
     many.Site = "Big site";
     for (std::int32_t i = 0; i < 10000; ++i)
         many.ExpectedIDs.push_back(i * 3 + (i % 7 == 0 ? 1 : 0));
@@ -58,9 +73,9 @@ TEST(SurveyDetailsTest, OddDetailsRoundTripThroughTheFile)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string path = temp / "site-a.survey.ini";
-        WriteSurveyDetails(path, c.Details);
+        WriteSurveyDetails(path, c.Texts.Made());
         std::vector<std::string> problems;
-        EXPECT_EQ(ReadSurveyDetails(path, &problems), c.Details);
+        EXPECT_EQ(ReadSurveyDetails(path, &problems), c.Texts.Made());
         EXPECT_TRUE(problems.empty());
         // One line per key: a line break never splits a value.
         const std::string bytes = ReadFileBytes(path);

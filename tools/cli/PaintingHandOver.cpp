@@ -6,6 +6,7 @@
 #include "tools/cli/CompareCommand.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/PaintingCommands.h"
+#include "tools/cli/SurveyReportCommand.h"
 #include "tools/cli/TimelineCommand.h"
 
 #include <cerrno>
@@ -70,10 +71,12 @@ int RunPrint(const std::vector<std::string>& args)
     return HandOver(PrintCommandName, args);
 }
 
-int RunSurveyReport(const std::vector<std::string>& args)
+// A survey report asking for a PDF runs whole in the painting program.
+int RunSurveyReportThere(const std::vector<std::string>& args)
 {
     return HandOver(SurveyReportCommandName, args);
 }
+const bool SurveyReportHandsOver = (SurveyReportHandOver = RunSurveyReportThere, true);
 
 // A timeline command asking for a picture runs whole in the painting program.
 int RunTimelineThere(const std::vector<std::string>& args)
@@ -93,7 +96,5 @@ namespace {
 
 const TCliCommandRegistration ChartRegistration({ChartCommandName, ChartCommandUsage, RunChart});
 const TCliCommandRegistration PrintRegistration({PrintCommandName, PrintCommandUsage, RunPrint});
-const TCliCommandRegistration SurveyReportRegistration(
-    {SurveyReportCommandName, SurveyReportCommandUsage, RunSurveyReport});
 
 } // namespace
