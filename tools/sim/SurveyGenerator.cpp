@@ -258,6 +258,7 @@ void WriteSimulatedSurvey(const std::string& recordFile, const TSimulatedSurvey&
     details.Notes = "Made up by telmora-sim --write-survey; the truth is in "
                     + NameOf(SurveyTruthFileName(recordFile)) + ".";
     details.ExpectedIDs = survey.ExpectedIDs;
+    details.Start = survey.Start;
     WriteSurveyDetails(SurveyDetailsFileName(recordFile), details);
     WriteWholeFile(SurveyTruthFileName(recordFile), SurveyTruthText(survey));
 }
