@@ -204,7 +204,7 @@ void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
 
 void TdlgAnalysis::SurveyDetails()
 {
-    if (!EditSurveyDetails(this, RecordFileName))
+    if (!EditSurveyDetails(this, RecordFileName, SettingsFileName))
         return;
     // The new expected sensors and verdicts, in the order chosen.
     FillReportGrid(FSortColumn, FSortAscending);

@@ -1,14 +1,17 @@
 #pragma once
 
 // The "Survey details" dialog: site, customer, technician, notes and the
-// expected sensor IDs of a record file's survey, kept in the survey file
-// beside it (SurveyDetails.h). Reached from the report window and from the
-// main window, before or during a test.
+// expected sensor IDs of a record file's survey on its Details tab, and on
+// its Criteria tab what the survey is judged by (its start, the verdict
+// criteria, periods set for sensors), kept in the survey file beside it
+// (SurveyDetails.h). Reached from the report window and from the main
+// window, before or during a test.
 
 #include "analysis/SurveyDetails.h"
 
 #include <QDialog>
 
+#include <array>
 #include <string>
 
 class QDialogButtonBox;
@@ -16,6 +19,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
+class QTabWidget;
 
 class TdlgSurveyDetails : public QDialog {
     Q_OBJECT
@@ -38,9 +43,19 @@ public:
     // How many sensors the expected IDs name, or what is wrong with them.
     QLabel* lblExpectedCount;
     QDialogButtonBox* btnsOkCancel;
+    QTabWidget* tabPages;
+    // The Criteria tab: the survey's start (empty: the record file's first
+    // line), one spin box per criterion (in the order of VerdictCriteria()),
+    // and the periods set for sensors ("100-110:300, 131:60").
+    QLineEdit* edtStart;
+    std::array<QSpinBox*, VerdictCriterionCount> speCriteria{};
+    QLineEdit* edtPeriods;
 
-    void SetDetails(const TSurveyDetails& details);
-    // The fields as details; the expected IDs as far as they can be read.
+    // Shows details; criteria they lack show defaults, which OK saves with
+    // them.
+    void SetDetails(const TSurveyDetails& details, const TVerdictSettings& defaults = {});
+    // The fields as details; the expected IDs, start and periods as far as
+    // they can be read.
     TSurveyDetails Details() const;
     // "Read from CSV...": the first column of a CSV file the user picks
     // takes the place of the expected IDs.
@@ -56,8 +71,11 @@ public:
 
 private:
     void UpdateExpectedCount();
+    // What the start and periods fields hold that cannot be read.
+    std::vector<std::string> CriteriaProblems() const;
 };
 
 // The survey details of recordFile in the dialog, modal over owner; true
-// when the user saved them.
-bool EditSurveyDetails(QWidget* owner, const std::string& recordFile);
+// when the user saved them. Criteria the details lack are shown, and saved
+// with them, from settingsFile's defaults (tm.ini).
+bool EditSurveyDetails(QWidget* owner, const std::string& recordFile, const std::string& settingsFile);

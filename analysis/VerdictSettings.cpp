@@ -23,7 +23,7 @@ const std::array<TVerdictCriterion, VerdictCriterionCount>& VerdictCriteria()
     static const std::array<TVerdictCriterion, VerdictCriterionCount> criteria = {{
         {"GapSeconds", &TVerdictSettings::GapSeconds, Defaults.GapSeconds, MinGapSeconds, MaxGapSeconds,
          "Gap setting (s)"},
-        {"GapPeriods", &TVerdictSettings::GapPeriods, Defaults.GapPeriods, 1, 100, "Periods a sensor may miss"},
+        {"GapPeriods", &TVerdictSettings::GapPeriods, Defaults.GapPeriods, 1, 100, "Gaps: silence allowed (periods)"},
         {"MinDeliveryPercent", &TVerdictSettings::MinDeliveryPercent, Defaults.MinDeliveryPercent, 0, 100,
          "Lowest delivery (%)"},
         {"WeakPercentile", &TVerdictSettings::WeakPercentile, Defaults.WeakPercentile, 1, 100,

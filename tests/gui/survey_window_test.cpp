@@ -30,6 +30,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -227,6 +229,66 @@ private slots:
         dlgAnalysis->mnuSurveyDetails->trigger();
         QVERIFY(seen);
         QCOMPARE(FileBytes(Path("site-a.survey.ini")), before);
+    }
+
+    // The Criteria tab: tm.ini's defaults until the details are first
+    // saved, then the survey's own; what cannot be read is refused; the
+    // start and periods kept however the details are edited.
+    void criteriaTabKeepsTheCriteriaWithTheSurvey()
+    {
+        WriteFile(Path("tm.ini"), "[Verdicts]\r\nWeakRSSI=25\r\n");
+        WriteFile(Path("site-a.survey.ini"), surveyfixture::DetailsFileText());
+        Open();
+        // 104's readings are all 30: weak only by the survey's own criteria.
+        QCOMPARE(Column(10).mid(0, 5), QStringList({"Not heard", "Lost", "Gaps", "Good", "Good"}));
+        bool edited = false;
+        WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
+            QCOMPARE(dialog->tabPages->tabText(1), QStringLiteral("&Criteria"));
+            QSpinBox* weak = dialog->findChild<QSpinBox*>("speWeakRSSI");
+            QVERIFY(weak != nullptr);
+            QCOMPARE(weak->value(), 25);
+            QCOMPARE(dialog->findChild<QSpinBox*>("speGapSeconds")->value(), 600);
+            QVERIFY(dialog->edtStart->text().isEmpty());
+            weak->setValue(31);
+            dialog->edtStart->setText("yesterday");
+            QString warning;
+            WhenModal<QMessageBox>([&warning](QMessageBox* box) {
+                warning = box->text();
+                box->accept();
+            });
+            dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+            QVERIFY(warning.contains("'yesterday' is not a start"));
+            QCOMPARE(dialog->tabPages->currentIndex(), 1);
+            dialog->edtStart->setText("2024-03-05 14:07:09");
+            dialog->edtPeriods->setText("105:60");
+            edited = true;
+            dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+        dlgAnalysis->mnuSurveyDetails->trigger();
+        QVERIFY(edited);
+        const TSurveyDetails saved = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
+        QVERIFY(saved.HaveCriteria);
+        QCOMPARE(saved.Criteria.WeakRSSI, 31);
+        QCOMPARE(saved.Periods, (std::vector<TSensorPeriodSetting>{{105, 105, 60}}));
+        QCOMPARE(saved.Start, surveyfixture::FixtureStart);
+        // Judged at once by the new criteria.
+        QCOMPARE(Column(10).mid(0, 5), QStringList({"Not heard", "Lost", "Gaps", "Weak", "Good"}));
+
+        // tm.ini changed later moves nothing: the survey keeps its own. And
+        // the details edited again keep start and periods.
+        WriteFile(Path("tm.ini"), "[Verdicts]\r\nWeakRSSI=10\r\n");
+        WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
+            QCOMPARE(dialog->findChild<QSpinBox*>("speWeakRSSI")->value(), 31);
+            dialog->edtSite->setText("Renamed");
+            dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+        dlgAnalysis->mnuSurveyDetails->trigger();
+        const TSurveyDetails again = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
+        QCOMPARE(again.Site, std::string("Renamed"));
+        QCOMPARE(again.Start, saved.Start);
+        QCOMPARE(again.Periods, saved.Periods);
+        QCOMPARE(again.Criteria, saved.Criteria);
+        QCOMPARE(Column(10).at(3), QStringLiteral("Weak"));
     }
 
     void expectedIDsFromCsv()
