@@ -161,11 +161,8 @@ std::int64_t TimelineBinWidthAtLeast(std::int64_t seconds)
 
 std::int64_t TimelineShownBinSeconds(std::int64_t span, std::size_t bins, std::int64_t atLeast)
 {
-    // Widths easy to read on a clock; any of them is taken when it is a
-    // multiple of the bins held.
-    static constexpr std::array<std::int64_t, 20> Readable = {
-        1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
-        900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
+    // Any readable width is taken when it is a multiple of the bins held.
+    const auto& Readable = ReadableTimeSteps;
     atLeast = std::max<std::int64_t>(atLeast, 1);
     const std::int64_t count = static_cast<std::int64_t>(std::max<std::size_t>(bins, 1));
     const std::int64_t wanted = CeilDiv(std::max<std::int64_t>(span, 1), count);

@@ -19,6 +19,7 @@
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -147,6 +148,12 @@ bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
 // 1, 2, 10, 30 s, 1, 2, 10, 30 min, 1, 2, 6, 12 h, 1 day, 1 week, then
 // doubling. The smallest at or above seconds.
 std::int64_t TimelineBinWidthAtLeast(std::int64_t seconds);
+
+// Widths of time easy to read on a clock, from a second to a week: the
+// widths of the bins shown and the steps of the time axis.
+inline constexpr std::array<std::int64_t, 20> ReadableTimeSteps = {
+    1,   2,    5,    10,   15,    30,    60,    120,   300,    600,
+    900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800};
 // The width of the bins to show span seconds in at most bins of them, a
 // multiple of atLeast (the timeline's BinSeconds()). When atLeast is one of
 // the widths easy to read on a clock (1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10,

@@ -2,12 +2,12 @@
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PortNames.h"
-#include "analysis/TmAnalysis.h"
-#include "analysis/TmGaps.h"
-#include "app/ProgramFolder.h"
-#include "app/TmMain.h"
-#include "outputs/PrnProg.h"
-#include "outputs/TmGraph.h"
+#include "windows/report/TmAnalysis.h"
+#include "windows/TmGaps.h"
+#include "support/ui/ProgramFolder.h"
+#include "windows/main/TmMain.h"
+#include "windows/PrnProg.h"
+#include "windows/TmGraph.h"
 
 void CreateApplicationWindows()
 {

@@ -1,9 +1,9 @@
 // Telmora: program start.
 
 #include "app/CommandLine.h"
-#include "app/ProgramFolder.h"
+#include "support/ui/ProgramFolder.h"
 #include "app/QuitSignals.h"
-#include "app/TmMain.h"
+#include "windows/main/TmMain.h"
 #include "app/Windows.h"
 #include "support/ProductInfo.h"
 #include "support/ui/Application.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     TApplication application(argc, argv);
     TApplication::setOrganizationName("Kestrix");
-    TApplication::setApplicationName("Telmora");
+    TApplication::setApplicationName(QString::fromLatin1(ProductShortName));
     TApplication::setDesktopFileName(DesktopApplicationId);
     TApplication::setQuitOnLastWindowClosed(false);
 

@@ -25,7 +25,7 @@
 #include "analysis/Timeline.h"
 #include "bench/ProgramRun.h"
 #include "bench/SurveyFile.h"
-#include "outputs/TimelineWindow.h"
+#include "windows/TimelineWindow.h"
 #include "records/Coverage.h"
 
 #include <QApplication>

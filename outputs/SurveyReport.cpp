@@ -7,9 +7,11 @@
 #include "outputs/Distribution.h"
 #include "outputs/PdfFile.h"
 #include "outputs/TimelinePainting.h"
-#include "outputs/TmGraph.h"
+#include "outputs/DistributionChart.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/ProductInfo.h"
+#include "support/ui/Fonts.h"
 #include "support/ui/LocalText.h"
 
 #include <QFontMetricsF>
@@ -29,7 +31,7 @@
 namespace {
 
 constexpr const char* ReportTitle = "Coverage survey report";
-constexpr const char* ReportAuthor = "Telmora";
+constexpr const char* ReportAuthor = ProductShortName;
 constexpr double MarginMm = 15.0;
 // Type sizes in points.
 constexpr double TitlePoints = 18;
@@ -38,8 +40,6 @@ constexpr double TextPoints = 10;
 constexpr double TablePoints = 8;
 constexpr double SmallestTablePoints = 5;
 constexpr double HeaderPoints = 8;
-const QStringList FontFamilies = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                                  QStringLiteral("Helvetica")};
 const QColor RuleColour(0x80, 0x80, 0x80);
 const QColor TitleFill(0xe8, 0xe8, 0xe8);
 const QColor AttentionColour(0xa0, 0x10, 0x10);
@@ -47,7 +47,7 @@ const QColor AttentionColour(0xa0, 0x10, 0x10);
 QFont ReportFont(double points, bool bold = false)
 {
     QFont font;
-    font.setFamilies(FontFamilies);
+    font.setFamilies(SansFontFamilies());
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;

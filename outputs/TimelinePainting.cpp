@@ -34,9 +34,7 @@ std::int64_t FloorTo(std::int64_t t, std::int64_t step)
 }
 
 // Tick steps of the time axis, the smallest whose labels do not crowd.
-constexpr std::array<std::int64_t, 20> TickSteps = {
-    1,    2,    5,     10,    15,    30,    60,     120,    300,    600,
-    900,  1800, 3600,  7200,  10800, 21600, 43200,  86400,  172800, 604800};
+constexpr const auto& TickSteps = ReadableTimeSteps;
 
 // Cells are at least this many device pixels wide at 96 dots per inch.
 constexpr int MinCellPixels = 6;

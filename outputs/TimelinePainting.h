@@ -95,6 +95,11 @@ std::int64_t TimelineTimeAt(const TTimelineLayout& layout, int x);
 std::string TimelineCellText(const TTimeline& timeline, std::size_t row, std::int64_t from,
                              std::int64_t to);
 
+// The size of a timeline saved as PNG: wide enough for a day's hours, high
+// enough for some 60 rows with labels.
+inline constexpr int TimelinePngWidth = 1600;
+inline constexpr int TimelinePngHeight = 900;
+
 // A PNG of width x height pixels holding the painted timeline.
 std::string TimelinePng(const TTimeline& timeline, const TTimelineView& view, int width,
                         int height);

@@ -1,13 +1,14 @@
 #include "support/ui/Application.h"
 
 #include "support/KestrixBasicLibrary.h"
-#include "support/ui/HelpViewer.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <exception>
 
 namespace {
@@ -115,7 +116,19 @@ TErrorReporter* Reporter()
     return reporter;
 }
 
+std::vector<std::function<void()>>& TeardownStore()
+{
+    static std::vector<std::function<void()>> teardowns;
+    return teardowns;
+}
+
 } // namespace
+
+void RunAtApplicationEnd(std::function<void()> teardown)
+{
+    if (TApplication::Instance() != nullptr)
+        TeardownStore().push_back(std::move(teardown));
+}
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -127,7 +140,12 @@ TApplication::~TApplication()
 {
     SetMessagePump({});
     // Windows must go before the application's own teardown.
-    DestroyHelpViewer();
+    std::vector<std::function<void()>>& teardowns = TeardownStore();
+    while (!teardowns.empty()) {
+        const std::function<void()> teardown = std::move(teardowns.back());
+        teardowns.pop_back();
+        teardown();
+    }
     delete ReporterStore().data();
 }
 

@@ -10,6 +10,7 @@
 
 #include "support/ProductInfo.h"
 
+#include <functional>
 #include <string>
 
 class QMessageBox;
@@ -33,6 +34,11 @@ public:
     // The running TApplication, or nullptr (e.g. under a plain QApplication).
     static TApplication* Instance();
 };
+
+// Runs teardown when the running TApplication ends, before its own
+// teardown (windows that live outside every other window must go first);
+// the last one added runs first. Without a TApplication, nothing is run.
+void RunAtApplicationEnd(std::function<void()> teardown);
 
 // Title of the error report boxes; DefaultApplicationTitle until set.
 void SetApplicationTitle(const QString& title);

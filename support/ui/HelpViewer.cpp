@@ -163,6 +163,8 @@ bool ShowHelpTopic(int topic)
         modal = nullptr;
     if (viewer.isNull()) {
         viewer = new THelpViewer(modal);
+        // It may outlive every other window (its parent can change).
+        RunAtApplicationEnd(DestroyHelpViewer);
     } else if (viewer->parentWidget() != modal) {
         const QRect geometry = viewer->geometry();
         viewer->setParent(modal, Qt::Window);

@@ -55,6 +55,9 @@ struct TFileDialogSettings {
     std::string Filter;
 };
 
+// The filter of every dialog that saves a PDF file.
+inline constexpr const char* PdfFileFilter = "PDF files|*.pdf";
+
 // Accepts existing files only.
 struct TOpenDialog : TFileDialogSettings {
     using TFileDialogSettings::TFileDialogSettings;

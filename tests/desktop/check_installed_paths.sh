@@ -33,9 +33,13 @@ check() {
     local home=$root/home-$label work=$root/work-$label
     mkdir -p "$home" "$work"
     [ -n "$owner" ] && chown -R "$owner" "$home" "$work"
+    # Called only in a subshell of its own ($(...) or &): the subshell
+    # becomes the runner, which becomes the program, so that the process id
+    # taken with $! is the program's own and ending it ends the program.
     run() {
-        (cd "$work" && "$@" env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C \
-            QT_QPA_PLATFORM=offscreen "${program[@]}")
+        cd "$work" && exec "$@" env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C \
+            QT_QPA_PLATFORM=offscreen ${TELMORA_TEST_RUN:+TELMORA_TEST_RUN="$TELMORA_TEST_RUN"} \
+            "${program[@]}"
     }
     local runner=("$@")
     # No display needed for --paths.

@@ -3,8 +3,8 @@
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PacketDecoder.h"
-#include "app/ProgramFolder.h"
-#include "app/TmMain.h"
+#include "support/ui/ProgramFolder.h"
+#include "windows/main/TmMain.h"
 #include "app/Windows.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"

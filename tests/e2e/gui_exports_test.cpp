@@ -2,7 +2,7 @@
 // export-all on the same record file write the same files, byte for byte.
 
 #include "analysis/SensorSummaries.h"
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 #include "support/ui/Application.h"
 #include "support/ui/StringGrid.h"
 #include "testing/WindowTestSupport.h"

@@ -3,10 +3,10 @@
 // distribution, and printing on the application's printer.
 
 #include "analysis/SensorSummaries.h"
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 #include "app/Windows.h"
 #include "outputs/ChartLayer.h"
-#include "outputs/TmGraph.h"
+#include "windows/TmGraph.h"
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/StringGrid.h"

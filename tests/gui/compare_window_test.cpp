@@ -3,13 +3,13 @@
 // CSV), sorting by a click on a title, worse and better rows told apart by
 // tint and by word, the summary line, and the CSV and PDF it writes.
 
-#include "analysis/CompareWindow.h"
+#include "windows/CompareWindow.h"
 #include "analysis/Comparison.h"
 #include "analysis/SensorSummaries.h"
-#include "analysis/TmAnalysis.h"
-#include "analysis/TmGaps.h"
+#include "windows/report/TmAnalysis.h"
+#include "windows/TmGaps.h"
 #include "app/Windows.h"
-#include "outputs/PrnProg.h"
+#include "windows/PrnProg.h"
 #include "support/WholeFile.h"
 #include "support/ui/Application.h"
 #include "support/ui/StringGrid.h"

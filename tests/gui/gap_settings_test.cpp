@@ -4,8 +4,8 @@
 // in the table.
 
 #include "analysis/SensorSummaries.h"
-#include "analysis/TmAnalysis.h"
-#include "analysis/TmGaps.h"
+#include "windows/report/TmAnalysis.h"
+#include "windows/TmGaps.h"
 #include "app/Windows.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"

@@ -4,12 +4,12 @@
 // small for the table, the grid scrolled sideways, and the print preview.
 
 #include "analysis/SensorSummaries.h"
-#include "analysis/TmAnalysis.h"
-#include "analysis/TmGaps.h"
+#include "windows/report/TmAnalysis.h"
+#include "windows/TmGaps.h"
 #include "app/Windows.h"
-#include "outputs/PrnProg.h"
+#include "windows/PrnProg.h"
 #include "outputs/ReportPrint.h"
-#include "outputs/TmGraph.h"
+#include "windows/TmGraph.h"
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/StringGrid.h"

@@ -4,7 +4,7 @@
 // record file and the settings file handed over, the window shown, and the
 // wait until its first load has ended (the data span panel filled).
 
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/FileLocations.h"
+#include "support/FileLocations.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "analysis/SensorSummaries.h"
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
-#include "outputs/TmGraph.h"
+#include "outputs/DistributionChart.h"
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"

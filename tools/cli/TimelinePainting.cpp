@@ -18,9 +18,6 @@
 
 namespace {
 
-// Wide enough for a day's hours, high enough for some 60 rows with labels.
-constexpr int PngWidth = 1600;
-constexpr int PngHeight = 900;
 
 int PaintFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
                const TTimelineFiles& files)
@@ -40,7 +37,9 @@ int PaintFiles(const TTimeline& timeline, const std::vector<std::size_t>& rows,
         }
     };
     if (!files.Png.empty())
-        write(files.Png, [&] { WriteWholeFile(files.Png, TimelinePng(timeline, view, PngWidth, PngHeight)); });
+        write(files.Png, [&] {
+            WriteWholeFile(files.Png, TimelinePng(timeline, view, TimelinePngWidth, TimelinePngHeight));
+        });
     if (!files.Pdf.empty())
         write(files.Pdf, [&] {
             QPrinter printer(QPrinter::HighResolution);

@@ -1,4 +1,4 @@
-#include "app/ReceiverPicker.h"
+#include "windows/main/ReceiverPicker.h"
 
 #include "acquisition/PortNames.h"
 #include "support/ui/LocalText.h"

@@ -1,9 +1,9 @@
 // The main window's way to the survey details: those of the file being
 // recorded, or, before a test, of the record file the test is to use.
 
-#include "app/TmMain.h"
+#include "windows/main/TmMain.h"
 
-#include "analysis/SurveyDetailsDialog.h"
+#include "windows/SurveyDetailsDialog.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ProductInfo.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 // The one home of the program's file locations (rules in
-// app/FileLocations.h): tm.ini, the folder where record files are
+// support/FileLocations.h): tm.ini, the folder where record files are
 // proposed, the serial port's trace and the help file. Everything that
 // needs one of these paths asks here.
 
-#include "app/FileLocations.h"
+#include "support/FileLocations.h"
 
 #include <string>
 

@@ -1,4 +1,6 @@
-#include "outputs/PrnProg.h"
+#include "windows/PrnProg.h"
+
+#include "support/ui/Fonts.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -23,8 +25,6 @@ TfrmPrintProgress& EnsurePrintProgress()
 namespace {
 
 // The window's type, and the smallest a panel's text may shrink to.
-const QStringList WindowFontFamilies = {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                        QStringLiteral("Helvetica")};
 constexpr int WindowFontPixels = 13;
 constexpr int SmallestPanelFontPixels = 8;
 
@@ -52,7 +52,7 @@ TfrmPrintProgress::TfrmPrintProgress(QWidget* parent)
     // Abort, never by closing the window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     QFont windowFont = font();
-    windowFont.setFamilies(WindowFontFamilies + windowFont.families());
+    windowFont.setFamilies(SansFontFamilies() + windowFont.families());
     windowFont.setPixelSize(WindowFontPixels);
     setFont(windowFont);
     setFixedSize(318, 174);

@@ -1,4 +1,4 @@
-#include "analysis/SurveyDetailsDialog.h"
+#include "windows/SurveyDetailsDialog.h"
 
 #include "support/Errors.h"
 #include "support/KestrixBasicLibrary.h"

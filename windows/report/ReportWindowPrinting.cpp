@@ -1,12 +1,12 @@
 // Printing of the coverage report window: File, Print and File, Print
 // Preview. Both draw through PrintReport, so the preview shows what prints.
 
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 
 #include "analysis/SensorSummaries.h"
 #include "outputs/PrinterSurface.h"
 #include "outputs/Exports.h"
-#include "outputs/PrnProg.h"
+#include "windows/PrnProg.h"
 #include "outputs/ReportPrint.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"

@@ -1,14 +1,14 @@
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/FollowSettings.h"
-#include "outputs/TimelineWindow.h"
+#include "windows/TimelineWindow.h"
 #include "analysis/GapSettings.h"
 #include "analysis/RecentFiles.h"
-#include "analysis/TmGaps.h"
+#include "windows/TmGaps.h"
 #include "outputs/Exports.h"
 #include "support/WholeFile.h"
-#include "outputs/PrnProg.h"
+#include "windows/PrnProg.h"
 #include "support/Errors.h"
 #include "records/Coverage.h"
 #include "support/DateTimeUtils.h"
@@ -16,6 +16,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/HelpViewer.h"
 #include "support/ui/ElidedText.h"
+#include "support/ui/Fonts.h"
 #include "support/ui/LocalText.h"
 #include "support/ui/RecordFileDrops.h"
 #include "support/ui/SpinEdit.h"
@@ -62,8 +63,6 @@ constexpr int TitleMargin = 6;
 // The window's font: a face of the metrics the column widths were made
 // for, at the main window's size; smaller only when a machine has none of
 // these faces and the column titles would not fit their widths otherwise.
-const QStringList WindowFontFamilies = {QStringLiteral("Liberation Sans"),
-                                        QStringLiteral("Arial"), QStringLiteral("Helvetica")};
 constexpr int WindowFontPixels = 11;
 constexpr int SmallestFontPixels = 8;
 
@@ -104,7 +103,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     QFont windowFont = font();
-    windowFont.setFamilies(WindowFontFamilies + windowFont.families());
+    windowFont.setFamilies(SansFontFamilies() + windowFont.families());
     windowFont.setPixelSize(WindowFontPixels);
     setFont(windowFont);
     resize(847, 584);

@@ -1,4 +1,4 @@
-#include "app/ProgramFolder.h"
+#include "support/ui/ProgramFolder.h"
 
 #include "support/FileHelpers.h"
 #include "support/ProductInfo.h"

@@ -3,7 +3,7 @@
 // The reception timeline window: the painted timeline of the report's
 // record file, one row per sensor in the table's order, zoomed and panned
 // on time, its selected sensor kept in step with the report table by the
-// report window (analysis/ReportWindowTimeline.cpp).
+// report window (windows/report/ReportWindowTimeline.cpp).
 
 #include "outputs/TimelinePainting.h"
 #include "support/ui/KestrixDialogs.h"

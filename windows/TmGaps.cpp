@@ -1,4 +1,4 @@
-#include "analysis/TmGaps.h"
+#include "windows/TmGaps.h"
 
 #include "support/ui/HelpViewer.h"
 

@@ -227,7 +227,7 @@ public:
     // to the report window, which then reloads (FormActivate).
     void TakeFocusBack();
 
-    // ------------------- during a test (analysis/ReportWindowRecording.cpp) --
+    // ------------------- during a test (windows/report/ReportWindowRecording.cpp) --
     // Handed over once by the main window: what the test in progress is
     // doing, and how to stop it. Without them the window knows of no test.
     std::function<TRecordingState()> RecordingState;
@@ -345,7 +345,7 @@ private:
     std::string FFollowError;
     // The record time at which the first sensor still heard goes quiet.
     std::int64_t FNextQuietTime = 0;
-    // During a test (analysis/ReportWindowRecording.cpp).
+    // During a test (windows/report/ReportWindowRecording.cpp).
     void SetUpRecordingView();
     bool FileIsBeingWritten() const;
     // The record file has grown while the window showed it.

@@ -1,4 +1,4 @@
-#include "outputs/TimelineWindow.h"
+#include "windows/TimelineWindow.h"
 
 #include "outputs/PdfFile.h"
 #include "support/KestrixBasicLibrary.h"
@@ -416,7 +416,8 @@ void TfrmTimeline::SavePng()
                            "Save the timeline as a picture", "PNG pictures|*.png"))
         return;
     RefuseRecordFileTarget(fileName, FRecordFile);
-    WriteWholeFile(fileName, TimelinePng(*Canvas->Timeline(), PrintedView(), 1600, 900));
+    WriteWholeFile(fileName,
+                   TimelinePng(*Canvas->Timeline(), PrintedView(), TimelinePngWidth, TimelinePngHeight));
 }
 
 void TfrmTimeline::SavePdf()
@@ -425,7 +426,7 @@ void TfrmTimeline::SavePdf()
         return;
     std::string fileName = TimelineFileStem(FRecordFile) + ".pdf";
     if (!ExecuteSaveDialog(dlgSave, "pdf", FolderOf(FRecordFile), fileName, {ofOverwritePrompt},
-                           "Save the timeline as PDF", "PDF files|*.pdf"))
+                           "Save the timeline as PDF", PdfFileFilter))
         return;
     RefuseRecordFileTarget(fileName, FRecordFile);
     PrintTimelineToPdf(ApplicationPrinter(), *Canvas->Timeline(), PrintedView(), fileName);

@@ -4,11 +4,11 @@
 // table's highlighted row, both ways. It is built again when the table is
 // loaded again (a refresh, other settings, a followed file that grew).
 
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/Timeline.h"
-#include "outputs/TimelineWindow.h"
+#include "windows/TimelineWindow.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/StringGrid.h"

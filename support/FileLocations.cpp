@@ -1,4 +1,4 @@
-#include "app/FileLocations.h"
+#include "support/FileLocations.h"
 
 #include "support/FileHelpers.h"
 #include "support/ProductInfo.h"

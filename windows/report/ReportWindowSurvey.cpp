@@ -4,11 +4,11 @@
 // None of it reaches the table's CSV export or its print: those keep the
 // report's own nine columns and the sensors heard.
 
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
-#include "analysis/SurveyDetailsDialog.h"
+#include "windows/SurveyDetailsDialog.h"
 #include "analysis/VerdictSettings.h"
 #include "outputs/SurveyReport.h"
 #include "support/KestrixBasicLibrary.h"
@@ -32,7 +32,6 @@ constexpr int LastHeardWidth = 110;
 constexpr int VerdictWidth = 80;
 
 const std::string PdfExtension = "pdf";
-const std::string PdfFilter = "PDF files|*.pdf";
 const std::string SurveyReportDialogTitle = "Save Survey Report";
 
 // A grid row as it stands, to be put back in another place.
@@ -217,7 +216,7 @@ void TdlgAnalysis::SurveyReport()
         return;
     std::string fileName = SurveyReportFileName(RecordFileName);
     if (!ExecuteSaveDialog(dlgSave, PdfExtension, folder, fileName, {ofOverwritePrompt},
-                           SurveyReportDialogTitle, PdfFilter))
+                           SurveyReportDialogTitle, PdfFileFilter))
         return;
     RefuseRecordFileTarget(fileName, RecordFileName);
     ReadSurveyDetailsIfChanged();

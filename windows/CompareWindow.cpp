@@ -1,4 +1,4 @@
-#include "analysis/CompareWindow.h"
+#include "windows/CompareWindow.h"
 
 #include "outputs/CompareExport.h"
 #include "outputs/ComparePrint.h"
@@ -6,6 +6,7 @@
 #include "outputs/PdfFile.h"
 #include "outputs/PrinterSurface.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/ProductInfo.h"
 #include "support/WholeFile.h"
 #include "support/ui/Application.h"
 #include "support/ui/ApplicationPrinter.h"
@@ -26,7 +27,6 @@ namespace {
 const std::string CsvExtension = "csv";
 const std::string CsvFilter = "CSV files|*.csv";
 const std::string PdfExtension = "pdf";
-const std::string PdfFilter = "PDF files|*.pdf";
 
 } // namespace
 
@@ -202,7 +202,7 @@ void TfrmCompare::SavePDF()
 {
     std::string fileName = NameAfterRecordFile(FComparison.A.FileName, "-compare.pdf");
     if (!ExecuteSaveDialog(dlgSave, PdfExtension, OutputFolder(), fileName, {ofOverwritePrompt},
-                           "Save Comparison as PDF", PdfFilter))
+                           "Save Comparison as PDF", PdfFileFilter))
         return;
     RefuseRecordFileTarget(fileName, FComparison.A.FileName);
     RefuseRecordFileTarget(fileName, FComparison.B.FileName);
@@ -210,7 +210,7 @@ void TfrmCompare::SavePDF()
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(ApplicationPrinter().pageLayout().pageSize());
     printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setCreator(QStringLiteral("Telmora"));
+    printer.setCreator(QString::fromLatin1(ProductShortName));
     printer.setDocName(QStringLiteral("Comparison"));
     TPrinterSurface surface(printer, fileName);
     TPrintJob job = PrintJob();

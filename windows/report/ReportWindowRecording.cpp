@@ -3,7 +3,7 @@
 // lines recorded, a lost receiver, failing writes) and can stop the test
 // from its File menu, without closing the report.
 
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 
 #include "analysis/SensorSummaries.h"
 #include "records/Coverage.h"

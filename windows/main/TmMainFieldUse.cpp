@@ -4,13 +4,13 @@
 // technician sees it with the report window closed. And the state of the
 // test as the report window shows it.
 
-#include "app/TmMain.h"
+#include "windows/main/TmMain.h"
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PortNames.h"
 #include "analysis/GapSettings.h"
 #include "analysis/SurveyDetails.h"
-#include "app/ReceiverPicker.h"
+#include "windows/main/ReceiverPicker.h"
 #include "records/Coverage.h"
 #include "support/ui/LocalText.h"
 #include "support/ui/SpinEdit.h"

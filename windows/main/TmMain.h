@@ -61,7 +61,7 @@ public:
     int LogLineCount() const;
     // The status bar's text.
     QString StatusText() const;
-    // tm.ini, where app/ProgramFolder.h says.
+    // tm.ini, where support/ui/ProgramFolder.h says.
     std::string SettingsFileName() const;
 
     // Controls, named as the handlers that use them.

@@ -2,9 +2,9 @@
 // report shown is the "before" survey (A); the file chosen is loaded with
 // the same gap and repeat settings as the "after" survey (B).
 
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 
-#include "analysis/CompareWindow.h"
+#include "windows/CompareWindow.h"
 #include "analysis/Comparison.h"
 #include "analysis/loader/RecordLoader.h"
 #include "support/KestrixBasicLibrary.h"

@@ -1,10 +1,10 @@
 // The report window's chart commands: the selected sensor's distribution
 // in the chart window.
 
-#include "analysis/TmAnalysis.h"
+#include "windows/report/TmAnalysis.h"
 
 #include "analysis/SensorSummaries.h"
-#include "outputs/TmGraph.h"
+#include "windows/TmGraph.h"
 
 namespace {
 
