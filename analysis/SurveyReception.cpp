@@ -164,14 +164,10 @@ bool ReadSurveyReception(const std::string& fileName, std::int32_t gapSeconds, T
                          const TLoadProgress& progress)
 {
     reception.Start(gapSeconds);
-    if (!PathMayExist(fileName))
+    TFileDescriptor file;
+    std::uint64_t size = 0;
+    if (!OpenForLineScan(fileName, file, size))
         return false;
-    const TFileDescriptor file = OpenForReading(fileName);
-    TOpenFileInfo info;
-    if (!file.IsOpen() || !DescribeOpenFile(file.Get(), info) || info.Directory)
-        return false;
-    AdviseSequentialRead(file.Get());
-    const std::uint64_t size = info.Regular ? info.Size : 0;
     TProgressPacer pacer(size, progress);
     TReceptionSink sink(reception, pacer);
     const TReadResult result = ReadLines(file.Get(), 0, size, true, false, LoaderTuning(), sink);
