@@ -132,7 +132,10 @@ bool LowBatteryField(std::string_view line)
 
 class TReceptionSink {
 public:
-    TReceptionSink(TSurveyReception& reception, TProgressPacer& pacer) : FReception(reception), FPacer(pacer) {}
+    TReceptionSink(TSurveyReception& reception, TProgressPacer& pacer, std::uint64_t doneBefore)
+        : FReception(reception), FPacer(pacer), FDoneBefore(doneBefore), FLines(reception.Lines)
+    {
+    }
 
     [[gnu::always_inline]] void Line(std::string_view text, const TLineMasks& masks)
     {
@@ -140,23 +143,62 @@ public:
         ReadLine(text, masks, FTimeDigits, ++FLines, values, FSpan);
         FReception.AddLine(values.ID, values.Time, values.RSSI, LowBatteryField(text));
     }
-    void Reached(std::uint64_t, bool) {}
+    void Reached(std::uint64_t offset, bool endsInCR)
+    {
+        FReception.Position.Offset = offset;
+        FReception.Position.EndsInCR = endsInCR;
+    }
+    // Text after the last line break: a line still being written, or the
+    // last line of a file that ends without a break. Taken when its fields
+    // can be read (the next read then starts afresh, as it may have grown);
+    // left for the next read when not.
     void LastLine(std::string_view text)
     {
         // The text may lie anywhere: read it from a copy with room after it.
         std::string copy(text.size() + LineReadAhead, '\0');
         text.copy(copy.data(), text.size());
-        Line(std::string_view(copy.data(), text.size()), LineMasks(copy.data()));
+        TLineValues values;
+        TDataSpan span;
+        try {
+            ReadLine(std::string_view(copy.data(), text.size()), LineMasks(copy.data()), FTimeDigits, FLines + 1,
+                     values, span);
+        } catch (const ERecordLineError&) {
+            return;
+        }
+        ++FLines;
+        FReception.AddLine(values.ID, values.Time, values.RSSI, LowBatteryField(text));
+        FTookLastLine = true;
     }
-    bool Progress(std::uint64_t done) { return FPacer.Report(done); }
+    bool TookLastLine() const { return FTookLastLine; }
+    bool Progress(std::uint64_t done) { return FPacer.Report(FDoneBefore + done); }
 
 private:
     TSurveyReception& FReception;
     TProgressPacer& FPacer;
+    const std::uint64_t FDoneBefore;
     TTimeDigits FTimeDigits;
     TDataSpan FSpan;
-    std::int64_t FLines = 0;
+    std::int64_t FLines;
+    bool FTookLastLine = false;
 };
+
+// Reads [from, size) of the open file into reception.
+bool ReadInto(const TFileDescriptor& file, std::uint64_t from, std::uint64_t size, TSurveyReception& reception,
+              const TLoadProgress& progress)
+{
+    TProgressPacer pacer(size, progress);
+    TReceptionSink sink(reception, pacer, from);
+    // Final until the read is done: a bad line leaves it so.
+    reception.Position.Final = true;
+    const bool skipLineFeed = reception.Position.EndsInCR;
+    reception.Position.Offset = from;
+    const TReadResult result = ReadLines(file.Get(), from, size, true, skipLineFeed, LoaderTuning(), sink);
+    if (result != TReadResult::Done || !pacer.Finish())
+        return false;
+    // Whole lines only (a last line left unread aside): it may be gone on from.
+    reception.Position.Final = sink.TookLastLine();
+    return true;
+}
 
 } // namespace
 
@@ -168,11 +210,30 @@ bool ReadSurveyReception(const std::string& fileName, std::int32_t gapSeconds, T
     std::uint64_t size = 0;
     if (!OpenForLineScan(fileName, file, size))
         return false;
-    TProgressPacer pacer(size, progress);
-    TReceptionSink sink(reception, pacer);
-    const TReadResult result = ReadLines(file.Get(), 0, size, true, false, LoaderTuning(), sink);
-    if (result == TReadResult::Done && pacer.Finish())
+    TOpenFileInfo info;
+    if (size > 0 && DescribeOpenFile(file.Get(), info)) {
+        reception.Position.Device = info.Device;
+        reception.Position.Inode = info.Inode;
+    }
+    reception.Position.FileName = fileName;
+    if (ReadInto(file, 0, size, reception, progress))
         return true;
     reception.Start(gapSeconds);
     return false;
+}
+
+bool ReadSurveyReceptionOnwards(const std::string& fileName, std::int32_t gapSeconds, TSurveyReception& reception)
+{
+    const TSurveyReception::TPosition& at = reception.Position;
+    if (at.Final || at.FileName != fileName || reception.GapSeconds != gapSeconds)
+        return ReadSurveyReception(fileName, gapSeconds, reception);
+    TFileDescriptor file;
+    std::uint64_t size = 0;
+    TOpenFileInfo info;
+    if (!OpenForLineScan(fileName, file, size) || !DescribeOpenFile(file.Get(), info) || !info.Regular
+        || info.Device != at.Device || info.Inode != at.Inode || size < at.Offset)
+        return ReadSurveyReception(fileName, gapSeconds, reception);
+    if (size == at.Offset)
+        return true;
+    return ReadInto(file, at.Offset, size, reception, {});
 }

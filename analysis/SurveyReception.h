@@ -73,6 +73,19 @@ struct TSurveyReception {
     // In the order of their first lines.
     std::vector<TSensorReception> Sensors;
 
+    // Where the last read of a file stopped, for going on when it grew:
+    // the file, the offset after the last line break read (a CR read last
+    // when EndsInCR), and whether the read may not be gone on from (a last
+    // line without its break taken, a line that could not be read).
+    struct TPosition {
+        std::string FileName;
+        std::uint64_t Device = 0;
+        std::uint64_t Inode = 0;
+        std::uint64_t Offset = 0;
+        bool EndsInCR = false;
+        bool Final = true;
+    } Position;
+
     // Gathers lines one by one; what the file read does for each line.
     void Start(std::int32_t gapSeconds);
     void AddLine(std::int32_t sensorID, std::int64_t time, std::int32_t rssi, bool lowBattery);
@@ -89,6 +102,11 @@ private:
 // Reads the record file fileName into reception (emptied first). A file
 // that does not exist or cannot be read gives no lines (false). A line
 // whose fields cannot be read raises ERecordLineError, as the loader does;
-// reception then holds the lines before it.
+// reception then holds the lines before it. Text after the last line break
+// that is no whole record (a line still being written) is left out.
 bool ReadSurveyReception(const std::string& fileName, std::int32_t gapSeconds, TSurveyReception& reception,
                          const TLoadProgress& progress = {});
+// The same, but when reception holds the same file read with the same gap
+// setting and the file has only grown since, only the lines added are
+// read (as a followed file grows during a test).
+bool ReadSurveyReceptionOnwards(const std::string& fileName, std::int32_t gapSeconds, TSurveyReception& reception);

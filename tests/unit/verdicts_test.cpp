@@ -2,12 +2,14 @@
 #include "testing/TempFolder.h"
 
 #include "analysis/SurveyReception.h"
+#include "analysis/SurveyTable.h"
 #include "analysis/VerdictSettings.h"
 #include "analysis/Verdicts.h"
 #include "support/KestrixBasicLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -407,6 +409,63 @@ TEST(RSSITallyTest, PercentilesBeforeAndAfterFolding)
         EXPECT_EQ(tally.Percentile(100), count < 50 ? 100 + (count - 1) % 50 : 149);
     }
     EXPECT_EQ(TRSSITally().Percentile(10), -1);
+}
+
+} // namespace
+
+namespace {
+
+// A followed file: read on as it grows, the same as read whole.
+TEST(SurveyReceptionTest, ReadingOnAsTheFileGrowsGivesWhatAWholeReadGives)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    const std::string text = surveyfixture::RecordFileText();
+    const std::string path = temp / "grow.crf";
+    const auto judged = [](const TSurveyReception& reception) {
+        TSurveyDetails details;
+        details.ExpectedIDs = surveyfixture::ExpectedIDs();
+        return SurveyTableCsv(JudgeSurvey(reception, details, TVerdictSettings{}));
+    };
+    TSurveyReception whole;
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_TRUE(ReadSurveyReception(path, 600, whole));
+    const std::string expected = judged(whole);
+
+    // Cut after a CR (its LF follows in the next part), in the middle of a
+    // line (taken as a last line, so the next read starts afresh), and at
+    // line ends.
+    const std::size_t afterCR = text.find('\r', text.size() / 3) + 1;
+    const std::size_t midLine = text.find('\n', text.size() / 2) + 5;
+    const std::size_t lineEnd = text.find('\n', 2 * text.size() / 3) + 1;
+    for (const std::vector<std::size_t>& cuts :
+         {std::vector<std::size_t>{afterCR, text.size()}, {midLine, text.size()}, {lineEnd, text.size()},
+          {afterCR, midLine, lineEnd, text.size()}}) {
+        SCOPED_TRACE(cuts.front());
+        TSurveyReception followed;
+        std::size_t written = 0;
+        std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+        for (const std::size_t cut : cuts) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << text.substr(written, cut - written);
+            written = cut;
+            ASSERT_TRUE(ReadSurveyReceptionOnwards(path, 600, followed));
+        }
+        EXPECT_EQ(followed.Lines, whole.Lines);
+        EXPECT_EQ(judged(followed), expected);
+    }
+
+    // Another file of the same name, shorter: read afresh.
+    TSurveyReception followed;
+    ASSERT_TRUE(ReadSurveyReceptionOnwards(path, 600, followed));
+    const std::string shorter = text.substr(0, text.size() / 2);
+    const std::string replacement = temp / "replacement.crf";
+    std::ofstream(replacement, std::ios::binary) << shorter.substr(0, shorter.rfind('\n') + 1);
+    std::filesystem::rename(replacement, path);
+    ASSERT_TRUE(ReadSurveyReceptionOnwards(path, 600, followed));
+    TSurveyReception half;
+    ASSERT_TRUE(ReadSurveyReception(path, 600, half));
+    EXPECT_EQ(followed.Lines, half.Lines);
+    EXPECT_EQ(judged(followed), judged(half));
 }
 
 } // namespace

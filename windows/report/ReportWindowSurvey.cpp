@@ -103,6 +103,8 @@ void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
 {
     ReadSurveyDetailsIfChanged();
     const TVerdictSettings criteria = SurveyCriteriaInForce();
+    // Read again only when the file or the gap changed; a file that only
+    // grew (followed during a test) from where the last read stopped.
     const TFileStamp stamp = ReadFileStamp(RecordFileName);
     if (RecordFileName != FReceptionFile || !(stamp == FReceptionStamp) || criteria.GapSeconds != FReceptionGap) {
         FReceptionFile = RecordFileName;
@@ -110,7 +112,7 @@ void TdlgAnalysis::ShowSurveyColumns(int column, bool ascending)
         FReceptionGap = criteria.GapSeconds;
         FReceptionProblem.clear();
         try {
-            ReadSurveyReception(RecordFileName, criteria.GapSeconds, FSurveyReception);
+            ReadSurveyReceptionOnwards(RecordFileName, criteria.GapSeconds, FSurveyReception);
         } catch (const ERecordLineError& error) {
             FReceptionProblem = error.what();
         }
