@@ -36,7 +36,7 @@ TGridColumnDefinitions BuildColumnDefinitions(std::int32_t gapSeconds);
 TGridColumnDefinitions BuildColumnDefinitions();
 
 // The summaries that get a row (Transmissions above 0), sorted by the key of
-// column 0..7, smaller keys first when ascending. Equal keys keep the order
+// column 0..7 (ReportRowOrder's order), smaller keys first when ascending. Equal keys keep the order
 // of summaries; a column outside 0..7 leaves that order as it is. Column 0
 // is the numeric ID; column 6 (average interval) ranks a sensor without
 // intervals ("N/A") below every average. The pointers are into summaries
@@ -58,6 +58,10 @@ std::string BuildReportTimeFormat(const TFormatSettings& settings);
 // "Data spans  " + first time + " to " + last time, in timeFormat, for the
 // current data span; "No records in this file" when no line set it.
 std::string ReportSpanText(std::string_view timeFormat, const TFormatSettings& settings);
+// The same for a span.
+struct TReportSpan;
+std::string ReportSpanText(const TReportSpan& span, std::string_view timeFormat,
+                           const TFormatSettings& settings);
 std::string ReportSpanText(std::string_view timeFormat);
 
 // The table as CSV lines: the titles, then one line per row with its nine

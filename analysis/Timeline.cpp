@@ -45,6 +45,16 @@ std::int64_t TTimeline::Lines() const
     return F->Table.Span.Lines;
 }
 
+std::int32_t TTimeline::FirstLineTime() const
+{
+    return F->Table.Span.First;
+}
+
+std::int32_t TTimeline::LastLineTime() const
+{
+    return F->Table.Span.Last;
+}
+
 std::size_t TTimeline::RowCount() const
 {
     return F->Rows.size();

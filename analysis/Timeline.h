@@ -90,6 +90,10 @@ public:
     std::int64_t FirstTime() const;
     std::int64_t LastTime() const;
     std::int64_t Lines() const;
+    // The record times of the first and the last line in file order (the
+    // report's data span); -1 both before any line.
+    std::int32_t FirstLineTime() const;
+    std::int32_t LastLineTime() const;
 
     // Rows: one per sensor held, in order of first appearance in the file.
     std::size_t RowCount() const;

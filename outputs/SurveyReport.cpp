@@ -1,5 +1,6 @@
 #include "outputs/SurveyReport.h"
 
+#include "analysis/ReportColumns.h"
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
 #include "analysis/SurveyTable.h"
@@ -66,7 +67,7 @@ TSurveyTable BuildTable(const TSurveyReport& report)
     TSurveyTable table;
     for (const char* title : SurveyTableTitles())
         table.Titles.push_back(QString::fromLatin1(title));
-    for (const TSurveySensor& sensor : SurveyTableSensors(report.Verdicts)) {
+    for (const TSurveySensor& sensor : SurveyTableSensors(report.Snapshot.Verdicts())) {
         std::vector<QString> cells;
         for (const std::string& cell : SurveyTableCells(sensor, report.TimeFormat, report.Format))
             cells.push_back(FromLocal(cell));
@@ -74,6 +75,18 @@ TSurveyTable BuildTable(const TSurveyReport& report)
         table.Attention.push_back(sensor.Findings.FailsSite());
     }
     return table;
+}
+
+// The rows of the snapshot worst first, then by ascending ID, that pass.
+template <class TPass>
+std::vector<std::uint32_t> WorstFirst(const TReportSnapshot& snapshot, TPass pass)
+{
+    std::vector<std::uint32_t> rows;
+    for (const std::uint32_t row : ReportRowOrder(snapshot, VerdictColumn, false)) {
+        if (pass(row))
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 // "2 h 05 min 09 s", "5 min 00 s", "9 s".
@@ -139,9 +152,9 @@ public:
     {
         FSite = report.Details.Site.empty() ? QStringLiteral("Site not given")
                                             : QStringLiteral("Site: ") + FromLocal(report.Details.Site);
-        FDate = report.HaveData
+        FDate = report.Snapshot.Span().HaveData()
                     ? QStringLiteral("Survey date: ")
-                          + FromLocal(RecordTimeToText("dd mmm yyyy", report.FirstTime, report.Format))
+                          + FromLocal(RecordTimeToText("dd mmm yyyy", report.Snapshot.Span().First, report.Format))
                     : QStringLiteral("Survey date: no records");
         const QFontMetricsF header(ReportFont(HeaderPoints), &FDevice);
         FHeaderHeight = static_cast<int>(std::ceil(header.height() * 2));
@@ -273,24 +286,26 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     flow.Field(QStringLiteral("Customer"), OrNotGiven(details.Customer), labelWidth);
     flow.Field(QStringLiteral("Technician"), OrNotGiven(details.Technician), labelWidth);
     flow.Field(QStringLiteral("Record file"), FromLocal(NameOf(report.RecordFileName)), labelWidth);
+    const TReportSnapshot& snapshot = report.Snapshot;
+    const TReportSpan& data = snapshot.Span();
     QString span = QStringLiteral("No records in this file");
-    if (report.HaveData) {
-        span = FromLocal(RecordTimeToText(report.TimeFormat, report.FirstTime, report.Format))
+    if (data.HaveData()) {
+        span = FromLocal(RecordTimeToText(report.TimeFormat, data.First, report.Format))
                + QStringLiteral(" to ")
-               + FromLocal(RecordTimeToText(report.TimeFormat, report.LastTime, report.Format))
+               + FromLocal(RecordTimeToText(report.TimeFormat, data.Last, report.Format))
                + QStringLiteral(" (")
-               + DurationText(static_cast<std::int64_t>(report.LastTime) - report.FirstTime)
+               + DurationText(static_cast<std::int64_t>(data.Last) - data.First)
                + QStringLiteral(")");
     }
     flow.Field(QStringLiteral("Data span and duration"), span, labelWidth);
-    flow.Field(QStringLiteral("Settings"), SettingsText(report.GapSettings), labelWidth);
+    flow.Field(QStringLiteral("Settings"), SettingsText(snapshot.Settings().Gap), labelWidth);
     flow.Field(QStringLiteral("Written"),
                FromLocal(FormatDateTime("hh:mm dd mmm yyyy", report.Written, report.Format)), labelWidth);
     if (!details.Notes.empty())
         flow.Field(QStringLiteral("Notes"), FromLocal(details.Notes), labelWidth);
 
     flow.Gap(0.8);
-    const TSurveyVerdicts& verdicts = report.Verdicts;
+    const TSurveyVerdicts& verdicts = snapshot.Verdicts();
     flow.Line(FromLocal(SiteResultLine(verdicts)), ReportFont(HeadingPoints, true),
               0, verdicts.Site == TSiteResult::Fail ? AttentionColour : QColor(Qt::black));
     const int indent = static_cast<int>(bold.horizontalAdvance(QStringLiteral("M")) * 1.5);
@@ -301,8 +316,9 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
             flow.Line(part, text, from);
     };
     wrapped(VerdictSummaryLine(verdicts), 0);
-    if (!report.Problem.empty())
-        wrapped(report.Problem, 0);
+    if (report.BadLine > 0)
+        wrapped("Line " + std::to_string(report.BadLine) + ": " + report.BadLineMessage
+                    + "; the report holds the lines before it", 0);
     flow.Gap(0.5);
     flow.Line(QStringLiteral("Criteria"), ReportFont(TextPoints, true));
     for (const std::string& rule : VerdictRuleTexts(verdicts))
@@ -323,14 +339,18 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
     }
 
     flow.Gap(0.8);
-    const std::vector<TSurveySensor> attention = SensorsNeedingAttention(verdicts);
+    const std::vector<std::uint32_t> attention = WorstFirst(snapshot, [&](std::uint32_t row) {
+        const TSurveySensor* judged = snapshot.Judged(row);
+        return judged != nullptr && judged->Findings.FailsSite();
+    });
     flow.Line(QStringLiteral("Sensors that need attention (%1), worst first").arg(attention.size()),
               ReportFont(HeadingPoints, true));
     if (attention.empty())
         flow.Line(QStringLiteral("None: no sensor has a finding that fails the site."), text, indent);
     const int idWidth = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Sensor 0000000000")));
     const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Low delivery  ")));
-    for (const TSurveySensor& sensor : attention) {
+    for (const std::uint32_t row : attention) {
+        const TSurveySensor& sensor = *snapshot.Judged(row);
         QString last = QStringLiteral("last heard ") + FromLocal(LastHeardText(sensor, report.TimeFormat));
         if (sensor.DeliveryPercent >= 0)
             last += QStringLiteral(", delivery %1 %").arg(sensor.DeliveryPercent, 0, 'f', 1);
@@ -419,19 +439,19 @@ void PaintTable(TPageFlow& flow, const TSurveyTable& table)
 }
 
 // The sensors whose charts are shown: heard and not good, worst first.
-std::vector<TSurveySensor> ChartedSensors(const TSurveyVerdicts& verdicts)
+std::vector<std::uint32_t> ChartedRows(const TReportSnapshot& snapshot)
 {
-    std::vector<TSurveySensor> charted;
-    for (const TSurveySensor& sensor : verdicts.Sensors) {
-        if (sensor.Heard && sensor.Verdict != TVerdict::Good)
-            charted.push_back(sensor);
-    }
-    return SortedSurveySensors(charted, TSurveyColumn::Verdict, false);
+    return WorstFirst(snapshot, [&](std::uint32_t row) {
+        return snapshot.Summary(row) != nullptr && snapshot.Row(row).Verdict != TVerdict::Good;
+    });
 }
 
-void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors)
+void PaintChartPages(TPageFlow& flow, const TReportSnapshot& snapshot,
+                     const std::vector<std::uint32_t>& rows)
 {
-    for (const TSurveySensor& sensor : sensors) {
+    for (const std::uint32_t row : rows) {
+        const TReportRow& sensor = snapshot.Row(row);
+        const TSensorSummaryRecord& summary = *snapshot.Summary(row);
         flow.NewPage();
         flow.Line(QStringLiteral("Sensor %1: %2").arg(sensor.SensorID).arg(QString::fromLatin1(VerdictText(sensor.Verdict))),
                   ReportFont(HeadingPoints, true));
@@ -442,8 +462,6 @@ void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors)
         const int top = flow.Y();
         const int half = (body.bottom() - top) / 2;
         const int space = half / 20;
-        // A copy of the summary loaded now, looked up by ID.
-        const TSensorSummaryRecord summary = FindSensorSummary(sensor.SensorID);
         const std::array<std::pair<TDistributionKind, const TDistributionCounts*>, 2> kinds = {{
             {dkRSSI, &summary.RSSIHistogram},
             {dkTxInterval, &summary.IntervalHistogram},
@@ -456,14 +474,23 @@ void PaintChartPages(TPageFlow& flow, const std::vector<TSurveySensor>& sensors)
     }
 }
 
-void PaintTimelinePage(TPageFlow& flow, const TSurveyTimelinePainter& timeline)
+// The timeline's rows in the order of the table's sensors heard.
+void PaintTimelinePage(TPageFlow& flow, const TSurveyReport& report)
 {
     flow.NewPage();
     flow.Line(QStringLiteral("Reception timeline"), ReportFont(HeadingPoints, true));
     flow.Gap(0.3);
-    if (flow.Drawing())
-        timeline(flow.Painter(), QRect(flow.Body().left(), flow.Y(), flow.Body().width(),
-                                       flow.Body().bottom() - flow.Y()));
+    if (!flow.Drawing())
+        return;
+    const TReportSnapshot& snapshot = report.Snapshot;
+    std::vector<std::int32_t> order;
+    for (const std::uint32_t row : ReportRowOrder(snapshot, 0, true, true))
+        order.push_back(snapshot.Row(row).SensorID);
+    TTimelineView view;
+    view.Rows = TimelineRowsFor(*report.Timeline, order);
+    PaintTimeline(flow.Painter(),
+                  QRect(flow.Body().left(), flow.Y(), flow.Body().width(), flow.Body().bottom() - flow.Y()),
+                  *report.Timeline, view);
 }
 
 QByteArray XmpMetadata(const QString& title, const QString& author)
@@ -488,21 +515,47 @@ QByteArray XmpMetadata(const QString& title, const QString& author)
 
 } // namespace
 
-TSurveyReport LoadedSurveyReport(const std::string& recordFile, const TSurveyDetails& details,
-                                 const TGapSettings& gapSettings, const TVerdictSettings& defaults,
-                                 const std::string& readFrom)
+TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string& recordFile,
+                               const TSurveyDetails& details, const TGapSettings& gapSettings,
+                               const TVerdictSettings& defaults)
 {
     TSurveyReport report;
     report.RecordFileName = recordFile;
     report.Details = details;
-    report.GapSettings = gapSettings;
-    report.HaveData = RecordLinesRead() > 0;
-    report.FirstTime = FirstRecordTime();
-    report.LastTime = LastRecordTime();
     report.Format = LocaleFormatSettings();
     report.TimeFormat = BuildReportTimeFormat(report.Format);
     report.Written = Now();
-    report.Verdicts = JudgeRecordFile(readFrom.empty() ? recordFile : readFrom, details, defaults, &report.Problem);
+    // One pass over the file gives the summaries and the timeline; a second
+    // what the verdicts judge (each sensor's times and signal strengths).
+    auto timeline = std::make_shared<TTimeline>();
+    bool read = false;
+    try {
+        read = BuildTimeline(recordPath, gapSettings, TTimelineOptions{}, *timeline);
+    } catch (const ERecordLineError& error) {
+        // The report holds the lines before the bad one, as the table does.
+        read = true;
+        report.BadLine = error.LineNumber();
+        report.BadLineMessage = error.what();
+    }
+    const TVerdictSettings criteria = SurveyCriteria(details, defaults);
+    TSurveyReception reception;
+    try {
+        ReadSurveyReception(recordPath, criteria.GapSeconds, reception);
+    } catch (const ERecordLineError&) {
+        // The lines before the bad one, told above.
+    }
+    TReportSettings settings;
+    settings.Gap = gapSettings;
+    settings.Survey = true;
+    settings.Thresholds = criteria;
+    settings.ExpectedIDs = details.ExpectedIDs;
+    settings.SurveyStart = details.Start;
+    settings.Periods = details.Periods;
+    report.Snapshot = TReportSnapshot::Build(
+        timeline->Summaries(), {timeline->FirstLineTime(), timeline->LastLineTime(), timeline->Lines()},
+        std::move(settings), &reception);
+    report.FileRead = read;
+    report.Timeline = std::move(timeline);
     return report;
 }
 
@@ -522,33 +575,8 @@ std::string SurveyReportFileName(const std::string& recordFile)
     return name + " survey report.pdf";
 }
 
-TSurveyTimelinePainter SurveyTimelinePainter(const std::string& recordPath,
-                                             const TSurveyReport& report)
-{
-    std::vector<std::int32_t> order;
-    for (const TSurveySensor& sensor : report.Verdicts.Sensors)
-        if (sensor.Heard)
-            order.push_back(sensor.SensorID);
-    TTimelineOptions options;
-    // With more sensors than rows, the first ones of the table get them.
-    if (order.size() > options.MaxRows)
-        options.RowSensors.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(options.MaxRows));
-    auto timeline = std::make_shared<TTimeline>();
-    try {
-        if (!BuildTimeline(recordPath, report.GapSettings, options, *timeline))
-            return {};
-    } catch (const ERecordLineError&) {
-        // The timeline holds the lines before the bad one, as the table does.
-    }
-    TTimelineView view;
-    view.Rows = TimelineRowsFor(*timeline, order);
-    return [timeline, view](QPainter& painter, const QRect& body) {
-        PaintTimeline(painter, body, *timeline, view);
-    };
-}
-
 void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
-                       const QPageSize& paper, const TSurveyTimelinePainter& timeline)
+                       const QPageSize& paper)
 {
     const QString title = QStringLiteral("Survey report: ")
                           + (report.Details.Site.empty() ? FromLocal(NameOf(report.RecordFileName))
@@ -569,14 +597,14 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
     const QRect page(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
 
     const TSurveyTable table = BuildTable(report);
-    const std::vector<TSurveySensor> charted = ChartedSensors(report.Verdicts);
+    const std::vector<std::uint32_t> charted = ChartedRows(report.Snapshot);
     const auto paintAll = [&](TPageFlow& flow) {
         PaintFirstPage(flow, report);
         PaintTable(flow, table);
-        // The reception timeline's page: there when a painter for it is given.
-        if (timeline)
-            PaintTimelinePage(flow, timeline);
-        PaintChartPages(flow, charted);
+        // The reception timeline's page: there when the file could be read.
+        if (report.FileRead)
+            PaintTimelinePage(flow, report);
+        PaintChartPages(flow, report.Snapshot, charted);
     };
 
     TPageFlow count(writer, nullptr, nullptr, page, report, 0);

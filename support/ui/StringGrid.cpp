@@ -1,6 +1,7 @@
 #include "support/ui/StringGrid.h"
 
 #include "support/ui/LocalText.h"
+#include "support/ui/PackedRows.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -10,7 +11,14 @@
 #include <QPolygonF>
 #include <QScrollBar>
 
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
+
 #include <algorithm>
+
+using packedrows::CellInRow;
+using packedrows::PackRow;
+using packedrows::SplitRow;
 
 namespace {
 
@@ -28,78 +36,6 @@ constexpr int RowTextMargin = 6;
 // that never sizes it still shows one.
 constexpr int InitialColCount = 5;
 constexpr int InitialRowCount = 5;
-
-// Reads the length in front of a cell's bytes and moves pos past it.
-std::size_t ReadLength(std::string_view packed, std::size_t& pos)
-{
-    std::size_t length = 0;
-    int shift = 0;
-    unsigned char byte = 0;
-    do {
-        byte = static_cast<unsigned char>(packed[pos++]);
-        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-        shift += 7;
-    } while ((byte & 0x80) != 0 && pos < packed.size());
-    return length;
-}
-
-std::string_view CellInRow(std::string_view packed, int col)
-{
-    std::size_t pos = 0;
-    for (int index = 0; pos < packed.size(); ++index) {
-        const std::size_t length = ReadLength(packed, pos);
-        if (index == col)
-            return packed.substr(pos, length);
-        pos += length;
-    }
-    return {};
-}
-
-std::vector<std::string_view> SplitRow(std::string_view packed, int count)
-{
-    std::vector<std::string_view> cells(static_cast<std::size_t>(std::max(count, 0)));
-    std::size_t pos = 0;
-    for (auto& cell : cells) {
-        if (pos >= packed.size())
-            break;
-        const std::size_t length = ReadLength(packed, pos);
-        cell = packed.substr(pos, length);
-        pos += length;
-    }
-    return cells;
-}
-
-void AppendCell(std::string& packed, std::string_view text)
-{
-    std::size_t length = text.size();
-    do {
-        unsigned char byte = length & 0x7F;
-        length >>= 7;
-        if (length != 0)
-            byte |= 0x80;
-        packed.push_back(static_cast<char>(byte));
-    } while (length != 0);
-    packed.append(text);
-}
-
-// Takes std::string or std::string_view texts.
-template <typename Text>
-std::string PackRow(std::span<const Text> texts)
-{
-    // Trailing empty cells are implied, so an empty row needs no memory of
-    // its own beyond the string object.
-    std::size_t used = texts.size();
-    while (used > 0 && texts[used - 1].empty())
-        --used;
-    std::string packed;
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < used; ++i)
-        bytes += texts[i].size() + 1;
-    packed.reserve(bytes);
-    for (std::size_t i = 0; i < used; ++i)
-        AppendCell(packed, texts[i]);
-    return packed;
-}
 
 // The face of a muted cell: half way from the cells' face to the window's,
 // so that it reads as set aside in light and in dark colour schemes.
@@ -131,10 +67,102 @@ TStringGrid::TStringGrid(QWidget* parent)
     UpdateScrollBars();
 }
 
+// --------------------------------------------------------------- model ----
+
+void TStringGrid::SetModel(QAbstractItemModel* model)
+{
+    if (FModel != nullptr)
+        FModel->disconnect(this);
+    FModel = model;
+    FRow = -1;
+    if (FModel != nullptr) {
+        const auto changed = [this] { ModelChanged(); };
+        connect(FModel, &QAbstractItemModel::modelReset, this, changed);
+        connect(FModel, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(FModel, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(FModel, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(FModel, &QAbstractItemModel::columnsInserted, this, changed);
+        connect(FModel, &QAbstractItemModel::columnsRemoved, this, changed);
+        connect(FModel, &QAbstractItemModel::headerDataChanged, this, changed);
+        connect(FModel, &QAbstractItemModel::dataChanged, viewport(), [this] { viewport()->update(); });
+        connect(FModel, &QObject::destroyed, this, [this] {
+            FModel = nullptr;
+            FSelection = nullptr;
+            ModelChanged();
+        });
+    }
+    ModelChanged();
+}
+
+void TStringGrid::SetSelectionModel(QItemSelectionModel* selection)
+{
+    if (FSelection != nullptr)
+        FSelection->disconnect(this);
+    FSelection = selection;
+    if (FSelection != nullptr) {
+        connect(FSelection, &QItemSelectionModel::currentRowChanged, this, [this] {
+            if (!FSettingCurrent)
+                FollowSelection(true);
+        });
+        connect(FSelection, &QObject::destroyed, this, [this] { FSelection = nullptr; });
+    }
+    FollowSelection(false);
+}
+
+void TStringGrid::ModelChanged()
+{
+    // A reset or a new order: the highlight is wherever the current row
+    // has gone (none after a reset).
+    FollowSelection(false);
+    if (FRow >= RowCount())
+        FRow = -1;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TStringGrid::FollowSelection(bool scroll)
+{
+    if (FSelection == nullptr || FModel == nullptr)
+        return;
+    const QModelIndex current = FSelection->currentIndex();
+    FRow = current.isValid() ? current.row() + FixedRows() : -1;
+    if (scroll && FRow >= FixedRows())
+        ScrollTo(FRow);
+    viewport()->update();
+}
+
+void TStringGrid::MakeCurrent(int row)
+{
+    FRow = row;
+    if (FSelection != nullptr && FModel != nullptr) {
+        const QModelIndex index = row >= FixedRows() ? FModel->index(row - FixedRows(), 0) : QModelIndex();
+        if (index != FSelection->currentIndex()) {
+            // The other views hear of it; this one has its row already.
+            FSettingCurrent = true;
+            FSelection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                   | QItemSelectionModel::Rows);
+            FSettingCurrent = false;
+        }
+    }
+    viewport()->update();
+}
+
 // ------------------------------------------------------------- storage ----
+
+int TStringGrid::ColCount() const
+{
+    return FModel != nullptr ? FModel->columnCount() : FColCount;
+}
+
+int TStringGrid::RowCount() const
+{
+    return FModel != nullptr ? FixedRows() + FModel->rowCount() : static_cast<int>(FRows.size());
+}
 
 void TStringGrid::SetColCount(int count)
 {
+    if (FModel != nullptr)
+        return;
     count = std::max(count, 0);
     if (count == FColCount)
         return;
@@ -152,6 +180,8 @@ void TStringGrid::SetColCount(int count)
 
 void TStringGrid::SetRowCount(int count)
 {
+    if (FModel != nullptr)
+        return;
     count = std::max(count, 0);
     const std::size_t newSize = static_cast<std::size_t>(count);
     const bool shrinkingALot = newSize < FRows.size() / 4;
@@ -172,6 +202,11 @@ void TStringGrid::SetRowCount(int count)
 
 QColor TStringGrid::RowTint(int row) const
 {
+    if (FModel != nullptr) {
+        if (row < FixedRows() || row >= RowCount())
+            return {};
+        return FModel->index(row - FixedRows(), 0).data(Qt::BackgroundRole).value<QColor>();
+    }
     if (row < 0 || row >= RowCount() || FTints[static_cast<std::size_t>(row)] == 0)
         return {};
     return QColor::fromRgba(FTints[static_cast<std::size_t>(row)]);
@@ -179,7 +214,7 @@ QColor TStringGrid::RowTint(int row) const
 
 void TStringGrid::SetRowTint(int row, const QColor& tint)
 {
-    if (row < 0 || row >= RowCount())
+    if (FModel != nullptr || row < 0 || row >= RowCount())
         return;
     // An opaque colour is never 0: 0 is free to mean none.
     const QRgb value = tint.isValid() ? tint.rgb() : 0;
@@ -191,14 +226,20 @@ void TStringGrid::SetRowTint(int row, const QColor& tint)
 
 std::string TStringGrid::Cell(int col, int row) const
 {
-    if (col < 0 || col >= FColCount || row < 0 || row >= RowCount())
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
         return {};
+    if (FModel != nullptr) {
+        const QVariant text = row < FixedRows()
+                                  ? FModel->headerData(col, Qt::Horizontal, Qt::DisplayRole)
+                                  : FModel->index(row - FixedRows(), col).data(Qt::DisplayRole);
+        return ToLocal(text.toString());
+    }
     return std::string(CellInRow(FRows[static_cast<std::size_t>(row)], col));
 }
 
 void TStringGrid::SetCell(int col, int row, std::string_view text)
 {
-    if (col < 0 || col >= FColCount || row < 0 || row >= RowCount())
+    if (FModel != nullptr || col < 0 || col >= FColCount || row < 0 || row >= RowCount())
         return;
     std::string& packed = FRows[static_cast<std::size_t>(row)];
     auto cells = SplitRow(packed, FColCount);
@@ -209,7 +250,7 @@ void TStringGrid::SetCell(int col, int row, std::string_view text)
 
 void TStringGrid::SetRowCells(int row, std::span<const std::string> texts)
 {
-    if (row < 0 || row >= RowCount())
+    if (FModel != nullptr || row < 0 || row >= RowCount())
         return;
     const std::size_t used = std::min(texts.size(), static_cast<std::size_t>(FColCount));
     FRows[static_cast<std::size_t>(row)] = PackRow(texts.first(used));
@@ -218,12 +259,16 @@ void TStringGrid::SetRowCells(int row, std::span<const std::string> texts)
 
 bool TStringGrid::RowMuted(int row) const
 {
+    if (FModel != nullptr) {
+        return row >= FixedRows() && row < RowCount()
+               && FModel->index(row - FixedRows(), 0).data(MutedRole).toBool();
+    }
     return row >= 0 && row < RowCount() && FMuted[static_cast<std::size_t>(row)];
 }
 
 void TStringGrid::SetRowMuted(int row, bool muted)
 {
-    if (row < 0 || row >= RowCount() || FMuted[static_cast<std::size_t>(row)] == muted)
+    if (FModel != nullptr || row < 0 || row >= RowCount() || FMuted[static_cast<std::size_t>(row)] == muted)
         return;
     FMuted[static_cast<std::size_t>(row)] = muted;
     viewport()->update();
@@ -231,6 +276,12 @@ void TStringGrid::SetRowMuted(int row, bool muted)
 
 int TStringGrid::ColWidth(int col) const
 {
+    if (FModel != nullptr) {
+        if (col < 0 || col >= ColCount())
+            return 0;
+        const QVariant hint = FModel->headerData(col, Qt::Horizontal, Qt::SizeHintRole);
+        return hint.isValid() ? std::max(hint.toSize().width(), 0) : DefaultColWidth();
+    }
     if (col < 0 || col >= FColCount)
         return 0;
     return FColWidths[static_cast<std::size_t>(col)];
@@ -238,7 +289,7 @@ int TStringGrid::ColWidth(int col) const
 
 void TStringGrid::SetColWidth(int col, int width)
 {
-    if (col < 0 || col >= FColCount)
+    if (FModel != nullptr || col < 0 || col >= FColCount)
         return;
     FColWidths[static_cast<std::size_t>(col)] = std::max(width, 0);
     UpdateScrollBars();
@@ -250,7 +301,7 @@ void TStringGrid::SetColWidth(int col, int width)
 int TStringGrid::FixedWidth() const
 {
     int width = 0;
-    for (int col = 0; col < std::min(FixedCols(), FColCount); ++col)
+    for (int col = 0; col < std::min(FixedCols(), ColCount()); ++col)
         width += ColWidth(col) + GridLineWidth;
     return width;
 }
@@ -318,7 +369,7 @@ int TStringGrid::LastLeftCol() const
     // The furthest scroll that still fills the view: the last columns fit
     // exactly, and the last column is never hidden behind a partial one.
     const int room = viewport()->width() - FixedWidth();
-    int left = FColCount - 1;
+    int left = ColCount() - 1;
     int used = ColWidth(left) + GridLineWidth;
     while (left - 1 >= FixedCols()) {
         const int next = ColWidth(left - 1) + GridLineWidth;
@@ -343,7 +394,7 @@ void TStringGrid::UpdateScrollBars()
     verticalScrollBar()->setRange(0, std::max(0, dataRows - visibleRows));
 
     const int lastLeft = LastLeftCol();
-    horizontalScrollBar()->setPageStep(std::max(1, FColCount - lastLeft));
+    horizontalScrollBar()->setPageStep(std::max(1, ColCount() - lastLeft));
     horizontalScrollBar()->setRange(0, std::max(0, lastLeft - FixedCols()));
 }
 
@@ -357,7 +408,7 @@ void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const
     int foundCol = -1;
     const int fixedWidth = FixedWidth();
     if (x < fixedWidth) {
-        for (int c = 0, left = 0; c < FixedCols() && c < FColCount; ++c) {
+        for (int c = 0, left = 0; c < FixedCols() && c < ColCount(); ++c) {
             left += ColWidth(c) + GridLineWidth;
             if (x < left) {
                 foundCol = c;
@@ -365,7 +416,7 @@ void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const
             }
         }
     } else {
-        for (int c = LeftCol(), left = fixedWidth; c < FColCount; ++c) {
+        for (int c = LeftCol(), left = fixedWidth; c < ColCount(); ++c) {
             left += ColWidth(c) + GridLineWidth;
             if (x < left) {
                 foundCol = c;
@@ -393,7 +444,7 @@ void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const
 
 QRect TStringGrid::CellRect(int col, int row) const
 {
-    if (col < 0 || col >= FColCount || row < 0 || row >= RowCount())
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
         return {};
     return QRect(ColumnX(col), RowY(row), ColWidth(col), FRowHeight);
 }
@@ -414,11 +465,11 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     // Columns in view with their left edges, fixed ones first.
     std::vector<std::pair<int, int>> columns;
     int x = 0;
-    for (int col = 0; col < std::min(FixedCols(), FColCount); ++col) {
+    for (int col = 0; col < std::min(FixedCols(), ColCount()); ++col) {
         columns.emplace_back(col, x);
         x += ColWidth(col) + GridLineWidth;
     }
-    for (int col = LeftCol(); col < FColCount && x < viewWidth; ++col) {
+    for (int col = LeftCol(); col < ColCount() && x < viewWidth; ++col) {
         columns.emplace_back(col, x);
         x += ColWidth(col) + GridLineWidth;
     }
@@ -433,12 +484,19 @@ void TStringGrid::paintEvent(QPaintEvent* event)
     for (const auto& [row, top] : rows) {
         if (top > area.bottom() || top + pitch <= area.top())
             continue;
-        const auto texts = SplitRow(FRows[static_cast<std::size_t>(row)], FColCount);
+        std::vector<std::string_view> texts;
+        if (FModel == nullptr)
+            texts = SplitRow(FRows[static_cast<std::size_t>(row)], ColCount());
         for (const auto& [col, left] : columns) {
             const QRect rect(left, top, ColWidth(col), FRowHeight);
             if (!rect.adjusted(0, 0, GridLineWidth, GridLineWidth).intersects(area))
                 continue;
-            PaintCell(painter, rect, col, row, texts[static_cast<std::size_t>(col)]);
+            if (FModel == nullptr) {
+                PaintCell(painter, rect, col, row, texts[static_cast<std::size_t>(col)]);
+            } else {
+                const std::string text = Cell(col, row);
+                PaintCell(painter, rect, col, row, text);
+            }
         }
     }
 }
@@ -538,13 +596,17 @@ void TStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int r
 void TStringGrid::SetRow(int row)
 {
     if (row == -1) {
-        FRow = -1;
-        viewport()->update();
+        MakeCurrent(-1);
         return;
     }
     if (row < FixedRows() || row >= RowCount())
         return;
-    FRow = row;
+    MakeCurrent(row);
+    ScrollTo(row);
+}
+
+void TStringGrid::ScrollTo(int row)
+{
     const int visibleRows = FullyVisibleRows();
     if (row < TopRow())
         SetTopRow(row);
@@ -568,10 +630,8 @@ void TStringGrid::mousePressEvent(QMouseEvent* event)
         // Selecting must not scroll: the handler looks the cell up again at
         // the same point and has to find the row that was clicked, also
         // when it is only partly in view at the bottom.
-        if (row >= FixedRows() && row != FRow) {
-            FRow = row;
-            viewport()->update();
-        }
+        if (row >= FixedRows() && row != FRow)
+            MakeCurrent(row);
     }
     event->accept();
     emit MouseDown(button, event->modifiers(), point.x(), point.y());

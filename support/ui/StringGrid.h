@@ -3,6 +3,13 @@
 // A read-only table of 8-bit texts with one fixed title row and one fixed
 // first column, painted directly from compact storage so that a report of a
 // million sensors scrolls as quickly as one of ten.
+//
+// Or a view of a table model (SetModel): row 0 then holds the model's
+// horizontal header texts and row r its row r - 1; a column's width is the
+// width of the header's size hint, a row is muted by MutedRole of its first
+// cell and tinted by Qt::BackgroundRole. The storing setters then do
+// nothing. With a selection model (SetSelectionModel) the highlighted row
+// is the model's current row, shared with every other view of it.
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -13,11 +20,22 @@
 #include <string_view>
 #include <vector>
 
+class QAbstractItemModel;
+class QItemSelectionModel;
+
 class TStringGrid : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
     explicit TStringGrid(QWidget* parent = nullptr);
+
+    // The role of a row's first cell that tells whether the row is muted.
+    static constexpr int MutedRole = Qt::UserRole + 100;
+    // Shows model (not owned; nullptr goes back to the grid's own cells).
+    void SetModel(QAbstractItemModel* model);
+    QAbstractItemModel* Model() const { return FModel; }
+    // Shares the current row with selection (not owned; of the same model).
+    void SetSelectionModel(QItemSelectionModel* selection);
 
     // Row 0 holds the column titles and column 0 the row keys; both are
     // drawn as headers and stay in view while the rest scrolls.
@@ -25,12 +43,12 @@ public:
     static constexpr int FixedCols() { return 1; }
     static constexpr int DefaultColWidth() { return 64; }
 
-    int ColCount() const { return FColCount; }
+    int ColCount() const;
     // Cells of columns beyond a smaller count are dropped; new columns are
     // empty and DefaultColWidth() wide. Negative counts count as 0.
     void SetColCount(int count);
 
-    int RowCount() const { return static_cast<int>(FRows.size()); }
+    int RowCount() const;
     // Rows beyond a smaller count are dropped, and with them a selection
     // there; new rows are empty. Negative counts count as 0.
     void SetRowCount(int count);
@@ -123,6 +141,17 @@ private:
     void UpdateScrollBars();
     void PaintCell(QPainter& painter, const QRect& rect, int col, int row,
                    std::string_view text) const;
+    // Makes row the highlighted one, in the selection model too.
+    void MakeCurrent(int row);
+    // Scrolls row into view when it is not.
+    void ScrollTo(int row);
+    // The selection model's current row, shown and scrolled into view.
+    void FollowSelection(bool scroll);
+    void ModelChanged();
+
+    QAbstractItemModel* FModel = nullptr;
+    QItemSelectionModel* FSelection = nullptr;
+    bool FSettingCurrent = false;
 
     int FColCount = 0;
     std::vector<int> FColWidths;  // one per column

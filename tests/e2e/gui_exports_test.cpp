@@ -5,6 +5,7 @@
 #include "windows/report/TmAnalysis.h"
 #include "support/ui/Application.h"
 #include "support/ui/StringGrid.h"
+#include "testing/TestFiles.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QDir>
@@ -44,12 +45,6 @@ QByteArray Survey()
 QStringList ExportFiles(const QString& folder)
 {
     return QDir(folder).entryList({"Sensor*Export.csv"}, QDir::Files, QDir::Name);
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,20 @@ TEST_F(ToolSurveyReportTest, FailureLeavesNothingHalfWritten)
     EXPECT_EQ(ReadFileBytes(records), surveyfixture::RecordFileText());
     // Neither --pdf nor --csv: usage.
     EXPECT_EQ(Report({records}).Status, 2);
+}
+
+TEST_F(ToolSurveyReportTest, ABadLineIsToldAndNothingIsWritten)
+{
+    std::string text = surveyfixture::RecordFileText();
+    const long long lines = static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
+    text += "105,x,80,False,False,0,,123456FFFFFF\r\n";
+    const std::string bad = temp.Write("bad.crf", text);
+    const TCliResult result = Report({bad, "--pdf", temp / "bad.pdf"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_NE(result.Err.find(bad + ":" + std::to_string(lines + 1) + ": 'x' is not a valid integer value"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_FALSE(fs::exists(temp / "bad.pdf"));
 }
 
 } // namespace

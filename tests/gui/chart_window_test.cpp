@@ -11,6 +11,7 @@
 #include "support/ui/ApplicationPrinter.h"
 #include "support/ui/StringGrid.h"
 #include "testing/ReportWindowOpen.h"
+#include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -113,7 +114,7 @@ class ChartWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FFolder;
+    TReportWindowFixture F;
 
     // Runs command, which shows the chart window modally, and check on the
     // window while it is open; then closes it with its Close button.
@@ -134,20 +135,13 @@ private:
 private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(FFolder->isValid());
-        dlgAnalysis = new TdlgAnalysis;
+        F.Init();
         frmTmGraph = new TfrmTmGraph(dlgAnalysis);
     }
 
     void cleanup()
     {
-        if (QMessageBox* box = ErrorReportBox())
-            box->button(QMessageBox::Ok)->click();
-        QTRY_VERIFY(ErrorReportBox() == nullptr);
-        DestroyReportWindows();
-        ClearSensorSummaries();
-        SelectedSensorID = 0;
+        F.Cleanup();
     }
 
     void windowAsDesigned()
@@ -232,7 +226,7 @@ private slots:
     {
         // Sensor 7: RSSI 12, 25 and 28 at 1000, 1050 and 1100 (intervals of
         // 50 s); sensor 8, heard once, comes first in the file.
-        const QString records = FFolder->filePath("survey.crf");
+        const QString records = F.Path("survey.crf");
         QFile file(records);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("8,990,60,False,False,0,,x\r\n"
@@ -240,7 +234,7 @@ private slots:
                    "7,1050,25,False,False,0,,x\r\n"
                    "7,1100,28,False,False,0,,x\r\n");
         file.close();
-        OpenReportWindow(records, Local(FFolder->filePath("tm.ini")));
+        OpenReportWindow(records, Local(F.Path("tm.ini")));
         TStringGrid* grid = dlgAnalysis->grdReport;
         QTRY_COMPARE(grid->RowCount(), 3);
         // Sorted by Id: sensor 7 is in row 1.
@@ -354,11 +348,11 @@ private slots:
         SelectedSensorID = 123;
 
         QPrinter& printer = ApplicationPrinter();
-        const QString pdf = FFolder->filePath("chart.pdf");
+        const QString pdf = F.Path("chart.pdf");
         // The report went to a PDF file: the chart asks for a file of its
         // own, proposed beside it and named after the sensor and the kind,
         // and never writes over the report's.
-        const QString reportPdf = FFolder->filePath("report.pdf");
+        const QString reportPdf = F.Path("report.pdf");
         {
             QFile report(reportPdf);
             QVERIFY(report.open(QIODevice::WriteOnly));
@@ -379,7 +373,7 @@ private slots:
                         [](TfrmTmGraph* graph) { QTest::mouseClick(graph->btnPrint, Qt::LeftButton); });
         QVERIFY(ErrorReportBox() == nullptr);
         QCOMPARE(proposed, QStringLiteral("Sensor123RSSIDistribution.pdf"));
-        QCOMPARE(folder, FFolder->path());
+        QCOMPARE(folder, F.Folder());
         QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
         {
             QFile report(reportPdf);
@@ -429,7 +423,7 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QString, message);
         QPrinter& printer = ApplicationPrinter();
-        const QString pdf = fileName.isEmpty() ? QString() : FFolder->filePath(fileName);
+        const QString pdf = fileName.isEmpty() ? QString() : F.Path(fileName);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
 

@@ -16,6 +16,7 @@
 #include "testing/CompareFixture.h"
 #include "testing/PdfText.h"
 #include "testing/ReportWindowOpen.h"
+#include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -37,19 +38,6 @@ using namespace testsupport;
 namespace {
 
 const std::string TimeFormat = "hh:mm:ss dd/mmm/yy";
-
-void WriteBytes(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray::fromStdString(bytes));
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The grid's rows, title row first, each as its cells joined by ",".
 QStringList GridLines(const TStringGrid* grid)
@@ -86,9 +74,9 @@ class CompareWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FFolder;
+    TReportWindowFixture F;
 
-    QString Path(const QString& name) const { return FFolder->filePath(name); }
+    QString Path(const QString& name) const { return F.Path(name); }
 
     std::unique_ptr<TfrmCompare> FixtureWindow()
     {
@@ -104,21 +92,14 @@ private:
 private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(FFolder->isValid());
-        frmPrintProgress = new TfrmPrintProgress;
-        dlgAnalysis = new TdlgAnalysis;
-        frmGaps = new TfrmGaps(dlgAnalysis);
-        WriteBytes(Path("before.crf"), CompareFixtureBeforeText());
-        WriteBytes(Path("after.crf"), CompareFixtureAfterText());
+        F.Init();
+        WriteFileBytes(Path("before.crf"), QByteArray::fromStdString(CompareFixtureBeforeText()));
+        WriteFileBytes(Path("after.crf"), QByteArray::fromStdString(CompareFixtureAfterText()));
     }
 
     void cleanup()
     {
-        if (QMessageBox* box = ErrorReportBox())
-            box->button(QMessageBox::Ok)->click();
-        DestroyReportWindows();
-        ClearSensorSummaries();
+        F.Cleanup();
     }
 
     void compareWithFromTheReportWindow()
@@ -147,7 +128,7 @@ private slots:
         dlgAnalysis->mnuCompareWith->trigger();
         QTRY_VERIFY(opened);
 
-        QCOMPARE(proposedFolder, QDir(FFolder->path()).absolutePath());
+        QCOMPARE(proposedFolder, QDir(F.Folder()).absolutePath());
         // The grid holds exactly what the CSV holds, sorted by Id.
         QStringList expected;
         for (const std::string& row : CompareFixtureCsvRows())
@@ -167,7 +148,7 @@ private slots:
 
     void aBadChosenFileIsToldAndNothingOpens()
     {
-        WriteBytes(Path("bad.crf"), Lines({RecordLine(1, 100, 50), "1,abc,50"}));
+        WriteFileBytes(Path("bad.crf"), QByteArray::fromStdString(Lines({RecordLine(1, 100, 50), "1,abc,50"})));
         OpenReportWindow(Path("before.crf"), Local(Path("tm.ini")));
         AnswerFileDialog(Path("bad.crf"));
         QString told;

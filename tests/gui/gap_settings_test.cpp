@@ -12,6 +12,7 @@
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 #include "testing/ReportWindowOpen.h"
+#include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -54,24 +55,17 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void CloseErrorReport()
-{
-    if (QMessageBox* box = ErrorReportBox())
-        box->button(QMessageBox::Ok)->click();
-    QTRY_VERIFY(ErrorReportBox() == nullptr);
-}
-
 } // namespace
 
 class GapSettingsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FFolder;
+    TReportWindowFixture F;
     QString FShownText;
     bool FShownTicked = false;
 
-    QString Path(const QString& name) const { return FFolder->filePath(name); }
+    QString Path(const QString& name) const { return F.Path(name); }
     std::string Settings() const { return Local(Path("tm.ini")); }
 
     void Open(const std::string& settingsFile) { OpenReportWindow(Path("gaps.crf"), settingsFile); }
@@ -106,21 +100,13 @@ private:
 private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(FFolder->isValid());
-        QFile records(Path("gaps.crf"));
-        QVERIFY(records.open(QIODevice::WriteOnly));
-        records.write(Records);
-        records.close();
-        dlgAnalysis = new TdlgAnalysis;
-        frmGaps = new TfrmGaps(dlgAnalysis);
+        F.Init();
+        WriteFileBytes(Path("gaps.crf"), Records);
     }
 
     void cleanup()
     {
-        CloseErrorReport();
-        DestroyReportWindows();
-        ClearSensorSummaries();
+        F.Cleanup();
     }
 
     void dialogAsDesigned()

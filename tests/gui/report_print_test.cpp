@@ -17,6 +17,7 @@
 #include "testing/RecordingPrintSurface.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/ReportWindowOpen.h"
+#include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -58,14 +59,6 @@ std::vector<std::string> Survey(int sensors)
     return lines;
 }
 
-void WriteLines(const QString& path, const std::vector<std::string>& lines)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const std::string& line : lines)
-        file.write(QByteArray::fromStdString(line + "\r\n"));
-}
-
 QStringList IdColumn()
 {
     QStringList texts;
@@ -101,9 +94,9 @@ class ReportPrintTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FFolder;
+    TReportWindowFixture F;
 
-    QString Path(const QString& name) const { return FFolder->filePath(name); }
+    QString Path(const QString& name) const { return F.Path(name); }
 
     void Open(const QString& recordFile) { OpenReportWindow(recordFile, Local(Path("tm.ini"))); }
 
@@ -131,21 +124,14 @@ private:
 private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(FFolder->isValid());
-        frmPrintProgress = new TfrmPrintProgress;
-        dlgAnalysis = new TdlgAnalysis;
-        frmGaps = new TfrmGaps(dlgAnalysis);
+        F.Init();
         WriteLines(Path("survey.crf"), Survey(120));
         ApplicationPrinter().setPageSize(QPageSize(QPageSize::A4));
     }
 
     void cleanup()
     {
-        if (QMessageBox* box = ErrorReportBox())
-            box->button(QMessageBox::Ok)->click();
-        DestroyReportWindows();
-        ClearSensorSummaries();
+        F.Cleanup();
     }
 
     void progressWindowAsDesigned()
@@ -349,7 +335,7 @@ private slots:
         QFile kept(pdf);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("an earlier report"));
-        QCOMPARE(QDir(FFolder->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        QCOMPARE(QDir(F.Folder()).entryList(QDir::Files | QDir::Hidden).size(), 3);
         QVERIFY(ApplicationPrinter().printerState() != QPrinter::Active);
     }
 

@@ -17,7 +17,8 @@
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 #include "testing/FileSizeLimit.h"
-#include "testing/ReportWindowOpen.h"
+#include "testing/InstantRetries.h"
+#include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -67,22 +68,6 @@ const std::vector<std::string> Survey = {
     Record(10, 4500, 90),
 };
 
-void WriteLines(const QString& path, const std::vector<std::string>& lines)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const std::string& line : lines)
-        file.write(QByteArray::fromStdString(line + "\r\n"));
-}
-
-void AppendLines(const QString& path, const std::vector<std::string>& lines)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
-    for (const std::string& line : lines)
-        file.write(QByteArray::fromStdString(line + "\r\n"));
-}
-
 QStringList Column(int col)
 {
     QStringList texts;
@@ -106,12 +91,6 @@ void ClickCell(int col, int row, Qt::MouseButton button)
     const QRect cell = dlgAnalysis->grdReport->CellRect(col, row);
     QVERIFY(!cell.isEmpty());
     QTest::mouseClick(dlgAnalysis->grdReport->viewport(), button, Qt::NoModifier, cell.center());
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The grid's titles and rows as the table export writes them.
@@ -167,9 +146,26 @@ const QByteArray Sensor100Raw = "Time,RSSI,IDno=100,\r\n"
 
 void CloseErrorReport()
 {
-    if (QMessageBox* box = ErrorReportBox())
-        box->button(QMessageBox::Ok)->click();
-    QTRY_VERIFY(ErrorReportBox() == nullptr);
+    TReportWindowFixture::CloseErrorReport();
+}
+
+// A recent file's menu entry: its number as the access key, then the path,
+// whole or shortened in the middle (a long temporary folder is), with every
+// '&' doubled so that none is taken for an access key.
+bool ShowsPath(const QString& text, int number, const QString& path)
+{
+    const QString key = QStringLiteral("&%1 ").arg(number);
+    if (!text.startsWith(key))
+        return false;
+    QString shown = text.mid(key.size());
+    if (shown.count('&') != 2 * shown.count("&&"))
+        return false;
+    shown.replace("&&", "&");
+    if (shown == path)
+        return true;
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    return cut > 0 && path.startsWith(shown.left(cut)) && path.endsWith(shown.mid(cut + 1))
+           && shown.size() < path.size();
 }
 
 // Every cell of the table's data rows, row by row.
@@ -207,17 +203,15 @@ class ReportWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FFolder;
+    TReportWindowFixture F;
 
-    QString Path(const QString& name) const { return FFolder->filePath(name); }
+    QString Path(const QString& name) const { return F.Path(name); }
 
     // Shows the report of a record file as the main window does, without
     // the modal loop, and waits for the table.
     void Open(const QString& recordFile)
     {
-        dlgAnalysis->HelpFileName = Local(Path("report.hlp"));
-        dlgAnalysis->HelpContextID = 5;
-        OpenReportWindow(recordFile, Local(Path("tm.ini")));
+        F.Open(recordFile);
     }
 
     // As the window manager does when a window of the program goes away.
@@ -231,22 +225,14 @@ private:
 private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(FFolder->isValid());
-        frmPrintProgress = new TfrmPrintProgress;
-        dlgAnalysis = new TdlgAnalysis;
-        frmGaps = new TfrmGaps(dlgAnalysis);
+        F.Init();
         SetApplicationHelpFile("main.hlp");
         WriteLines(Path("survey.crf"), Survey);
     }
 
     void cleanup()
     {
-        CloseErrorReport();
-        if (HelpViewer() != nullptr)
-            HelpViewer()->hide();
-        DestroyReportWindows();
-        ClearSensorSummaries();
+        F.Cleanup();
     }
 
     void windowAsDesigned()
@@ -316,7 +302,7 @@ private slots:
         QCOMPARE(dlgAnalysis->PanelText(1),
                  QStringLiteral("Data spans  01:00:00 18/Feb/82 to 01:15:00 18/Feb/82"));
         QCOMPARE(ReportTimeFormat, std::string("hh:mm:ss dd/mmm/yy"));
-        QCOMPARE(RecordFolder, Local(FFolder->path()) + "/");
+        QCOMPARE(RecordFolder, Local(F.Folder()) + "/");
         QCOMPARE(GapSeconds, 600);
         QVERIFY(IgnoreRepeatedSignals);
     }
@@ -508,7 +494,7 @@ private slots:
         QVERIFY(seen.Seen);
         QCOMPARE(seen.Title, QStringLiteral("Select Target Analysis CSV Filename"));
         QCOMPARE(seen.Filters, QStringList({"CSV files (*.csv)"}));
-        QCOMPARE(seen.Folder, FFolder->path());
+        QCOMPARE(seen.Folder, F.Folder());
         QCOMPARE(seen.Suffix, QStringLiteral("csv"));
         // The name proposed is the record file's, as CSV.
         QCOMPARE(seen.Name, QStringLiteral("survey.csv"));
@@ -554,7 +540,7 @@ private slots:
         QVERIFY(seen.Seen);
         QCOMPARE(seen.Title, QStringLiteral("Select Target CSV Filename"));
         QCOMPARE(seen.Filters, QStringList({"CSV files (*.csv)"}));
-        QCOMPARE(seen.Folder, FFolder->path());
+        QCOMPARE(seen.Folder, F.Folder());
         QCOMPARE(seen.Name, QStringLiteral("Sensor100Export.csv"));
         QVERIFY(seen.AsksBeforeReplacing);
         QCOMPARE(FileBytes(Path("raw.csv")), Sensor100Raw);
@@ -589,7 +575,7 @@ private slots:
         dlgAnalysis->mnuExportAllRawData->trigger();
         // The three lines, and how many earlier exports there would go.
         QCOMPARE(asked, "Confirm|This will create a series of files of the form;\r\n"
-                        "Sensor*Export.csv\r\nin the \"" + FFolder->path() + "/\" subfolder - Continue?"
+                        "Sensor*Export.csv\r\nin the \"" + F.Folder() + "/\" subfolder - Continue?"
                         "\r\n2 existing files of this form there will be deleted or replaced.");
         QVERIFY(QFile::exists(Path("Sensor55Export.csv")));
         QCOMPARE(FileBytes(Path("Sensor100Export.csv")), QByteArray("an earlier export\r\n"));
@@ -616,7 +602,7 @@ private slots:
         Open(Path("none.crf"));
         AnswerConfirmation(QMessageBox::Yes, &asked);
         dlgAnalysis->mnuExportAllRawData->trigger();
-        QVERIFY(QDir(FFolder->path()).entryList({"Sensor*Export.csv"}).isEmpty());
+        QVERIFY(QDir(F.Folder()).entryList({"Sensor*Export.csv"}).isEmpty());
         QCOMPARE(dlgAnalysis->PanelText(1), QStringLiteral("No records in this file"));
     }
 
@@ -657,8 +643,8 @@ private slots:
         // The record file on a medium that cannot be written: its folder
         // refuses new files, for root too (the test gives up root's rights
         // while it exports).
-        QVERIFY(QDir(FFolder->path()).mkdir("locked"));
-        QVERIFY(QDir(FFolder->path()).mkdir("out"));
+        QVERIFY(QDir(F.Folder()).mkdir("locked"));
+        QVERIFY(QDir(F.Folder()).mkdir("out"));
         WriteLines(Path("locked/survey.crf"), Survey);
         // Read and search for all; "out" writable by all, "locked" by none
         // but its owner, root, who is no longer the one asking.
@@ -667,7 +653,7 @@ private slots:
             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
         const QFileDevice::Permissions writable =
             QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        QVERIFY(QFile::setPermissions(FFolder->path(), readable | QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(F.Folder(), readable | QFileDevice::WriteOwner));
         QVERIFY(QFile::setPermissions(Path("locked"), readable));
         QVERIFY(QFile::setPermissions(Path("out"), readable | writable));
         QVERIFY(QFile::setPermissions(Path("locked/survey.crf"), QFileDevice::ReadOwner
@@ -724,7 +710,7 @@ private slots:
             changed[2] = "x9,3610,50,False,False,777,,";
             WriteLines(Path("survey.crf"), changed);
         } else {
-            QVERIFY(QDir(FFolder->path()).mkdir("Sensor9Export.csv"));
+            QVERIFY(QDir(F.Folder()).mkdir("Sensor9Export.csv"));
         }
         const QString status = dlgAnalysis->PanelText(1);
         QString asked;
@@ -732,7 +718,7 @@ private slots:
         dlgAnalysis->mnuExportAllRawData->trigger();
 
         QTRY_VERIFY(ErrorReportBox() != nullptr);
-        QVERIFY2(ErrorReportBox()->text().startsWith(message.arg(FFolder->path())),
+        QVERIFY2(ErrorReportBox()->text().startsWith(message.arg(F.Folder())),
                  qPrintable(ErrorReportBox()->text()));
         QVERIFY(PendingErrorReports().isEmpty());
         QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -748,6 +734,8 @@ private slots:
 
     void exportsThatDoNotFitSayWhyAndKeepTheOldFiles()
     {
+        // The file routines give up on what cannot be read without waiting.
+        const TInstantRetries instant;
         Open(Path("survey.crf"));
         WriteLines(Path("Sensor9Export.csv"), {"an earlier export"});
         WriteLines(Path("table.csv"), {"an earlier table"});
@@ -810,12 +798,15 @@ private slots:
         QCOMPARE(dlgAnalysis->grdReport->Cell(0, dlgAnalysis->grdReport->Row()), std::string("100"));
     }
 
-    void rowWithoutIdSelectsNothing()
+    void placeWithoutASensorSelectsNothing()
     {
         Open(Path("survey.crf"));
         SelectedSensorID = 9;
-        dlgAnalysis->grdReport->SetCell(0, 3, "");
-        ClickCell(2, 3, Qt::RightButton);
+        const QPoint where = dlgAnalysis->grdReport->CellRect(2, 3).center();
+        // Emptied as a reload empties it before the file is read again.
+        dlgAnalysis->ApplyColumnDefinitions();
+        QCOMPARE(dlgAnalysis->grdReport->RowCount(), 1);
+        QTest::mouseClick(dlgAnalysis->grdReport->viewport(), Qt::RightButton, Qt::NoModifier, where);
         QCOMPARE(SelectedSensorID, 9);
         QVERIFY(!dlgAnalysis->mnuPopup->isVisible());
     }
@@ -842,6 +833,8 @@ private slots:
 
     void fileMenuListsTheLastRecordFilesOpened()
     {
+        // The file routines give up on what cannot be read without waiting.
+        const TInstantRetries instant;
         // Nothing opened yet: no list, no extra lines in the menu.
         dlgAnalysis->SettingsFileName = Local(Path("tm.ini"));
         emit dlgAnalysis->mnuFile->aboutToShow();
@@ -863,7 +856,7 @@ private slots:
         QTRY_VERIFY(ErrorReportBox() != nullptr);
         CloseErrorReport();
         dlgAnalysis->close();
-        QVERIFY(QDir(FFolder->path()).mkdir("folder.crf"));
+        QVERIFY(QDir(F.Folder()).mkdir("folder.crf"));
         Open(Path("folder.crf"));
         dlgAnalysis->close();
         Open(Path("other & more.crf"));
@@ -871,9 +864,9 @@ private slots:
         emit dlgAnalysis->mnuFile->aboutToShow();
         const QList<QAction*> recent = dlgAnalysis->RecentFileActions();
         QCOMPARE(recent.size(), 2);
-        QCOMPARE(recent[0]->text(), "&1 " + Path("other && more.crf"));
+        QVERIFY2(ShowsPath(recent[0]->text(), 1, Path("other & more.crf")), qPrintable(recent[0]->text()));
         QCOMPARE(recent[0]->toolTip(), Path("other & more.crf"));
-        QCOMPARE(recent[1]->text(), "&2 " + Path("survey.crf"));
+        QVERIFY2(ShowsPath(recent[1]->text(), 2, Path("survey.crf")), qPrintable(recent[1]->text()));
         // The list stands between two lines, above "Exit".
         const QList<QAction*> items = dlgAnalysis->mnuFile->actions();
         QCOMPARE(items.size(), plainItems + 4);
@@ -904,7 +897,7 @@ private slots:
         QVERIFY(DropFiles(target, {Path("dropped.crf")}, QPoint(30, 60)));
         QTRY_COMPARE(Column(0), QStringList({"55", "56"}));
         QCOMPARE(dlgAnalysis->PanelText(0), Path("dropped.crf"));
-        QCOMPARE(RecordFolder, Local(FFolder->path()) + "/");
+        QCOMPARE(RecordFolder, Local(F.Folder()) + "/");
     }
 
     void helpShowsTheWindowsTopic()
@@ -992,6 +985,8 @@ private slots:
 
     void unreadableFileSaysWhy()
     {
+        // The file routines give up on what cannot be read without waiting.
+        const TInstantRetries instant;
         // Faults that stop root too; a file without read permission takes
         // the same road (see the core and command-line tests).
         QFETCH(QString, status);
@@ -1154,7 +1149,8 @@ private slots:
         for (int i = 0; i < 20; ++i)
             more.push_back(Record(std::stoi(selected), 4000 + i * 30, 90));
         AppendLines(Path("live.crf"), more);
-        QTRY_COMPARE_WITH_TIMEOUT(grid->RowCount(), 62, 3000);
+        F.FollowTick();
+        QCOMPARE(grid->RowCount(), 62);
 
         // Still by transmissions, descending.
         const QStringList counts = Column(4);
@@ -1179,7 +1175,8 @@ private slots:
         const int heard = transmissionsOf(below);
         AppendLines(Path("live.crf"), {Record(std::stoi(below), 4700, 90),
                                        Record(std::stoi(below), 4740, 90)});
-        QTRY_COMPARE_WITH_TIMEOUT(transmissionsOf(below), heard + 2, 3000);
+        F.FollowTick();
+        QCOMPARE(transmissionsOf(below), heard + 2);
         QCOMPARE(grid->Cell(0, grid->Row()), below);
 
         // The same table as a fresh load of the whole file gives.
@@ -1237,7 +1234,8 @@ private slots:
             QVERIFY(QFile::remove(Path("live.crf")));
             break;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(AllRows() != before, 3000);
+        F.FollowTick();
+        QVERIFY(AllRows() != before);
         const QList<QStringList> followed = AllRows();
         const QString span = dlgAnalysis->PanelText(1);
 
@@ -1266,8 +1264,7 @@ private slots:
 
         // Not following: the table stays as loaded.
         AppendLines(Path("survey.crf"), {Record(1, 4600, 40)});
-        dlgAnalysis->tmrFollowTimer();
-        QTest::qWait(1200);
+        F.FollowTick();
         QCOMPARE(Column(0), QStringList({"2", "9", "10", "100"}));
     }
 
@@ -1278,14 +1275,14 @@ private slots:
         AppendLines(Path("survey.crf"), {Record(1, 4600, 40)});
         QStringList whileOpen;
         WhenModal<TfrmGaps>([&](TfrmGaps* gaps) {
-            dlgAnalysis->tmrFollowTimer();
-            QTest::qWait(1200);
+            F.FollowTick();
             whileOpen = Column(0);
             gaps->btnCancel->click();
         });
         dlgAnalysis->mnuSetGapTime->trigger();
         QCOMPARE(whileOpen, QStringList({"2", "9", "10", "100"}));
-        QTRY_COMPARE_WITH_TIMEOUT(Column(0), QStringList({"1", "2", "9", "10", "100"}), 3000);
+        F.FollowTick();
+        QCOMPARE(Column(0), QStringList({"1", "2", "9", "10", "100"}));
     }
 
     void followTellsABadLineOnce()
@@ -1293,7 +1290,8 @@ private slots:
         WriteFollowSetting(Local(Path("tm.ini")), true);
         Open(Path("survey.crf"));
         AppendLines(Path("survey.crf"), {"x,4600,40,False,False,0,,"});
-        QTRY_VERIFY_WITH_TIMEOUT(ErrorReportBox() != nullptr, 3000);
+        F.FollowTick();
+        QTRY_VERIFY(ErrorReportBox() != nullptr);
         QCOMPARE(ErrorReportBox()->text(),
                  QStringLiteral("Line 11 of survey.crf: 'x' is not a valid integer value"));
         CloseErrorReport();
@@ -1301,7 +1299,8 @@ private slots:
 
         // More lines behind it: the same line stops the load, told no more.
         AppendLines(Path("survey.crf"), {Record(1, 4700, 40)});
-        QTest::qWait(2500);
+        F.FollowTick();
+        F.FollowTick();
         QVERIFY(ErrorReportBox() == nullptr);
         QCOMPARE(Column(0), QStringList({"2", "9", "10", "100"}));
         QVERIFY(dlgAnalysis->PanelText(1).endsWith("(load stopped at line 11)"));
@@ -1327,7 +1326,7 @@ private slots:
         dlgAnalysis->close();
 
         // Following a running test: quiet by the clock.
-        const std::int32_t now = DateTimeToRecordSeconds(Now());
+        const std::int32_t now = DateTimeToRecordSeconds(F.Time());
         WriteLines(Path("live.crf"), {Record(21, now - 900, 80), Record(22, now - 700, 80),
                                       Record(21, now - 20, 80), Record(23, now - 10, 80)});
         WriteFollowSetting(Local(Path("tm.ini")), true);
@@ -1349,6 +1348,36 @@ private slots:
         QCOMPARE(Column(0), QStringList({"21", "22", "23"}));
         QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3)}),
                  QList<bool>({true, true, false}));
+    }
+
+    void followedFileGoesQuietByTheClock()
+    {
+        const std::int32_t now = DateTimeToRecordSeconds(F.Time());
+        WriteLines(Path("live.crf"), {Record(21, now - 20, 80), Record(23, now - 10, 80)});
+        WriteFollowSetting(Local(Path("tm.ini")), true);
+        Open(Path("live.crf"));
+        TStringGrid* grid = dlgAnalysis->grdReport;
+        const auto muted = [grid] {
+            QList<bool> rows;
+            for (int row = 1; row < grid->RowCount(); ++row)
+                rows << grid->RowMuted(row);
+            return rows;
+        };
+        // The file grows while shown: it is being written, and the clock is
+        // the measure from now on.
+        AppendLines(Path("live.crf"), {Record(22, now - 5, 80)});
+        F.FollowTick();
+        QCOMPARE(Column(0), QStringList({"21", "22", "23"}));
+        QCOMPARE(muted(), QList<bool>({false, false, false}));
+        // Time passes without a line: 21 was heard 605 s ago, 22 590 s and
+        // 23 595 s; ten seconds later 23 too has been silent for longer
+        // than the gap, and 22 exactly as long.
+        F.AddSeconds(585);
+        F.FollowTick();
+        QCOMPARE(muted(), QList<bool>({true, false, false}));
+        F.AddSeconds(10);
+        F.FollowTick();
+        QCOMPARE(muted(), QList<bool>({true, false, true}));
     }
 
     void modalReportFromTheMainWindow()

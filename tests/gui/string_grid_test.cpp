@@ -4,7 +4,10 @@
 #include "support/ui/StringGrid.h"
 
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +52,7 @@ private slots:
     void millionRowsFillAndPaint();
     void mutedRowsArePaintedSubduedAndDroppedWithTheirRows();
     void tintedRowsKeepTheirFaceUnderSelectionAndMuting();
+    void viewOfAModelSharesItsSelection();
 };
 
 void StringGridTest::cellsAreStoredPerColumnAndRow()
@@ -460,6 +464,65 @@ void StringGridTest::tintedRowsKeepTheirFaceUnderSelectionAndMuting()
     grid.SetRowCount(6);
     QVERIFY(!grid.RowTint(2).isValid());
     QCOMPARE(grid.RowTint(1), red);
+}
+
+void StringGridTest::viewOfAModelSharesItsSelection()
+{
+    // Sensors 30, 10, 20; 10 is muted; widths from the header's size hints.
+    QStandardItemModel source(3, 2);
+    source.setHorizontalHeaderLabels({"Id", "Name"});
+    source.setHeaderData(0, Qt::Horizontal, QSize(40, 0), Qt::SizeHintRole);
+    source.setHeaderData(1, Qt::Horizontal, QSize(120, 0), Qt::SizeHintRole);
+    const std::vector<std::pair<int, QString>> sensors = {{30, "gate"}, {10, "yard"}, {20, "mast"}};
+    for (int row = 0; row < 3; ++row) {
+        source.setData(source.index(row, 0), sensors[static_cast<std::size_t>(row)].first);
+        source.setData(source.index(row, 1), sensors[static_cast<std::size_t>(row)].second);
+    }
+    source.setData(source.index(1, 0), true, TStringGrid::MutedRole);
+    QSortFilterProxyModel model;
+    model.setSourceModel(&source);
+    QItemSelectionModel selection(&model);
+
+    TStringGrid grid;
+    TStringGrid other;
+    grid.resize(300, 200);
+    grid.SetModel(&model);
+    grid.SetSelectionModel(&selection);
+    other.SetModel(&model);
+    other.SetSelectionModel(&selection);
+    QCOMPARE(grid.ColCount(), 2);
+    QCOMPARE(grid.RowCount(), 4);
+    QCOMPARE(grid.Cell(1, 0), std::string("Name"));
+    QCOMPARE(grid.Cell(0, 2), std::string("10"));
+    QCOMPARE(grid.ColWidth(1), 120);
+    QCOMPARE(QList<bool>({grid.RowMuted(1), grid.RowMuted(2), grid.RowMuted(3)}),
+             QList<bool>({false, true, false}));
+    // Its cells are the model's: the storing setters change nothing.
+    grid.SetCell(1, 2, "changed");
+    grid.SetRowCount(1);
+    QCOMPARE(grid.Cell(1, 2), std::string("yard"));
+    QCOMPARE(grid.RowCount(), 4);
+
+    // A click makes the row current for every view of the selection.
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.CellRect(1, 3).center());
+    QCOMPARE(grid.Row(), 3);
+    QCOMPARE(other.Row(), 3);
+    QCOMPARE(selection.currentIndex().data().toInt(), 20);
+    // Sorted, the highlight goes with its row in both.
+    model.sort(0, Qt::AscendingOrder);
+    QCOMPARE(grid.Cell(0, grid.Row()), std::string("20"));
+    QCOMPARE(grid.Row(), 2);
+    QCOMPARE(other.Row(), 2);
+    // Moved in the other view, it moves in both.
+    other.SetRow(1);
+    QCOMPARE(grid.Row(), 1);
+    QCOMPARE(grid.Cell(0, grid.Row()), std::string("10"));
+    // A reset leaves no row current.
+    source.clear();
+    QCOMPARE(grid.RowCount(), 1);
+    QCOMPARE(grid.Row(), -1);
 }
 
 QTEST_MAIN(StringGridTest)

@@ -4,6 +4,7 @@
 // report written from the File menu; the table's CSV export stays the
 // report's own.
 
+#include "analysis/FollowSettings.h"
 #include "analysis/SensorSummaries.h"
 #include "analysis/SurveyDetails.h"
 #include "windows/SurveyDetailsDialog.h"
@@ -18,6 +19,7 @@
 #include "testing/PdfText.h"
 #include "testing/ReportWindowOpen.h"
 #include "testing/SurveyFixture.h"
+#include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QDialogButtonBox>
@@ -36,6 +38,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -58,28 +61,15 @@ void ClickTitle(int col, Qt::MouseButton button)
     QTest::mouseClick(dlgAnalysis->grdReport->viewport(), button, Qt::NoModifier, cell.center());
 }
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray::fromStdString(bytes));
-}
-
 } // namespace
 
 class SurveyWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FFolder;
+    TReportWindowFixture F;
 
-    QString Path(const QString& name) const { return FFolder->filePath(name); }
+    QString Path(const QString& name) const { return F.Path(name); }
 
     void Open()
     {
@@ -90,23 +80,18 @@ private:
 private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(FFolder->isValid());
-        frmPrintProgress = new TfrmPrintProgress;
-        dlgAnalysis = new TdlgAnalysis;
-        frmGaps = new TfrmGaps(dlgAnalysis);
-        WriteFile(Path("site-a.crf"), surveyfixture::RecordFileText());
+        F.Init();
+        WriteFileBytes(Path("site-a.crf"), QByteArray::fromStdString(surveyfixture::RecordFileText()));
     }
 
     void cleanup()
     {
-        DestroyReportWindows();
-        ClearSensorSummaries();
+        F.Cleanup();
     }
 
     void columnsRowsAndSummary()
     {
-        WriteFile(Path("site-a.survey.ini"), surveyfixture::DetailsFileText());
+        WriteFileBytes(Path("site-a.survey.ini"), QByteArray::fromStdString(surveyfixture::DetailsFileText()));
         Open();
         TStringGrid* grid = dlgAnalysis->grdReport;
         QCOMPARE(grid->ColCount(), 11);
@@ -163,6 +148,82 @@ private slots:
         for (const QByteArray& line : FileBytes(Path("worst.csv")).split('\n').mid(1))
             ids << QString::fromLatin1(line.left(line.indexOf(',')));
         QCOMPARE(ids, QStringList({"102", "103", "104", "200", "105"}));
+    }
+
+    // A followed file that changes while the table is sorted by a survey
+    // column: the table shows the new file's sensors in that order, one row
+    // for every sensor heard or expected, as the summary line counts them.
+    void followWhileSortedBySurveyColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("summary");
+        // Appended: one line of 101 at the end of the data; it is Good.
+        const QString appended = "Sensors expected 5, heard 6, not heard 0, lost 1, with gaps 1, "
+                                 "weak 1, good 2, unexpected 1";
+        QTest::newRow("last heard ascending, line of an expected sensor")
+            << 9 << true << false << QStringList({"102", "101", "103", "104", "105", "200"}) << appended;
+        QTest::newRow("last heard descending, line of an expected sensor")
+            << 9 << false << false << QStringList({"101", "103", "104", "105", "200", "102"}) << appended;
+        QTest::newRow("verdict ascending, line of an expected sensor")
+            << 10 << true << false << QStringList({"200", "101", "105", "104", "103", "102"}) << appended;
+        QTest::newRow("verdict descending, line of an expected sensor")
+            << 10 << false << false << QStringList({"102", "103", "104", "101", "105", "200"}) << appended;
+        // Replaced by a file of two lines of sensor 7, not expected.
+        const QString replaced = "Sensors expected 5, heard 1, not heard 5, lost 0, with gaps 0, "
+                                 "weak 0, good 0, unexpected 1";
+        QTest::newRow("last heard ascending, file replaced")
+            << 9 << true << true << QStringList({"101", "102", "103", "104", "105", "7"}) << replaced;
+        QTest::newRow("last heard descending, file replaced")
+            << 9 << false << true << QStringList({"7", "101", "102", "103", "104", "105"}) << replaced;
+        QTest::newRow("verdict ascending, file replaced")
+            << 10 << true << true << QStringList({"7", "101", "102", "103", "104", "105"}) << replaced;
+        QTest::newRow("verdict descending, file replaced")
+            << 10 << false << true << QStringList({"101", "102", "103", "104", "105", "7"}) << replaced;
+    }
+
+    void followWhileSortedBySurveyColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(bool, replace);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, summary);
+        WriteFileBytes(Path("site-a.survey.ini"), QByteArray::fromStdString(surveyfixture::DetailsFileText()));
+        WriteFollowSetting(Local(Path("tm.ini")), true);
+        Open();
+        QVERIFY(dlgAnalysis->mnuFollow->isChecked());
+        ClickTitle(column, ascending ? Qt::RightButton : Qt::LeftButton);
+        QCOMPARE(dlgAnalysis->grdReport->SortMarkColumn(), column);
+
+        const auto line = [](int id, std::int64_t time, int rssi) {
+            return std::to_string(id) + "," + std::to_string(time) + "," + std::to_string(rssi)
+                   + ",False,False,0,,123456FFFFFF\r\n";
+        };
+        const std::int64_t end = surveyfixture::FixtureStart + surveyfixture::FixtureSeconds;
+        if (replace) {
+            WriteFileBytes(Path("other.crf"), QByteArray::fromStdString(line(7, surveyfixture::FixtureStart + 10, 80)
+                                             + line(7, surveyfixture::FixtureStart + 70, 80)));
+            QCOMPARE(std::rename(Local(Path("other.crf")).c_str(), Local(Path("site-a.crf")).c_str()), 0);
+        } else {
+            QFile file(Path("site-a.crf"));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(QByteArray::fromStdString(line(101, end, 80)));
+        }
+        dlgAnalysis->tmrFollowTimer();
+
+        QCOMPARE(Column(0), ids);
+        QCOMPARE(dlgAnalysis->lblSurveySummary->text(), summary);
+        // Every row's verdict is the one of its sensor, wherever it stands.
+        const QStringList verdicts = Column(10);
+        const QStringList figures = Column(4);
+        for (int i = 0; i < ids.size(); ++i) {
+            const bool heard = !figures[i].isEmpty();
+            QCOMPARE(verdicts[i] == "Not heard", !heard);
+        }
+        QCOMPARE(dlgAnalysis->grdReport->SortMarkColumn(), column);
     }
 
     void withoutDetailsNothingIsExpected()
@@ -294,10 +355,10 @@ private slots:
     void expectedIDsFromCsv()
     {
         TdlgSurveyDetails dialog;
-        WriteFile(Path("ids.csv"), "Sensor,Place\r\n7,Gate\r\n9-11,Yard\r\n7,Again\r\n");
+        WriteFileBytes(Path("ids.csv"), QByteArray::fromStdString("Sensor,Place\r\n7,Gate\r\n9-11,Yard\r\n7,Again\r\n"));
         QVERIFY(dialog.LoadCsv(Local(Path("ids.csv"))));
         QCOMPARE(dialog.memExpectedIDs->toPlainText(), QStringLiteral("7,9-11"));
-        WriteFile(Path("bad.csv"), "5\r\nfive\r\n");
+        WriteFileBytes(Path("bad.csv"), QByteArray::fromStdString("5\r\nfive\r\n"));
         QString warning;
         WhenModal<QMessageBox>([&warning](QMessageBox* box) {
             warning = box->text();
@@ -342,7 +403,7 @@ private slots:
 
     void surveyReportFromTheFileMenu()
     {
-        WriteFile(Path("site-a.survey.ini"), surveyfixture::DetailsFileText());
+        WriteFileBytes(Path("site-a.survey.ini"), QByteArray::fromStdString(surveyfixture::DetailsFileText()));
         Open();
         QString proposed;
         QString title;

@@ -13,6 +13,7 @@
 #include "support/ui/StringGrid.h"
 #include "testing/LoadedSummaries.h"
 #include "testing/ReportWindowOpen.h"
+#include "testing/ReportWindowFixture.h"
 #include "testing/WindowTestSupport.h"
 
 #include <QAction>
@@ -53,14 +54,6 @@ std::vector<std::string> Survey(long long until)
     return lines;
 }
 
-void WriteLines(const QString& path, const std::vector<std::string>& lines, bool append = false)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate)));
-    for (const std::string& line : lines)
-        file.write(QByteArray::fromStdString(line + "\r\n"));
-}
-
 QStringList GridOrder()
 {
     QStringList ids;
@@ -84,9 +77,9 @@ class TimelineWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FFolder;
+    TReportWindowFixture F;
 
-    QString Path(const QString& name) const { return FFolder->filePath(name); }
+    QString Path(const QString& name) const { return F.Path(name); }
 
     TTimelineCanvas* OpenTimeline()
     {
@@ -101,18 +94,13 @@ private:
 private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(FFolder->isValid());
-        frmPrintProgress = new TfrmPrintProgress;
-        dlgAnalysis = new TdlgAnalysis;
-        frmGaps = new TfrmGaps(dlgAnalysis);
+        F.Init();
         WriteLines(Path("survey.crf"), Survey(Start + 7200));
     }
 
     void cleanup()
     {
-        DestroyReportWindows();
-        ClearSensorSummaries();
+        F.Cleanup();
     }
 
     void menuItemOpensTheTimeline()
@@ -221,7 +209,7 @@ private slots:
         });
         window->btnSavePng->click();
         QCOMPARE(proposed, QStringLiteral("surveyTimeline.png"));
-        QCOMPARE(folder, FFolder->path());
+        QCOMPARE(folder, F.Folder());
         QImage picture(Path("picture.png"));
         QCOMPARE(picture.size(), QSize(1600, 900));
         AnswerFileDialog(Path("picture.pdf"));

@@ -10,18 +10,24 @@
 #include "support/Errors.h"
 #include "support/WholeFile.h"
 
+#include <cstdio>
+
 namespace {
 
 int WritePdf(const TSurveyPdfJob& job)
 {
-    if (!LoadReportFile(*job.Input, job.GapSettings))
-        return ExitFailure;
+    // The file is read once for the table and the timeline together.
     const TSurveyReport report =
-        LoadedSurveyReport(job.RecordName, job.Details, job.GapSettings, job.Defaults, job.Input->Path());
+        ReadSurveyReport(job.Input->Path(), job.RecordName, job.Details, job.GapSettings, job.Defaults);
+    if (report.BadLine > 0) {
+        std::fprintf(stderr, "%s:%lld: %s\n", job.Input->Name().c_str(), static_cast<long long>(report.BadLine),
+                     report.BadLineMessage.c_str());
+        return ExitFailure;
+    }
     const TPaintingSession session;
     try {
         RefuseRecordFileTarget(job.Pdf, job.Input->Name());
-        WriteSurveyReport(job.Pdf, report, LocaleReportPaper(), SurveyTimelinePainter(job.Input->Path(), report));
+        WriteSurveyReport(job.Pdf, report, LocaleReportPaper());
     } catch (const EInOutError& failure) {
         TellWriteFailure(job.Pdf, failure);
         return ExitFailure;

@@ -133,7 +133,7 @@ TPrintJob TdlgAnalysis::PrintJobFor(QPrinter& printer) const
     const TFormatSettings settings = LocaleFormatSettings();
     TPrintJob job;
     job.TitleLine = PrintTitleLine(RecordFileName, ReportTimeFormat, settings);
-    job.TimeStamp = PrintTimeStamp(Now(), settings);
+    job.TimeStamp = PrintTimeStamp(Clock(), settings);
     job.Copies = printer.copyCount();
     if (printer.printRange() == QPrinter::PageRange) {
         job.FromPage = printer.fromPage();

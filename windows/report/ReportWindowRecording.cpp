@@ -109,6 +109,6 @@ std::int32_t TdlgAnalysis::QuietReferenceTime() const
 {
     std::int32_t reference = LastRecordTime();
     if (Following() && FileIsBeingWritten())
-        reference = std::max(reference, DateTimeToRecordSeconds(Now()));
+        reference = std::max(reference, DateTimeToRecordSeconds(Clock()));
     return reference;
 }

@@ -6,41 +6,19 @@
 
 #include "windows/report/TmAnalysis.h"
 
+#include "windows/report/ReportModel.h"
 #include "analysis/SensorSummaries.h"
 #include "analysis/Timeline.h"
 #include "windows/TimelineWindow.h"
-#include "support/KestrixBasicLibrary.h"
 #include "support/ui/Application.h"
 #include "support/ui/StringGrid.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QEvent>
+#include <QItemSelectionModel>
 #include <QMenu>
 
 #include <memory>
-
-namespace {
-
-// Keys move the table's highlight without a signal: after each, the
-// timeline is told.
-class TGridKeyWatch : public QObject {
-public:
-    explicit TGridKeyWatch(TdlgAnalysis* owner) : QObject(owner), FOwner(owner) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyRelease)
-            FOwner->TimelineFollowsTable();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TdlgAnalysis* FOwner;
-};
-
-} // namespace
 
 void TdlgAnalysis::SetUpTimeline()
 {
@@ -48,9 +26,8 @@ void TdlgAnalysis::SetUpTimeline()
     mnuTimeline->setObjectName("mnuTimeline");
     mnuTimeline->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(mnuTimeline, &QAction::triggered, this, [this] { RunHandler([this] { ShowTimeline(); }); });
-    // A click on a row selected its sensor (grdReportMouseDown ran first).
-    connect(grdReport, &TStringGrid::MouseDown, this, [this] { TimelineFollowsTable(); });
-    grdReport->installEventFilter(new TGridKeyWatch(this));
+    // The table's current row, however it got there (a click, the keys).
+    connect(Selection(), &QItemSelectionModel::currentRowChanged, this, [this] { TimelineFollowsTable(); });
 }
 
 void TdlgAnalysis::ShowTimeline()
@@ -108,20 +85,17 @@ void TdlgAnalysis::TimelineFollowsTable()
 {
     if (frmTimeline == nullptr)
         return;
-    std::int32_t sensorID = 0;
-    if (grdReport->Row() > 0 && TryStrToInt(grdReport->Cell(0, grdReport->Row()), sensorID))
-        frmTimeline->Canvas->SetSelectedSensor(sensorID);
+    const QModelIndex current = Selection()->currentIndex();
+    if (current.isValid())
+        frmTimeline->Canvas->SetSelectedSensor(Model().SensorAt(current.row()));
 }
 
 void TdlgAnalysis::TableFollowsTimeline(std::int32_t sensorID)
 {
-    const std::string id = std::to_string(sensorID);
-    for (int row = 1; row < grdReport->RowCount(); ++row) {
-        if (grdReport->Cell(0, row) == id) {
-            grdReport->SetRow(row);
-            SelectedSensorID = sensorID;
-            FSensorClicked = true;
-            return;
-        }
-    }
+    const int row = Model().RowOfSensor(sensorID);
+    if (row < 0)
+        return;
+    grdReport->SetRow(row + 1);
+    SelectedSensorID = sensorID;
+    FSensorClicked = true;
 }

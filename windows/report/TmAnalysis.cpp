@@ -2,6 +2,7 @@
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/FollowSettings.h"
+#include "windows/report/ReportModel.h"
 #include "windows/TimelineWindow.h"
 #include "analysis/GapSettings.h"
 #include "analysis/RecentFiles.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -143,10 +145,13 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuExportRawData = item(mnuPopup, "&Export raw data", "mnuExportRawData");
 
 
+    FModel = new TReportModel(this);
+    FSelection = new QItemSelectionModel(FModel, this);
     grdReport = new TStringGrid(this);
     grdReport->setObjectName("grdReport");
     grdReport->setFont(FittingGridFont(windowFont));
-    grdReport->SetRowCount(1);
+    grdReport->SetModel(FModel);
+    grdReport->SetSelectionModel(FSelection);
     ApplyColumnDefinitions();
 
     sbStatus = new QStatusBar(this);
@@ -422,13 +427,12 @@ TGridColumnDefinitions TdlgAnalysis::BuildColumnDefinitions() const
 
 void TdlgAnalysis::ApplyColumnDefinitions()
 {
-    const TGridColumnDefinitions columns = BuildColumnDefinitions();
-    grdReport->SetColCount(static_cast<int>(columns.size()));
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int col = static_cast<int>(i);
-        grdReport->SetColWidth(col, columns[i].Width);
-        grdReport->SetCell(col, 0, columns[i].Title);
-    }
+    // The model's columns are those of the report with the survey's beside
+    // them; their titles follow the settings of the snapshot shown.
+    TReportSettings settings;
+    settings.Gap = TGapSettings{GapSeconds, IgnoreRepeatedSignals};
+    FModel->SetSnapshot(TReportSnapshot(settings), {ReportTimeFormat, LocaleFormatSettings()},
+                        FSortColumn, FSortAscending);
 }
 
 void TdlgAnalysis::RefreshReport()
@@ -438,10 +442,9 @@ void TdlgAnalysis::RefreshReport()
         return;
     }
     SetPanelText(0, FromLocal(RecordFileName));
-    ApplyColumnDefinitions();
     // The rows of an earlier table must not stand under the new file's name
     // while it loads.
-    grdReport->SetRowCount(1);
+    ApplyColumnDefinitions();
     SetPanelText(1, QStringLiteral("Loading"));
     FFollowError.clear();
     const TLoadOutcome outcome = LoadReport(false);
@@ -586,51 +589,53 @@ void TdlgAnalysis::LoadFinished()
 
 std::vector<const TSensorSummaryRecord*> TdlgAnalysis::ReportRows() const
 {
-    if (FSortColumn == LastHeardColumn || FSortColumn == VerdictColumn)
-        return SurveySortedRows();
-    return SortedReportRows(FSortColumn, FSortAscending);
+    const TReportSnapshot& snapshot = FModel->Snapshot();
+    std::vector<const TSensorSummaryRecord*> rows;
+    rows.reserve(snapshot.HeardRows());
+    for (const std::uint32_t row : FModel->Order(true)) {
+        if (const TSensorSummaryRecord* summary = snapshot.Summary(row))
+            rows.push_back(summary);
+    }
+    return rows;
 }
 
 void TdlgAnalysis::FillReportGrid(int column, bool ascending)
 {
     FSortColumn = column;
     FSortAscending = ascending;
-    grdReport->SetSortMark(column >= 0 && column < SortableReportColumns ? column : -1, ascending);
     // The highlighted sensor, reached by a click or with the keys.
-    std::int32_t highlighted = 0;
-    bool hasHighlight =
-        grdReport->Row() > 0 && TryStrToInt(grdReport->Cell(0, grdReport->Row()), highlighted);
+    const int current = grdReport->Row();
+    std::int32_t highlighted = current > 0 ? FModel->SensorAt(current - 1) : 0;
+    bool hasHighlight = current > 0;
     if (!hasHighlight && FSensorClicked) {
         highlighted = SelectedSensorID;
         hasHighlight = true;
     }
+    TReportSettings settings = ReportSettings();
+    FModel->SetSnapshot(TReportSnapshot::OfLoadedReport(std::move(settings), &SurveyReception()),
+                        {ReportTimeFormat, LocaleFormatSettings()}, column, ascending);
+    grdReport->SetSortMark(TReportModel::Sortable(column) ? column : -1, ascending);
+
     // While following a file being written, a sensor is quiet when it has
     // not been heard for a while by the clock; otherwise by the end of the
     // file.
     const bool anyLines = RecordLinesRead() > 0;
     const std::int32_t reference = QuietReferenceTime();
-
-    const auto rows = ReportRows();
-    grdReport->SetRowCount(1 + static_cast<int>(rows.size()));
-    int selectedRow = -1;
+    FModel->SetQuietReference(anyLines, reference);
+    const TReportSnapshot& snapshot = FModel->Snapshot();
     FNextQuietTime = std::numeric_limits<std::int64_t>::max();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TSensorSummaryRecord& summary = *rows[i];
-        const int row = 1 + static_cast<int>(i);
-        grdReport->SetRowCells(row, ReportRowCells(summary));
-        const bool quiet = anyLines && SensorIsQuiet(summary, reference, GapSeconds);
-        grdReport->SetRowMuted(row, quiet);
-        if (!quiet) {
-            FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary.LastTime)
+    for (std::size_t row = 0; row < snapshot.HeardRows(); ++row) {
+        const TSensorSummaryRecord* summary = snapshot.Summary(row);
+        if (summary != nullptr && !(anyLines && SensorIsQuiet(*summary, reference, GapSeconds))) {
+            FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary->LastTime)
                                                           + GapSeconds + 1);
         }
-        if (hasHighlight && summary.SensorID == highlighted)
-            selectedRow = row;
     }
     // The highlight follows the selected sensor to its new place.
-    grdReport->SetRow(selectedRow);
+    const int selectedRow = hasHighlight ? FModel->RowOfSensor(highlighted) : -1;
+    grdReport->SetRow(selectedRow >= 0 ? selectedRow + 1 : -1);
     SetPanelText(1, FromLocal(ReportSpanText(ReportTimeFormat)));
-    ShowSurveyColumns(column, ascending);
+    ShowSurveySummary();
     UpdateTimeline();
 }
 
@@ -643,14 +648,13 @@ void TdlgAnalysis::grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifi
     if (row < 0)
         return;
     if (row == 0) {
-        if ((col >= 0 && col < SortableReportColumns) || col == LastHeardColumn || col == VerdictColumn)
+        if (TReportModel::Sortable(col))
             FillReportGrid(col, button == Qt::RightButton);
         return;
     }
-    std::int32_t sensorID = 0;
-    if (!TryStrToInt(grdReport->Cell(0, row), sensorID))
+    if (row > FModel->rowCount())
         return;
-    SelectedSensorID = sensorID;
+    SelectedSensorID = FModel->SensorAt(row - 1);
     FSensorClicked = true;
     if (button == Qt::RightButton)
         mnuPopup->popup(grdReport->viewport()->mapToGlobal(QPoint(x, y)));
@@ -659,10 +663,9 @@ void TdlgAnalysis::grdReportMouseDown(Qt::MouseButton button, Qt::KeyboardModifi
 void TdlgAnalysis::PopupForCurrentRow()
 {
     const int row = grdReport->Row();
-    std::int32_t sensorID = 0;
-    if (row < 1 || !TryStrToInt(grdReport->Cell(0, row), sensorID))
+    if (row < 1 || row > FModel->rowCount())
         return;
-    SelectedSensorID = sensorID;
+    SelectedSensorID = FModel->SensorAt(row - 1);
     FSensorClicked = true;
     mnuPopup->popup(grdReport->viewport()->mapToGlobal(grdReport->CellRect(0, row).center()));
 }
@@ -843,7 +846,7 @@ void TdlgAnalysis::tmrFollowTimer()
         FFileGrew = true;
         const TLoadOutcome outcome = LoadReport(true);
         ShowReport(outcome, FSortColumn, FSortAscending, true);
-    } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Now()) >= FNextQuietTime
+    } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Clock()) >= FNextQuietTime
                && FFollowError.empty()) {
         // Nothing new in the file, but a sensor has gone quiet by the clock.
         FillReportGrid(FSortColumn, FSortAscending);

@@ -6,7 +6,9 @@
 // The main window fills in the public fields and shows it modally.
 
 #include "analysis/GapSettings.h"
+#include "analysis/ReportSnapshot.h"
 #include "analysis/ReportTable.h"
+#include "records/LiveLog.h"
 #include "records/RecordingState.h"
 #include "analysis/SurveyDetails.h"
 #include "analysis/Verdicts.h"
@@ -24,6 +26,7 @@
 #include <vector>
 
 class QAction;
+class QItemSelectionModel;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -31,6 +34,7 @@ class QPrintDialog;
 class QPrinter;
 class QStatusBar;
 class QTimer;
+class TReportModel;
 class TStringGrid;
 class TfrmTimeline;
 struct TPrintJob;
@@ -95,6 +99,9 @@ public:
     QPrintDialog* dlgPrint = nullptr;
     // Looks at a followed record file every FollowIntervalMs.
     QTimer* tmrFollow;
+    // The time of day the window goes by: when sensors go quiet while a
+    // file is followed, and the time stamp of a print. Tests set their own.
+    TClock Clock = Now;
 
     // Status panel 0 holds the record file name, panel 1 the data span and
     // what the window is doing. Setting a text paints it at once, so that
@@ -111,19 +118,29 @@ public:
     // file, table sorted by Id ascending. While a load runs, a second
     // request waits until the first one has finished.
     void RefreshReport();
-    // Sets the grid's column widths and titles.
+    // Sets the grid's column widths and titles (the current gap threshold's),
+    // over no rows yet.
     void ApplyColumnDefinitions();
     TGridColumnDefinitions BuildColumnDefinitions() const;
-    // Writes the rows of the sensors with transmissions, sorted by column
-    // 0..7 (another column leaves the order of first appearance), and the
-    // data span. The highlight stays on the sensor it was on; the rows of
-    // sensors that have gone quiet are muted.
+    // Takes a snapshot of the loaded report (the rows of the sensors with
+    // transmissions and of the expected sensors never heard, with their
+    // verdicts) and shows it sorted by column (one without a sort key
+    // leaves the order of first appearance), with the data span. The
+    // highlight stays on the sensor it was on; the rows of sensors that
+    // have gone quiet are muted.
     void FillReportGrid(int column, bool ascending);
-    // The loaded summaries that have a row, in the order the grid shows
-    // them now (its sort column and direction). Exports and printing take
-    // their rows from here rather than from the grid's cells, which a
-    // reload empties. The pointers are valid until the next load: a caller
-    // that lets events run meanwhile copies what it needs first.
+    // The table the grid, the timeline and the features read, and the
+    // selection they share.
+    const TReportModel& Model() const { return *FModel; }
+    QItemSelectionModel* Selection() const { return FSelection; }
+    // The settings of a report of this window: the gap settings, the
+    // verdict thresholds and the expected sensors of the survey details.
+    TReportSettings ReportSettings();
+    // The loaded summaries that have a row in the report table, in the
+    // order the grid shows them now (its sort column and direction).
+    // Exports and printing take their rows from here. The pointers are
+    // valid until the next load: a caller that lets events run meanwhile
+    // copies what it needs first.
     std::vector<const TSensorSummaryRecord*> ReportRows() const;
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
@@ -195,16 +212,8 @@ public:
     // so that a reload during printing changes nothing of it.
     TPrintTable PrintTable() const;
 
-    // The survey columns beside the table's own ("Last heard", "Verdict"),
-    // the rows of expected sensors never heard, and the summary line; and
-    // the order by column 0 or a survey column, which takes in those rows.
-    // Called at the end of every fill.
-    void ShowSurveyColumns(int column, bool ascending);
-    // The sensors heard in the order of the survey column the table is
-    // sorted by (ReportRows gives these then).
-    std::vector<const TSensorSummaryRecord*> SurveySortedRows() const;
-    // The verdicts as the table shows them now.
-    const TSurveyVerdicts& SurveyVerdicts() const { return FSurveyVerdicts; }
+    // The line above the table with the counts of the verdicts shown.
+    void ShowSurveySummary();
     // "File", "Survey details...": the dialog for this record file's survey.
     void SurveyDetails();
     // "File", "Survey report (PDF)...": the survey report, to a PDF file the
@@ -218,7 +227,7 @@ public:
     // An open timeline built again when the file or the settings changed,
     // its rows in the table's order.
     void UpdateTimeline();
-    // The table's highlighted sensor selected in the timeline, and back.
+    // The table's current sensor selected in the timeline, and back.
     void TimelineFollowsTable();
     void TableFollowsTimeline(std::int32_t sensorID);
 
@@ -299,13 +308,15 @@ private:
     void InitSurvey();
     // The criteria the survey is judged by: its details' own, else tm.ini's.
     TVerdictSettings SurveyCriteriaInForce() const;
+    // What the verdicts are judged on: the record file's reception, read
+    // again (or on, when the file only grew) when it or the gap changed.
+    const TSurveyReception& SurveyReception();
     // The survey details as last read, and the file they came from as it was.
     void ReadSurveyDetailsIfChanged();
     TSurveyDetails FSurveyDetails;
     std::string FSurveyFile;
     TFileStamp FSurveyStamp;
     std::string FSurveyProblem;
-    TSurveyVerdicts FSurveyVerdicts;
     // What the verdicts were judged on, read again only when the record
     // file or the gap changed.
     TSurveyReception FSurveyReception;
@@ -315,6 +326,8 @@ private:
     std::string FReceptionProblem;
 
     QLabel* FPanels[2] = {nullptr, nullptr};
+    TReportModel* FModel = nullptr;
+    QItemSelectionModel* FSelection = nullptr;
     QList<QAction*> FRecentFileActions;
     QAction* FRecentFilesStart = nullptr;
     QAction* FRecentFilesEnd = nullptr;
