@@ -322,6 +322,7 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
                 problems->push_back(fileName + ": " + problem);
         }
     }
+    ReadSurveyTerms(content, fileName, details, problems);
     return details;
 }
 
@@ -346,5 +347,6 @@ void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& detai
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     set(SurveyExpectedIDsKey, ExpectedIDsText(ids));
+    content = WithSurveyTerms(content, details);
     WriteWholeFile(fileName, content);
 }

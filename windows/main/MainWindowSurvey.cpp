@@ -23,7 +23,7 @@ void TfrmMain::btnSurveyDetailsClick()
             return;
     }
     // A list changed during a test is watched from now on.
-    if (EditSurveyDetails(this, fileName) && IsRecording() && fileName == CoverageFileName()) {
+    if (EditSurveyDetails(this, fileName, SettingsFileName()) && IsRecording() && fileName == CoverageFileName()) {
         ExpectSurveySensors();
         CheckQuietSensors();
     }
