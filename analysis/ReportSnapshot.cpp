@@ -1,42 +1,46 @@
 #include "analysis/ReportSnapshot.h"
 
+#include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace {
 
 // The verdicts of the rows heard, and the rows of the expected sensors
 // never heard. The one place the report asks the verdict rules.
-void JudgeRows(std::vector<TReportRow>& rows, const TSensorSummaryList& summaries,
-               const TReportSpan& span, const TReportSettings& settings, TVerdictCounts& counts)
+void JudgeRows(std::vector<TReportRow>& rows, std::vector<std::uint32_t>& judged,
+               const TSurveyReception& reception, const TReportSettings& settings, TSurveyVerdicts& verdicts)
 {
-    std::vector<const TSensorSummaryRecord*> heard;
-    heard.reserve(rows.size());
-    for (const TReportRow& row : rows)
-        heard.push_back(&summaries[row.SummaryIndex]);
-    TVerdictRules rules;
-    rules.GapSeconds = settings.Gap.GapSeconds;
-    rules.Thresholds = settings.Thresholds;
-    const TSurveyVerdicts verdicts = JudgeSurvey(heard, settings.ExpectedIDs, span.Last, rules);
-    heard = {};
-    // The verdicts come in the order of heard, then the sensors never heard.
-    std::size_t next = 0;
-    for (const TSurveySensor& sensor : verdicts.Sensors) {
-        if (sensor.Summary != nullptr) {
-            while (next < rows.size() && rows[next].SensorID != sensor.SensorID)
-                ++next;
-            if (next < rows.size())
-                rows[next++].Verdict = sensor.Verdict;
-        } else {
-            rows.push_back({sensor.SensorID, TReportRow::NoSummary, sensor.Verdict});
-        }
+    TSurveyDetails details;
+    details.ExpectedIDs = settings.ExpectedIDs;
+    details.Start = settings.SurveyStart;
+    details.Periods = settings.Periods;
+    verdicts = JudgeSurvey(reception, details, settings.Thresholds);
+    std::unordered_map<std::int32_t, std::uint32_t> byID;
+    for (std::uint32_t i = 0; i < verdicts.Sensors.size(); ++i)
+        byID.emplace(verdicts.Sensors[i].SensorID, i);
+    constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
+    judged.assign(rows.size(), None);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto found = byID.find(rows[row].SensorID);
+        if (found == byID.end())
+            continue;
+        judged[row] = found->second;
+        rows[row].Verdict = verdicts.Sensors[found->second].Verdict;
     }
-    counts = verdicts.Counts;
+    for (std::uint32_t i = 0; i < verdicts.Sensors.size(); ++i) {
+        const TSurveySensor& sensor = verdicts.Sensors[i];
+        if (sensor.Heard)
+            continue;
+        rows.push_back({sensor.SensorID, TReportRow::NoSummary, sensor.Verdict});
+        judged.push_back(i);
+    }
 }
 
 } // namespace
 
 TReportSnapshot TReportSnapshot::Build(const TSensorSummaryList& summaries, const TReportSpan& span,
-                                       TReportSettings settings)
+                                       TReportSettings settings, const TSurveyReception* reception)
 {
     TReportSnapshot snapshot;
     snapshot.FSpan = span;
@@ -53,16 +57,29 @@ TReportSnapshot TReportSnapshot::Build(const TSensorSummaryList& summaries, cons
         ++index;
     }
     snapshot.FHeardRows = rows.size();
-    if (settings.Survey)
-        JudgeRows(rows, summaries, span, settings, snapshot.FCounts);
+    if (settings.Survey) {
+        static const TSurveyReception nothing;
+        if (reception == nullptr)
+            reception = settings.Reception.get();
+        JudgeRows(rows, snapshot.FJudged, reception != nullptr ? *reception : nothing, settings,
+                  snapshot.FVerdicts);
+    }
+    settings.Reception.reset();
     snapshot.FSettings = std::move(settings);
     return snapshot;
 }
 
-TReportSnapshot TReportSnapshot::OfLoadedReport(TReportSettings settings)
+TReportSnapshot TReportSnapshot::OfLoadedReport(TReportSettings settings, const TSurveyReception* reception)
 {
     const TReportSpan span{FirstRecordTime(), LastRecordTime(), RecordLinesRead()};
-    return Build(SensorSummaries(), span, std::move(settings));
+    return Build(SensorSummaries(), span, std::move(settings), reception);
+}
+
+const TSurveySensor* TReportSnapshot::Judged(std::size_t row) const
+{
+    if (row >= FJudged.size() || FJudged[row] >= FVerdicts.Sensors.size())
+        return nullptr;
+    return &FVerdicts.Sensors[FJudged[row]];
 }
 
 std::size_t TReportSnapshot::RowOf(std::int32_t sensorID) const

@@ -12,12 +12,14 @@
 
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
+#include "analysis/SurveyReception.h"
 #include "analysis/VerdictSettings.h"
 #include "analysis/Verdicts.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,9 +32,18 @@ struct TReportSettings {
     // of their own. Without it the rows are the report table's (the
     // sensors heard) and no sensor is judged.
     bool Survey = false;
+    // The survey's criteria (its details' own, or the defaults).
     TVerdictSettings Thresholds;
     // Ascending, each once; empty when there is no list.
     std::vector<std::int32_t> ExpectedIDs;
+    // The survey's start (-1: the first line) and the periods set for
+    // sensors, from its details.
+    std::int64_t SurveyStart = -1;
+    std::vector<TSensorPeriodSetting> Periods;
+    // What the verdicts judge when Build is given none: the same record
+    // file gathered with Thresholds' gap. Used while the snapshot is
+    // built, not kept with it.
+    std::shared_ptr<const TSurveyReception> Reception;
 };
 
 // The first and the last line's record times, in file order; -1 both and
@@ -65,10 +76,12 @@ public:
     // settings.Survey, the expected sensors never heard by ascending ID.
     // summaries must stay alive (a loader or a timeline) for as long as
     // Summary() is asked.
+    // With settings.Survey the verdicts are judged on reception, gathered
+    // from the same file with settings.Thresholds' gap (JudgeSurvey).
     static TReportSnapshot Build(const TSensorSummaryList& summaries, const TReportSpan& span,
-                                 TReportSettings settings);
+                                 TReportSettings settings, const TSurveyReception* reception = nullptr);
     // The same for the program's loader (SensorSummaries() and its span).
-    static TReportSnapshot OfLoadedReport(TReportSettings settings);
+    static TReportSnapshot OfLoadedReport(TReportSettings settings, const TSurveyReception* reception = nullptr);
 
     const TReportSettings& Settings() const { return FSettings; }
     const TReportSpan& Span() const { return FSpan; }
@@ -88,14 +101,20 @@ public:
 
     // With settings.Survey: the counts of the verdicts, and whether a list
     // of expected sensors was given.
-    const TVerdictCounts& Counts() const { return FCounts; }
+    const TVerdictCounts& Counts() const { return FVerdicts.Counts; }
     bool HaveExpectedList() const { return !FSettings.ExpectedIDs.empty(); }
+    // With settings.Survey: every verdict, finding and figure judged, by
+    // value; and the row's sensor among them (nullptr without the survey).
+    const TSurveyVerdicts& Verdicts() const { return FVerdicts; }
+    const TSurveySensor* Judged(std::size_t row) const;
 
 private:
     TReportSettings FSettings;
     TReportSpan FSpan;
     std::vector<TReportRow> FRows;
     std::size_t FHeardRows = 0;
-    TVerdictCounts FCounts;
+    TSurveyVerdicts FVerdicts;
+    // For each row, its sensor's index in FVerdicts.Sensors.
+    std::vector<std::uint32_t> FJudged;
     std::optional<TSensorSummaryList> FSummaries;
 };

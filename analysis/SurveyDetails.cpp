@@ -332,6 +332,7 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
                 problems->push_back(fileName + ": " + problem);
         }
     }
+    ReadSurveyTerms(content, fileName, details, problems);
     return details;
 }
 
@@ -356,6 +357,7 @@ void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& detai
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     set(SurveyExpectedIDsKey, ExpectedIDsText(ids));
+    content = WithSurveyTerms(content, details);
     WriteWholeFile(fileName, content);
 }
 

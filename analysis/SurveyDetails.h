@@ -14,6 +14,12 @@
 //     Technician="A. Jones"
 //     Notes="Gate 3 closed.\nReceiver on the mast."
 //     ExpectedIDs=100-120,131,140
+//     Start="2026-03-02 07:00:00"
+//
+//     [Criteria]
+//     GapSeconds=600
+//     ...                        (every key of VerdictCriteria())
+//     Periods=100-110:300,131:60
 //
 // A UTF-8 byte-order mark before "[Survey]" is taken. The texts are kept
 // byte for byte as the file holds them, whatever their encoding (UTF-8, or
@@ -30,6 +36,8 @@
 // The expected IDs are written in the form they are typed in: ascending,
 // runs of consecutive IDs as ranges.
 
+#include "analysis/VerdictSettings.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +49,13 @@ constexpr const char* SurveyCustomerKey = "Customer";
 constexpr const char* SurveyTechnicianKey = "Technician";
 constexpr const char* SurveyNotesKey = "Notes";
 constexpr const char* SurveyExpectedIDsKey = "ExpectedIDs";
+// The survey's start, local time "yyyy-mm-dd hh:nn:ss"; without it the
+// survey starts at the record file's first line.
+constexpr const char* SurveyStartKey = "Start";
+// In CriteriaSection: periods set for sensors, "100-110:300,131:60" (IDs or
+// ranges, a colon, whole seconds from 1 to MaxSetPeriod).
+constexpr const char* SurveyPeriodsKey = "Periods";
+constexpr std::int32_t MaxSetPeriod = 86400;
 // What follows the record file's name without its extension.
 constexpr const char* SurveyDetailsExtension = ".survey.ini";
 
@@ -53,6 +68,14 @@ constexpr std::size_t MaxSurveyDetailsBytes = 4u << 20;
 // (1-2000000000) is refused rather than filling the memory.
 constexpr std::size_t MaxExpectedSensors = 100000;
 
+// A reporting period set for the IDs from FirstID to LastID.
+struct TSensorPeriodSetting {
+    std::int32_t FirstID = 0;
+    std::int32_t LastID = 0;
+    std::int32_t Seconds = 0;
+    bool operator==(const TSensorPeriodSetting&) const = default;
+};
+
 struct TSurveyDetails {
     std::string Site;
     std::string Customer;
@@ -60,6 +83,15 @@ struct TSurveyDetails {
     std::string Notes;
     // Ascending, each once.
     std::vector<std::int32_t> ExpectedIDs;
+    // Record seconds; -1: the record file's first line.
+    std::int64_t Start = -1;
+    // The survey's own criteria; HaveCriteria false when the file holds
+    // none (the defaults of tm.ini then apply, and are written with the
+    // details when they are saved).
+    TVerdictSettings Criteria;
+    bool HaveCriteria = false;
+    // The first setting naming an ID wins.
+    std::vector<TSensorPeriodSetting> Periods;
 
     bool operator==(const TSurveyDetails&) const = default;
 };
@@ -114,6 +146,23 @@ std::string UnescapeSurveyText(std::string_view stored);
 // [Survey] section, lines that are no section, comment or key=value, and
 // expected IDs that cannot be read (left out).
 TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::string>* problems = nullptr);
+
+// The criteria to judge by: the details' own, else defaults.
+TVerdictSettings SurveyCriteria(const TSurveyDetails& details, const TVerdictSettings& defaults);
+// The period set for a sensor, 0 when none is.
+std::int32_t SetPeriodOf(const std::vector<TSensorPeriodSetting>& periods, std::int32_t sensorID);
+// "100-110:300,131:60" and back; bad entries are left out and told.
+std::vector<TSensorPeriodSetting> ParsePeriodSettings(std::string_view text, std::vector<std::string>* problems = nullptr);
+std::string PeriodSettingsText(const std::vector<TSensorPeriodSetting>& periods);
+// "2026-03-02 07:00:00" (local time) and back; false/"" for none.
+bool ParseSurveyStart(std::string_view text, std::int64_t& start);
+std::string SurveyStartText(std::int64_t start);
+// The start, criteria and periods of a details file's content, into
+// details; problems each name fileName.
+void ReadSurveyTerms(std::string_view content, const std::string& fileName, TSurveyDetails& details,
+                     std::vector<std::string>* problems);
+// content with the start, criteria and periods of details set.
+std::string WithSurveyTerms(std::string_view content, const TSurveyDetails& details);
 
 // Writes the details into fileName, keeping any other sections, keys and
 // comments it holds, whole or not at all (the old file stays on failure).

@@ -6,6 +6,7 @@
 
 #include "analysis/Timeline.h"
 
+#include "analysis/ReceiverSilences.h"
 #include "analysis/loader/LoadSinks.h"
 #include "analysis/loader/SummaryRules.h"
 #include "analysis/loader/SummaryTable.h"
@@ -344,7 +345,7 @@ public:
     [[gnu::always_inline]] void Add(const timeline::TAddedLine& added, bool isNew, std::int32_t lineTime)
     {
         const std::int64_t time = lineTime;
-        if (time - PreviousLineTime > Settings.GapSeconds) [[unlikely]]
+        if (IsReceiverSilence(PreviousLineTime, time, Settings.GapSeconds)) [[unlikely]]
             SilenceOrFirstLine(time);
         FirstTime = std::min(FirstTime, time);
         LastTime = std::max(LastTime, time);
@@ -403,7 +404,7 @@ public:
         }
         if (later.AnyLine) {
             if (AnyLine) {
-                if (later.FirstLineTime - PreviousLineTime > Settings.GapSeconds)
+                if (IsReceiverSilence(PreviousLineTime, later.FirstLineTime, Settings.GapSeconds))
                     timeline::AddSpan(Silences, PreviousLineTime, later.FirstLineTime, Width);
                 FirstTime = std::min(FirstTime, later.FirstTime);
                 LastTime = std::max(LastTime, later.LastTime);

@@ -142,14 +142,10 @@ bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
     timeline = TTimeline();
     TTimeline::TBuilder& builder = *timeline.F;
     builder.Setup(settings, options);
-    if (!PathMayExist(fileName))
+    TFileDescriptor file;
+    std::uint64_t size = 0;
+    if (!OpenForLineScan(fileName, file, size))
         return false;
-    const TFileDescriptor file = OpenForReading(fileName);
-    TOpenFileInfo info;
-    if (!file.IsOpen() || !DescribeOpenFile(file.Get(), info) || info.Directory)
-        return false;
-    AdviseSequentialRead(file.Get());
-    const std::uint64_t size = info.Regular ? info.Size : 0;
     if (!builder.Doubling && size > 0) {
         try {
             const std::int64_t span = GuessedSpan(file.Get(), size);

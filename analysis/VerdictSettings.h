@@ -1,41 +1,76 @@
 #pragma once
 
-// The thresholds of the survey verdicts kept in tm.ini, in a section of
-// their own. Their section, keys, defaults and limits live here only; the
-// report window, the survey report and telmora-cli read them through these
-// routines.
+// The criteria the survey verdicts are judged by: their keys, defaults and
+// limits live here only. A survey keeps its own criteria in its details
+// file (section CriteriaSection), so that the same record and details give
+// the same verdicts on any machine; tm.ini's section VerdictSettingsSection
+// (the same keys) holds the defaults that new survey details start from.
+// The report window, the survey report, telmora-cli and the Survey details
+// dialog all read and write them through these routines.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr const char* VerdictSettingsSection = "Verdicts";
-constexpr const char* WeakRSSIKey = "WeakRSSI";
-constexpr const char* GapsAllowedKey = "GapsAllowed";
-
-// A sensor whose RSSI average is below this is "Weak". Records hold RSSI
-// 0 to 199. A sensor's readings scatter by some 15 either side of its
-// average as people, vehicles and weather come and go; with an average
-// below 50, a quarter of the scale, its weaker readings fall into the two
-// lowest bands (below about 35), where a receiver begins to miss
-// transmissions altogether. Such a sensor works today and fails on a bad
-// day. A site whose receiver reads differently sets its own threshold.
-constexpr std::int32_t DefaultWeakRSSI = 50;
-constexpr std::int32_t MinWeakRSSI = 0;
-constexpr std::int32_t MaxWeakRSSI = 199;
-
-// A sensor with more gaps than this is "Gaps": by default a single gap.
-constexpr std::int32_t DefaultGapsAllowed = 0;
-constexpr std::int32_t MinGapsAllowed = 0;
-constexpr std::int32_t MaxGapsAllowed = 100000;
+constexpr const char* CriteriaSection = "Criteria";
 
 struct TVerdictSettings {
-    std::int32_t WeakRSSI = DefaultWeakRSSI;
-    std::int32_t GapsAllowed = DefaultGapsAllowed;
+    // A stretch of more than this in which no sensor at all was heard is a
+    // receiver silence; a sensor's own silence is a gap when longer than
+    // this and than GapPeriods of its periods. Taken from the gap setting
+    // (tm.ini's GapIntervalSecs) when the criteria are first made.
+    std::int32_t GapSeconds = 600;
+    // A sensor may miss this many reports in a row, one short: an own
+    // silence of up to GapPeriods periods is no gap.
+    std::int32_t GapPeriods = 3;
+    // "Low delivery" below this many transmissions heard in a hundred
+    // expected.
+    std::int32_t MinDeliveryPercent = 95;
+    // "Weak" when this percentile of a sensor's RSSI lies below WeakRSSI:
+    // the margin of its weaker readings, not the average. Records hold RSSI
+    // 0 to 199; readings scatter by some 15 either side of a sensor's
+    // average as people, vehicles and weather come and go, and below about
+    // 35 a receiver begins to miss transmissions altogether.
+    std::int32_t WeakPercentile = 10;
+    std::int32_t WeakRSSI = 35;
+    // "Late" when first heard more than this (and than GapPeriods periods)
+    // after the survey's start; "Lost" when not heard for more than
+    // LostSeconds (and GapPeriods periods) before its end. Receiver
+    // silences are left out of both.
+    std::int32_t LateSeconds = 600;
+    std::int32_t LostSeconds = 600;
+
     bool operator==(const TVerdictSettings&) const = default;
 };
 
-// The settings as stored; a missing value, or one outside its limits (a
-// threshold that would make every sensor weak, say), gives the default.
+// One criterion: its key, default, limits and where it lives in the struct.
+struct TVerdictCriterion {
+    const char* Key;
+    std::int32_t TVerdictSettings::*Field;
+    std::int32_t Default;
+    std::int32_t Min;
+    std::int32_t Max;
+    // What it is, for the dialog and the messages: "Gap setting (s)".
+    const char* Caption;
+};
+constexpr std::size_t VerdictCriterionCount = 7;
+const std::array<TVerdictCriterion, VerdictCriterionCount>& VerdictCriteria();
+
+// The defaults as tm.ini holds them, with the gap setting's gap: a missing
+// value, or one outside its limits, gives the default.
 TVerdictSettings ReadVerdictSettings(const std::string& settingsFile);
-// Stores both keys; raises EIniFileException when the file cannot be written.
+// Stores every key; raises EIniFileException when the file cannot be written.
 void WriteVerdictSettings(const std::string& settingsFile, const TVerdictSettings& settings);
+
+// The criteria of an INI text's section (a survey details file's
+// CriteriaSection). Keys missing take fallback's values; a value that is no
+// whole number or lies outside its limits takes fallback's value too and
+// is told in problems ("GapPeriods=0 is outside 1 to 100"). Returns
+// whether the section held any of the keys.
+bool ParseVerdictCriteria(std::string_view content, const char* section, const TVerdictSettings& fallback,
+                          TVerdictSettings& criteria, std::string* problems = nullptr);
+// content with every key of the criteria set in section.
+std::string WithVerdictCriteria(std::string_view content, const char* section,
+                                const TVerdictSettings& criteria);

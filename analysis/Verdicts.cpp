@@ -1,22 +1,176 @@
 #include "analysis/Verdicts.h"
 
-#include "analysis/FollowSettings.h"
 #include "records/Coverage.h"
+#include "support/Errors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <unordered_set>
+
+namespace {
+
+struct TFindingFacts {
+    const char* Text;
+    const char* Action;
+    bool FailsSite;
+};
+
+// In worst-first order, as TFinding counts.
+constexpr std::array<TFindingFacts, FindingCount> Facts = {{
+    {"Not heard", "Check the sensor is powered and enrolled", true},
+    {"Lost", "Check the sensor's battery and mounting, then survey again", true},
+    {"Late", "Check when the sensor was switched on; survey again with every sensor on from the start", true},
+    {"Gaps", "Look at the timeline for the cause of the silences; move the receiver or add a repeater if they recur",
+     true},
+    {"Low delivery", "Move the receiver closer or add a repeater, then survey again", true},
+    {"Weak", "Move the receiver closer or add a repeater", true},
+    {"Low battery", "Replace the battery", false},
+    {"Unexpected", "Check the list of expected sensors; a neighbour's sensor needs no action", false},
+}};
+
+const TFindingFacts& FactsOf(TFinding finding)
+{
+    return Facts[static_cast<std::size_t>(finding)];
+}
+
+std::string Lowered(std::string text)
+{
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+double Median(std::vector<double>& values)
+{
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1)
+        return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2;
+}
+
+// A sensor's own silence less the receiver silences within it.
+std::int64_t OwnSilence(std::int64_t from, std::int64_t to, const std::vector<TReceiverSilence>& silences)
+{
+    return (to - from) - SilentSecondsWithin(silences, from, to);
+}
+
+std::int64_t AllowedSilence(std::int32_t allowance, const TVerdictSettings& criteria, const TPeriod& period)
+{
+    const double periods = period.Known() ? criteria.GapPeriods * period.Seconds : 0;
+    return std::max<std::int64_t>(allowance, static_cast<std::int64_t>(std::ceil(periods)));
+}
+
+void JudgeHeard(TSurveySensor& sensor, const TSensorReception& heard, const TSurveyVerdicts& verdicts,
+                const TSurveyDetails& details)
+{
+    const TVerdictSettings& criteria = verdicts.Criteria;
+    const std::vector<TReceiverSilence>& silences = verdicts.ReceiverSilences;
+    sensor.Heard = true;
+    sensor.FirstHeard = heard.FirstTime;
+    sensor.LastHeard = heard.LastTime;
+    sensor.Transmissions = heard.Transmissions;
+    sensor.RSSIPercentile = heard.RSSI.Percentile(criteria.WeakPercentile);
+    sensor.RSSIP10 = heard.RSSI.Percentile(10);
+    sensor.RSSIAverage = static_cast<std::int32_t>(heard.RSSI.Total() / std::max<std::int64_t>(heard.RSSI.Count(), 1));
+    if (const std::int32_t set = SetPeriodOf(details.Periods, sensor.SensorID); set > 0)
+        sensor.Period = {static_cast<double>(set), true};
+    else
+        sensor.Period = InferPeriod(heard.Intervals);
+
+    std::int64_t longest = -1;
+    for (const std::uint16_t interval : heard.Intervals)
+        if (interval <= verdicts.Criteria.GapSeconds)
+            longest = std::max<std::int64_t>(longest, interval);
+    for (const TSilenceSpan& span : heard.LongSilences)
+        longest = std::max(longest, OwnSilence(span.From, span.To, silences));
+    sensor.LongestSilence = longest;
+
+    if (sensor.Expected || !verdicts.HaveExpectedList) {
+        const std::int64_t allowedGap = AllowedSilence(criteria.GapSeconds, criteria, sensor.Period);
+        if (OwnSilence(heard.LastTime, verdicts.End, silences) > AllowedSilence(criteria.LostSeconds, criteria, sensor.Period))
+            sensor.Findings.Add(TFinding::Lost);
+        if (OwnSilence(verdicts.Start, heard.FirstTime, silences) > AllowedSilence(criteria.LateSeconds, criteria, sensor.Period))
+            sensor.Findings.Add(TFinding::Late);
+        if (longest > allowedGap)
+            sensor.Findings.Add(TFinding::Gaps);
+        if (sensor.RSSIPercentile >= 0 && sensor.RSSIPercentile < criteria.WeakRSSI)
+            sensor.Findings.Add(TFinding::Weak);
+        if (heard.LowBattery)
+            sensor.Findings.Add(TFinding::LowBattery);
+    } else {
+        sensor.Findings.Add(TFinding::Unexpected);
+    }
+
+    if (sensor.Period.Known()) {
+        // Counted in the sensor's own phase: whole periods before its first
+        // transmission and after its last, and those from one to the other,
+        // receiver silences left out of each.
+        const double period = sensor.Period.Seconds;
+        const auto periodsIn = [&](std::int64_t from, std::int64_t to) {
+            return static_cast<double>(OwnSilence(from, to, silences)) / period;
+        };
+        sensor.ExpectedTransmissions = static_cast<std::int64_t>(std::floor(periodsIn(verdicts.Start, heard.FirstTime)))
+                                       + std::llround(periodsIn(heard.FirstTime, heard.LastTime)) + 1
+                                       + static_cast<std::int64_t>(std::floor(periodsIn(heard.LastTime, verdicts.End)));
+        sensor.DeliveryPercent = std::min(
+            100.0, 100.0 * static_cast<double>(heard.Transmissions) / static_cast<double>(sensor.ExpectedTransmissions));
+        if (!sensor.Findings.Has(TFinding::Unexpected) && sensor.DeliveryPercent < criteria.MinDeliveryPercent)
+            sensor.Findings.Add(TFinding::LowDelivery);
+    }
+}
+
+} // namespace
+
+const char* FindingText(TFinding finding)
+{
+    return FactsOf(finding).Text;
+}
+
+const char* FindingAction(TFinding finding)
+{
+    return FactsOf(finding).Action;
+}
+
+bool FindingFailsSite(TFinding finding)
+{
+    return FactsOf(finding).FailsSite;
+}
+
+bool TFindings::FailsSite() const
+{
+    for (const TFinding finding : List())
+        if (FindingFailsSite(finding))
+            return true;
+    return false;
+}
+
+std::vector<TFinding> TFindings::List() const
+{
+    std::vector<TFinding> list;
+    for (int i = 0; i < FindingCount; ++i)
+        if (Has(static_cast<TFinding>(i)))
+            list.push_back(static_cast<TFinding>(i));
+    return list;
+}
+
+std::string TFindings::Text(std::string_view separator) const
+{
+    std::string text;
+    for (const TFinding finding : List()) {
+        if (!text.empty())
+            text += separator;
+        text += FindingText(finding);
+    }
+    return text;
+}
 
 const char* VerdictText(TVerdict verdict)
 {
-    switch (verdict) {
-    case TVerdict::NotHeard: return "Not heard";
-    case TVerdict::Lost: return "Lost";
-    case TVerdict::Gaps: return "Gaps";
-    case TVerdict::Weak: return "Weak";
-    case TVerdict::Good: return "Good";
-    case TVerdict::Unexpected: return "Unexpected";
-    }
-    return "";
+    return verdict == TVerdict::Good ? "Good" : FindingText(static_cast<TFinding>(verdict));
 }
 
 int VerdictSeverity(TVerdict verdict)
@@ -26,112 +180,246 @@ int VerdictSeverity(TVerdict verdict)
 
 bool NeedsAttention(TVerdict verdict)
 {
-    return verdict == TVerdict::NotHeard || verdict == TVerdict::Lost || verdict == TVerdict::Gaps
-           || verdict == TVerdict::Weak;
+    return verdict != TVerdict::Good && FindingFailsSite(static_cast<TFinding>(verdict));
 }
 
-TVerdict HeardSensorVerdict(const TSensorSummaryRecord& summary, std::int32_t dataEnd,
-                            const TVerdictRules& rules)
+TVerdict VerdictOf(const TFindings& findings)
 {
-    // A lost sensor is what a followed file shows as quiet, seen from the
-    // end of the data rather than from the clock.
-    if (SensorIsQuiet(summary, dataEnd, rules.GapSeconds))
-        return TVerdict::Lost;
-    if (summary.GapCount > rules.Thresholds.GapsAllowed)
-        return TVerdict::Gaps;
-    // The average the table shows, truncated.
-    if (summary.Transmissions > 0
-        && summary.RSSITotal / summary.Transmissions < rules.Thresholds.WeakRSSI)
-        return TVerdict::Weak;
-    return TVerdict::Good;
+    const std::vector<TFinding> list = findings.List();
+    return list.empty() ? TVerdict::Good : static_cast<TVerdict>(list.front());
 }
 
-TSurveyVerdicts JudgeSurvey(const std::vector<const TSensorSummaryRecord*>& heard,
-                            const std::vector<std::int32_t>& expectedIDs, std::int32_t dataEnd,
-                            const TVerdictRules& rules)
+TPeriod InferPeriod(const std::vector<std::uint16_t>& intervals)
 {
-    TSurveyVerdicts result;
-    result.HaveExpectedList = !expectedIDs.empty();
-    TVerdictCounts& counts = result.Counts;
-    counts.Expected = static_cast<int>(expectedIDs.size());
-    std::vector<std::int32_t> heardIDs;
-    heardIDs.reserve(heard.size());
-    result.Sensors.reserve(heard.size() + expectedIDs.size());
-    for (const TSensorSummaryRecord* summary : heard) {
-        if (summary == nullptr || summary->Transmissions <= 0)
-            continue;
-        TSurveySensor sensor;
-        sensor.SensorID = summary->SensorID;
-        sensor.Summary = summary;
-        if (result.HaveExpectedList
-            && !std::binary_search(expectedIDs.begin(), expectedIDs.end(), summary->SensorID))
-            sensor.Verdict = TVerdict::Unexpected;
-        else
-            sensor.Verdict = HeardSensorVerdict(*summary, dataEnd, rules);
-        result.Sensors.push_back(sensor);
-        heardIDs.push_back(summary->SensorID);
+    std::vector<double> values;
+    values.reserve(intervals.size());
+    for (const std::uint16_t interval : intervals)
+        if (interval > 0)
+            values.push_back(interval);
+    if (values.size() < MinPeriodIntervals)
+        return {};
+    std::vector<double> scratch = values;
+    const double median = Median(scratch);
+    std::vector<double> periods;
+    periods.reserve(values.size());
+    for (const double interval : values) {
+        const double k = std::round(interval / median);
+        if (k >= 1 && k <= MaxPeriodMultiple && std::abs(interval - k * median) <= PeriodTolerance * k * median)
+            periods.push_back(interval / k);
     }
-    std::sort(heardIDs.begin(), heardIDs.end());
-    for (const std::int32_t id : expectedIDs) {
-        if (!std::binary_search(heardIDs.begin(), heardIDs.end(), id))
-            result.Sensors.push_back({id, nullptr, TVerdict::NotHeard});
+    if (periods.size() < MinPeriodIntervals)
+        return {};
+    return {Median(periods), false};
+}
+
+const char* SiteResultText(TSiteResult result)
+{
+    switch (result) {
+    case TSiteResult::Pass: return "PASS";
+    case TSiteResult::PassWithRemarks: return "PASS with remarks";
+    case TSiteResult::Fail: return "FAIL";
     }
-    for (const TSurveySensor& sensor : result.Sensors) {
-        switch (sensor.Verdict) {
-        case TVerdict::NotHeard: ++counts.NotHeard; break;
-        case TVerdict::Lost: ++counts.Lost; break;
-        case TVerdict::Gaps: ++counts.Gaps; break;
-        case TVerdict::Weak: ++counts.Weak; break;
-        case TVerdict::Good: ++counts.Good; break;
-        case TVerdict::Unexpected: ++counts.Unexpected; break;
+    return "";
+}
+
+TSurveyVerdicts JudgeSurvey(const TSurveyReception& reception, const TSurveyDetails& details,
+                            const TVerdictSettings& criteria)
+{
+    TSurveyVerdicts verdicts;
+    verdicts.Criteria = criteria;
+    std::vector<std::int32_t> expected = details.ExpectedIDs;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    verdicts.HaveExpectedList = !expected.empty();
+    if (reception.Lines > 0) {
+        verdicts.Start = reception.FirstLineTime;
+        verdicts.End = reception.LastLineTime;
+        // A start set before the first line: the receiver heard nothing
+        // until then.
+        if (details.Start >= 0 && details.Start < verdicts.Start) {
+            if (IsReceiverSilence(details.Start, verdicts.Start, criteria.GapSeconds))
+                verdicts.ReceiverSilences.push_back({details.Start, verdicts.Start});
+            verdicts.Start = details.Start;
         }
-        if (sensor.Summary != nullptr)
-            ++counts.Heard;
+        verdicts.End = std::max(verdicts.End, verdicts.Start);
     }
-    return result;
+    verdicts.ReceiverSilences.insert(verdicts.ReceiverSilences.end(), reception.Silences.begin(),
+                                     reception.Silences.end());
+
+    TVerdictCounts& counts = verdicts.Counts;
+    counts.Expected = static_cast<int>(expected.size());
+    verdicts.Sensors.reserve(reception.Sensors.size() + expected.size());
+    for (const TSensorReception& heard : reception.Sensors) {
+        TSurveySensor& sensor = verdicts.Sensors.emplace_back();
+        sensor.SensorID = heard.SensorID;
+        sensor.Expected = std::binary_search(expected.begin(), expected.end(), heard.SensorID);
+        JudgeHeard(sensor, heard, verdicts, details);
+    }
+    for (const std::int32_t id : expected) {
+        if (reception.Find(id) != nullptr)
+            continue;
+        TSurveySensor& sensor = verdicts.Sensors.emplace_back();
+        sensor.SensorID = id;
+        sensor.Expected = true;
+        sensor.Findings.Add(TFinding::NotHeard);
+    }
+
+    bool fails = false;
+    bool remarks = false;
+    int judged = 0;
+    for (TSurveySensor& sensor : verdicts.Sensors) {
+        sensor.Verdict = VerdictOf(sensor.Findings);
+        for (const TFinding finding : sensor.Findings.List())
+            ++counts.Findings[static_cast<std::size_t>(finding)];
+        const bool subject = sensor.Expected || !verdicts.HaveExpectedList;
+        if (!subject) {
+            ++counts.Unexpected;
+            remarks = true;
+            continue;
+        }
+        ++judged;
+        if (!sensor.Heard) {
+            ++counts.NotHeard;
+        } else {
+            ++counts.HeardOfExpected;
+            ++(sensor.Findings.Empty() ? counts.Good : counts.WithFindings);
+        }
+        fails = fails || sensor.Findings.FailsSite();
+        remarks = remarks || !sensor.Findings.Empty();
+    }
+    verdicts.Site = fails || judged == 0 ? TSiteResult::Fail
+                    : remarks            ? TSiteResult::PassWithRemarks
+                                         : TSiteResult::Pass;
+    return verdicts;
 }
 
-std::string VerdictSummaryLine(const TVerdictCounts& counts, bool haveExpectedList)
+TSurveyVerdicts JudgeRecordFile(const std::string& recordFile, const TSurveyDetails& details,
+                                const TVerdictSettings& defaults, std::string* problem)
 {
-    std::string line = haveExpectedList ? "Sensors expected " + std::to_string(counts.Expected)
-                                        : std::string("Sensors expected: no list");
-    line += ", heard " + std::to_string(counts.Heard);
-    if (haveExpectedList)
-        line += ", not heard " + std::to_string(counts.NotHeard);
-    line += ", lost " + std::to_string(counts.Lost);
-    line += ", with gaps " + std::to_string(counts.Gaps);
-    line += ", weak " + std::to_string(counts.Weak);
-    line += ", good " + std::to_string(counts.Good);
-    if (haveExpectedList)
-        line += ", unexpected " + std::to_string(counts.Unexpected);
+    const TVerdictSettings criteria = SurveyCriteria(details, defaults);
+    TSurveyReception reception;
+    try {
+        ReadSurveyReception(recordFile, criteria.GapSeconds, reception);
+    } catch (const ERecordLineError& error) {
+        if (problem != nullptr)
+            *problem = std::string(error.what()) + " (line " + std::to_string(error.LineNumber())
+                       + "): the verdicts judge the lines before it";
+    }
+    return JudgeSurvey(reception, details, criteria);
+}
+
+std::string SiteResultLine(const TSurveyVerdicts& verdicts)
+{
+    std::string line = std::string("Site result: ") + SiteResultText(verdicts.Site);
+    const TVerdictCounts& counts = verdicts.Counts;
+    if (verdicts.Site == TSiteResult::Fail) {
+        int failing = 0;
+        int judged = 0;
+        for (const TSurveySensor& sensor : verdicts.Sensors) {
+            if (!(sensor.Expected || !verdicts.HaveExpectedList))
+                continue;
+            ++judged;
+            failing += sensor.Findings.FailsSite() ? 1 : 0;
+        }
+        if (judged == 0)
+            return line + " (no sensor heard)";
+        return line + " (" + std::to_string(failing) + " of " + std::to_string(judged)
+               + (verdicts.HaveExpectedList ? " expected" : "") + " sensors fail the criteria)";
+    }
+    if (verdicts.Site == TSiteResult::PassWithRemarks) {
+        std::string remarks;
+        for (int i = 0; i < FindingCount; ++i) {
+            const auto finding = static_cast<TFinding>(i);
+            if (FindingFailsSite(finding) || counts.Findings[static_cast<std::size_t>(i)] == 0)
+                continue;
+            remarks += (remarks.empty() ? "" : ", ") + Lowered(FindingText(finding)) + " "
+                       + std::to_string(counts.Findings[static_cast<std::size_t>(i)]);
+        }
+        line += " (" + remarks + ")";
+    }
     return line;
 }
 
-std::vector<std::string> VerdictRuleTexts(const TVerdictRules& rules)
+std::string VerdictSummaryLine(const TSurveyVerdicts& verdicts)
 {
-    const std::string gap = std::to_string(rules.GapSeconds) + " s";
-    const std::int32_t allowed = rules.Thresholds.GapsAllowed;
-    const std::string gapCount = allowed == 0 ? std::string("one or more gaps")
-                                              : "more than " + std::to_string(allowed) + " gaps";
-    return {
-        std::string(VerdictText(TVerdict::NotHeard)) + ": expected, but no transmission heard",
-        std::string(VerdictText(TVerdict::Lost)) + ": not heard for more than " + gap
-            + " before the end of the data",
-        std::string(VerdictText(TVerdict::Gaps)) + ": " + gapCount + " (" + gap
-            + " or more between two transmissions)",
-        std::string(VerdictText(TVerdict::Weak)) + ": RSSI average below "
-            + std::to_string(rules.Thresholds.WeakRSSI),
-        std::string(VerdictText(TVerdict::Good)) + ": none of these",
-        std::string(VerdictText(TVerdict::Unexpected))
-            + ": heard, but not in the list of expected sensors",
+    const TVerdictCounts& counts = verdicts.Counts;
+    std::string line = verdicts.HaveExpectedList ? "Sensors expected " + std::to_string(counts.Expected)
+                                                 : std::string("Sensors expected: no list");
+    line += ", heard " + std::to_string(counts.HeardOfExpected);
+    if (verdicts.HaveExpectedList) {
+        line += ", not heard " + std::to_string(counts.NotHeard);
+        line += ", unexpected " + std::to_string(counts.Unexpected);
+    }
+    line += "; good " + std::to_string(counts.Good) + ", with findings " + std::to_string(counts.WithFindings);
+    std::string findings;
+    for (int i = 0; i < FindingCount; ++i) {
+        const auto finding = static_cast<TFinding>(i);
+        if (finding == TFinding::NotHeard || finding == TFinding::Unexpected
+            || counts.Findings[static_cast<std::size_t>(i)] == 0)
+            continue;
+        findings += (findings.empty() ? ": " : ", ") + Lowered(FindingText(finding)) + " "
+                    + std::to_string(counts.Findings[static_cast<std::size_t>(i)]);
+    }
+    return line + findings;
+}
+
+std::vector<std::string> VerdictRuleTexts(const TSurveyVerdicts& verdicts)
+{
+    const TVerdictSettings& c = verdicts.Criteria;
+    const std::string periods = std::to_string(c.GapPeriods) + " of its periods";
+    const auto allowed = [&](std::int32_t seconds) {
+        return std::to_string(seconds) + " s, or " + periods + " when longer,";
     };
+    const auto text = [](TFinding finding) { return std::string(FindingText(finding)) + ": "; };
+    std::int64_t silent = 0;
+    for (const TReceiverSilence& silence : verdicts.ReceiverSilences)
+        silent += silence.Seconds();
+    return {
+        text(TFinding::NotHeard) + "expected, but no transmission heard",
+        text(TFinding::Lost) + "not heard for more than " + allowed(c.LostSeconds) + " before the end of the survey",
+        text(TFinding::Late) + "first heard more than " + allowed(c.LateSeconds) + " after the start of the survey",
+        text(TFinding::Gaps) + "a silence of its own longer than " + std::to_string(c.GapSeconds) + " s and "
+            + periods,
+        text(TFinding::LowDelivery) + "below " + std::to_string(c.MinDeliveryPercent)
+            + " % of the transmissions its period gives over the survey",
+        text(TFinding::Weak) + "the " + std::to_string(c.WeakPercentile) + "th percentile of its RSSI below "
+            + std::to_string(c.WeakRSSI),
+        text(TFinding::LowBattery) + "a transmission with the low-battery flag",
+        text(TFinding::Unexpected) + "heard, but not in the list of expected sensors",
+        "Period: set in the survey details, or the median of its intervals refined over those within "
+            + std::to_string(static_cast<int>(PeriodTolerance * 100)) + " % of 1 to "
+            + std::to_string(MaxPeriodMultiple) + " times it (repeats left out); unknown with fewer than "
+            + std::to_string(MinPeriodIntervals) + " intervals",
+        "Site: FAIL when an expected sensor is not heard, lost, late, has gaps, low delivery or is weak; "
+        "PASS with remarks when only low battery or unexpected sensors remain; else PASS",
+        "Receiver silences (no sensor heard for more than " + std::to_string(c.GapSeconds)
+            + " s) are left out of every sensor's judgement: " + std::to_string(verdicts.ReceiverSilences.size())
+            + ", " + std::to_string(silent) + " s in all",
+    };
+}
+
+std::string ReceiverSilenceText(const TReceiverSilence& silence, std::string_view timeFormat)
+{
+    return "Receiver silent from " + RecordTimeToText(timeFormat, silence.From) + " to "
+           + RecordTimeToText(timeFormat, silence.To) + " (" + std::to_string(silence.Seconds()) + " s)";
+}
+
+std::vector<std::string> FindingActionTexts(const TSurveyVerdicts& verdicts)
+{
+    std::vector<std::string> actions;
+    for (int i = 0; i < FindingCount; ++i) {
+        const auto finding = static_cast<TFinding>(i);
+        if (verdicts.Counts.Findings[static_cast<std::size_t>(i)] > 0)
+            actions.push_back(std::string(FindingText(finding)) + ": " + FindingAction(finding));
+    }
+    return actions;
 }
 
 std::vector<TSurveySensor> SensorsNeedingAttention(const TSurveyVerdicts& verdicts)
 {
     std::vector<TSurveySensor> attention;
     for (const TSurveySensor& sensor : verdicts.Sensors) {
-        if (NeedsAttention(sensor.Verdict))
+        if (sensor.Findings.FailsSite())
             attention.push_back(sensor);
     }
     return SortedSurveySensors(attention, TSurveyColumn::Verdict, false);
@@ -139,9 +427,9 @@ std::vector<TSurveySensor> SensorsNeedingAttention(const TSurveyVerdicts& verdic
 
 std::string LastHeardText(const TSurveySensor& sensor, std::string_view timeFormat)
 {
-    if (sensor.Summary == nullptr)
+    if (!sensor.Heard)
         return NeverHeardText;
-    return RecordTimeToText(timeFormat, sensor.Summary->LastTime);
+    return RecordTimeToText(timeFormat, sensor.LastHeard);
 }
 
 std::vector<TSurveySensor> SortedSurveySensors(const std::vector<TSurveySensor>& sensors,
@@ -150,8 +438,7 @@ std::vector<TSurveySensor> SortedSurveySensors(const std::vector<TSurveySensor>&
     const auto key = [column](const TSurveySensor& sensor) -> std::int64_t {
         if (column == TSurveyColumn::Verdict)
             return VerdictSeverity(sensor.Verdict);
-        return sensor.Summary == nullptr ? std::numeric_limits<std::int64_t>::min()
-                                         : sensor.Summary->LastTime;
+        return sensor.Heard ? sensor.LastHeard : std::numeric_limits<std::int64_t>::min();
     };
     std::vector<TSurveySensor> sorted = sensors;
     std::stable_sort(sorted.begin(), sorted.end(), [&](const TSurveySensor& a, const TSurveySensor& b) {

@@ -1,24 +1,40 @@
 #pragma once
 
-// The verdict on each sensor of a survey, and the counts of a survey's
-// verdicts. The rules live here only: the report window, the survey report
-// and telmora-cli all judge through JudgeSurvey.
+// The verdicts on a survey: every finding of each sensor, its verdict, a
+// site result, and the counts that add up. The rules live here only: the
+// report window, the survey report and telmora-cli all judge through
+// JudgeSurvey, on what SurveyReception gathered of the record file and
+// with the criteria of VerdictSettings.
 //
-// In worst-first order:
-//   "Not heard"   expected, and no transmission heard;
-//   "Lost"        heard, but not for longer than the gap setting before the
-//                 end of the data span (as a followed file's quiet sensors);
-//   "Gaps"        more gaps than GapsAllowed (one or more, by default);
-//   "Weak"        RSSI average (as the table shows it) below WeakRSSI;
-//   "Good"        none of these;
-//   "Unexpected"  heard, but not in a list of expected sensors that is not
-//                 empty. Such a sensor is no part of the survey's subject,
-//                 so it gets this verdict whatever its figures.
-// Without a list of expected sensors there is no "Not heard" and no
-// "Unexpected": every sensor heard is judged on its figures.
+// Receiver silences (no sensor heard for longer than the gap setting) are
+// left out of every sensor's judgement. A sensor's findings, worst first:
+//   "Not heard"    expected, and no transmission heard;
+//   "Lost"         not heard for longer than its allowed silence before
+//                  the survey's end;
+//   "Late"         first heard longer than its allowed silence after the
+//                  survey's start;
+//   "Gaps"         a silence of its own, between two transmissions, longer
+//                  than the gap setting and than GapPeriods of its periods;
+//   "Low delivery" transmissions heard below MinDeliveryPercent of those
+//                  expected from its period over the survey;
+//   "Weak"         the WeakPercentile-th percentile of its RSSI below
+//                  WeakRSSI;
+//   "Low battery"  some transmission carried the low-battery flag;
+//   "Unexpected"   heard, but not in a list of expected sensors that is
+//                  not empty (its only finding: it is no part of the
+//                  survey's subject).
+// The allowed silences of Lost and Late are LostSeconds and LateSeconds,
+// or GapPeriods of its periods when that is longer. The verdict is the
+// worst finding, or "Good" without any. The first six fail the site;
+// "Low battery" and "Unexpected" are remarks.
+//
+// The period of a sensor: set in the survey details for its ID, or
+// inferred from its intervals (InferPeriod); unknown with too few.
 
+#include "analysis/ReceiverSilences.h"
 #include "analysis/ReportTable.h"
-#include "analysis/SensorSummaries.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/SurveyReception.h"
 #include "analysis/VerdictSettings.h"
 
 #include <array>
@@ -27,79 +43,169 @@
 #include <string_view>
 #include <vector>
 
-enum class TVerdict : std::uint8_t { NotHeard, Lost, Gaps, Weak, Good, Unexpected };
-constexpr int VerdictCount = 6;
+enum class TFinding : std::uint8_t { NotHeard, Lost, Late, Gaps, LowDelivery, Weak, LowBattery, Unexpected };
+constexpr int FindingCount = 8;
 
-// "Not heard", "Lost", "Gaps", "Weak", "Good", "Unexpected".
-const char* VerdictText(TVerdict verdict);
-// Larger for a worse verdict: "Not heard" highest, "Unexpected" lowest, so
-// that sorting descending puts the worst first.
-int VerdictSeverity(TVerdict verdict);
-// The sensor needs the customer's attention: not heard, lost, gaps, weak.
-bool NeedsAttention(TVerdict verdict);
+// "Not heard", "Lost", "Late", "Gaps", "Low delivery", "Weak",
+// "Low battery", "Unexpected".
+const char* FindingText(TFinding finding);
+// What a technician does about it, one line: "Replace the battery".
+const char* FindingAction(TFinding finding);
+// Whether it fails the site (the others are remarks).
+bool FindingFailsSite(TFinding finding);
 
-// What the verdicts are judged with.
-struct TVerdictRules {
-    // The gap setting: a sensor silent for longer than this before the end
-    // of the data is lost (and an interval of this or longer is a gap,
-    // counted by the loader).
-    std::int32_t GapSeconds = 600;
-    TVerdictSettings Thresholds;
+// A set of findings.
+class TFindings {
+public:
+    void Add(TFinding finding) { FBits = static_cast<std::uint8_t>(FBits | Bit(finding)); }
+    bool Has(TFinding finding) const { return (FBits & Bit(finding)) != 0; }
+    bool Empty() const { return FBits == 0; }
+    bool FailsSite() const;
+    // In worst-first order.
+    std::vector<TFinding> List() const;
+    // "Gaps; Weak" (worst first); "" without findings.
+    std::string Text(std::string_view separator = "; ") const;
+    bool operator==(const TFindings&) const = default;
+
+private:
+    static std::uint8_t Bit(TFinding finding) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(finding)); }
+    std::uint8_t FBits = 0;
 };
 
-// One sensor of the survey: expected, heard, or both.
+// The worst finding, or Good.
+enum class TVerdict : std::uint8_t { NotHeard, Lost, Late, Gaps, LowDelivery, Weak, LowBattery, Unexpected, Good };
+constexpr int VerdictCount = 9;
+const char* VerdictText(TVerdict verdict);
+// Larger for a worse verdict: "Not heard" highest, "Good" lowest, so that
+// sorting descending puts the worst first.
+int VerdictSeverity(TVerdict verdict);
+// The sensor's verdict fails the site.
+bool NeedsAttention(TVerdict verdict);
+TVerdict VerdictOf(const TFindings& findings);
+
+// A sensor's period as judged: from the survey details (Set), inferred
+// (Known), or unknown (Seconds 0).
+struct TPeriod {
+    double Seconds = 0;
+    bool Set = false;
+    bool Known() const { return Seconds > 0; }
+};
+// Too few intervals give no period.
+constexpr std::size_t MinPeriodIntervals = 4;
+// An interval counts towards the period when it lies within this share of
+// a whole multiple (1 to MaxPeriodMultiple) of the intervals' median.
+constexpr double PeriodTolerance = 0.15;
+constexpr int MaxPeriodMultiple = 4;
+// The median m of the intervals (0 s ones left out); then each interval i
+// within PeriodTolerance of k x m, for k = round(i / m) from 1 to
+// MaxPeriodMultiple, gives i / k, and the period is the median of those.
+// Missed reports (intervals of two or three periods) and an outage (one
+// long interval) do not move it; jitter averages out. Unknown with fewer
+// than MinPeriodIntervals intervals, or as few within the tolerance.
+TPeriod InferPeriod(const std::vector<std::uint16_t>& intervals);
+
+// One sensor of the survey: expected, heard, or both, with its figures.
 struct TSurveySensor {
     std::int32_t SensorID = 0;
-    // The loaded summary; nullptr for an expected sensor never heard.
-    const TSensorSummaryRecord* Summary = nullptr;
+    // In the list of expected sensors (false without a list).
+    bool Expected = false;
+    bool Heard = false;
+    TFindings Findings;
     TVerdict Verdict = TVerdict::Good;
+    // Record seconds; -1 when never heard.
+    std::int64_t FirstHeard = -1;
+    std::int64_t LastHeard = -1;
+    // Transmissions heard, repeats counted once.
+    std::int64_t Transmissions = 0;
+    TPeriod Period;
+    // From the period over the survey less receiver silences, in the
+    // sensor's own phase: the whole periods before its first transmission
+    // heard and after its last, and the periods from one to the other
+    // (rounded) and one. -1 (and DeliveryPercent -1) without a period.
+    std::int64_t ExpectedTransmissions = -1;
+    double DeliveryPercent = -1;
+    // The criteria's percentile of its RSSI and the truncated average; -1
+    // when never heard.
+    std::int32_t RSSIPercentile = -1;
+    std::int32_t RSSIAverage = -1;
+    // The 10th percentile, whatever the criteria's, for the table.
+    std::int32_t RSSIP10 = -1;
+    // Its longest silence between two transmissions, receiver silences
+    // left out; -1 with fewer than two.
+    std::int64_t LongestSilence = -1;
 };
 
 struct TVerdictCounts {
     // Sensors in the expected list; 0 without one.
     int Expected = 0;
-    // Sensors with transmissions, expected or not.
-    int Heard = 0;
+    // Of the expected sensors (every sensor heard without a list): heard,
+    // and not heard; HeardOfExpected + NotHeard == Expected with a list.
+    int HeardOfExpected = 0;
     int NotHeard = 0;
-    int Lost = 0;
-    int Gaps = 0;
-    int Weak = 0;
-    int Good = 0;
+    // Heard, not in the list.
     int Unexpected = 0;
+    // Of HeardOfExpected: without any finding, and with some;
+    // Good + WithFindings == HeardOfExpected.
+    int Good = 0;
+    int WithFindings = 0;
+    // Sensors with each finding (a sensor may have several).
+    std::array<int, FindingCount> Findings{};
     bool operator==(const TVerdictCounts&) const = default;
 };
 
+enum class TSiteResult : std::uint8_t { Pass, PassWithRemarks, Fail };
+// "PASS", "PASS with remarks", "FAIL".
+const char* SiteResultText(TSiteResult result);
+
 struct TSurveyVerdicts {
-    // The sensors heard, in the order of heard, then the expected sensors
-    // never heard, in ascending ID order.
+    // The sensors heard, in the order of their first lines, then the
+    // expected sensors never heard, ascending.
     std::vector<TSurveySensor> Sensors;
+    // Left out of every sensor's judgement, in time order; a survey start
+    // set in the details before the first line adds one from it.
+    std::vector<TReceiverSilence> ReceiverSilences;
     TVerdictCounts Counts;
-    // Whether a list of expected sensors was given.
     bool HaveExpectedList = false;
+    TSiteResult Site = TSiteResult::Fail;
+    TVerdictSettings Criteria;
+    // The span judged, record seconds; -1 without lines.
+    std::int64_t Start = -1;
+    std::int64_t End = -1;
 };
 
-// The verdict of one sensor with transmissions (see above). dataEnd is the
-// record time of the data span's end (LastRecordTime).
-TVerdict HeardSensorVerdict(const TSensorSummaryRecord& summary, std::int32_t dataEnd,
-                            const TVerdictRules& rules);
+// Judges every sensor of reception (read with criteria.GapSeconds) and
+// every expected sensor of details, from details' start when it has one
+// (else the first line) to the last line, with details' periods.
+TSurveyVerdicts JudgeSurvey(const TSurveyReception& reception, const TSurveyDetails& details,
+                            const TVerdictSettings& criteria);
 
-// Judges every sensor: the summaries with transmissions in heard (as the
-// report's rows, any order) and the expected IDs (ascending, each once).
-// The pointers are into the summaries heard points to.
-TSurveyVerdicts JudgeSurvey(const std::vector<const TSensorSummaryRecord*>& heard,
-                            const std::vector<std::int32_t>& expectedIDs, std::int32_t dataEnd,
-                            const TVerdictRules& rules);
+// Reads the record file and judges it: details' own criteria when it has
+// them, else defaults. A line that cannot be read ends the reading there:
+// what came before it is judged, and problem (when given) says so.
+TSurveyVerdicts JudgeRecordFile(const std::string& recordFile, const TSurveyDetails& details,
+                                const TVerdictSettings& defaults, std::string* problem = nullptr);
 
-// "Sensors expected 5, heard 5, not heard 1, lost 1, with gaps 1, weak 1,
-// good 1, unexpected 1"; "Sensors expected: no list, heard 4, ..." without
-// a list of expected sensors.
-std::string VerdictSummaryLine(const TVerdictCounts& counts, bool haveExpectedList);
+// "Site result: FAIL (12 of 150 expected sensors fail the criteria)",
+// "Site result: PASS with remarks (low battery 1, unexpected 3)",
+// "Site result: PASS".
+std::string SiteResultLine(const TSurveyVerdicts& verdicts);
+// "Sensors expected 150, heard 147, not heard 3, unexpected 3; good 125,
+// with findings 22: lost 3, late 1, gaps 5, low delivery 10, weak 8, low
+// battery 1"; "Sensors expected: no list, heard 40; good ..." without a
+// list. Findings with a count of 0 are left out.
+std::string VerdictSummaryLine(const TSurveyVerdicts& verdicts);
+// The criteria as judged with, one line each: every finding with its
+// threshold, how the period is found, the site result's rule, and the
+// receiver silences left out.
+std::vector<std::string> VerdictRuleTexts(const TSurveyVerdicts& verdicts);
+// "Receiver silent from <from> to <to> (1142 s)", times in timeFormat.
+std::string ReceiverSilenceText(const TReceiverSilence& silence, std::string_view timeFormat);
+// "Weak: Move the receiver closer or add a repeater", one per finding kind
+// present among the sensors, worst first.
+std::vector<std::string> FindingActionTexts(const TSurveyVerdicts& verdicts);
 
-// The rules as judged with, one line per verdict in worst-first order, e.g.
-// "Lost: not heard for more than 600 s before the end of the data".
-std::vector<std::string> VerdictRuleTexts(const TVerdictRules& rules);
-
-// The sensors that need attention, worst first, then by ascending ID.
+// The sensors that need attention (a finding that fails the site), worst
+// first, then by ascending ID.
 std::vector<TSurveySensor> SensorsNeedingAttention(const TSurveyVerdicts& verdicts);
 
 // The report's two survey columns, beside its own nine.

@@ -1,8 +1,10 @@
 // telmora-cli survey-report beside telmora-cli print on the same record
 // file, each as the whole program a user runs (wall time, best of 3):
 // a two-hour survey of 1,000 expected sensors, each heard every 60 to
-// 120 s, half of them not "Good" (a quarter weak, a quarter with a 20-minute
-// gap), so that the report holds 500 chart pages.
+// 120 s, half of them or more not "Good" (a quarter weak, a quarter with a
+// 20-minute gap; sensors of such an unsteady rhythm may also have low
+// delivery), so that the report holds 500 chart pages or more. Also the
+// survey table alone (--csv, the program without Qt).
 //   build/bench/survey_report_bench            1,000 sensors
 //   build/bench/survey_report_bench 40 1       a quick look: 40 sensors, once
 // The files go to a temporary folder ($TMPDIR or /tmp), deleted at the end.
@@ -114,16 +116,26 @@ int main(int argc, char** argv)
         << "[Survey]\r\nSite=\"Benchmark site\"\r\nExpectedIDs=1-" << sensors << "\r\n";
 
     const std::string cli = Quoted(TELMORA_CLI);
-    const std::string quiet = " 2>/dev/null";
+    const std::string quiet = " >/dev/null 2>/dev/null";
     const std::string surveyPdf = (folder / "survey report.pdf").string();
+    const std::string surveyCsv = (folder / "survey.csv").string();
     const std::string printPdf = (folder / "print.pdf").string();
-    const double survey = Best(cli + " survey-report " + Quoted(records) + " --pdf " + Quoted(surveyPdf) + quiet, repeats);
+    const double survey = Best(cli + " survey-report " + Quoted(records) + " --pdf " + Quoted(surveyPdf) + " --csv "
+                                   + Quoted(surveyCsv) + quiet,
+                               repeats);
+    const double csv = Best(cli + " survey-report " + Quoted(records) + " --csv " + Quoted(surveyCsv) + quiet, repeats);
     const double print = Best(cli + " print " + Quoted(records) + " --pdf " + Quoted(printPdf) + quiet, repeats);
 
+    // The sensors that are not "Good", each a chart page: from the table.
+    int notGood = 0;
+    std::ifstream table(surveyCsv);
+    for (std::string line; std::getline(table, line);)
+        notGood += line.find(",Good,") == std::string::npos ? 1 : 0;
     std::printf("record file: %d sensors, %lld lines, %.1f MB; %d of them not Good\n", sensors,
-                static_cast<long long>(lines), fs::file_size(records) / 1e6, sensors / 2);
-    std::printf("telmora-cli survey-report  %7.3f s  (%.1f MB PDF)   target: at most 3 s for 1,000 sensors\n",
+                static_cast<long long>(lines), fs::file_size(records) / 1e6, notGood - 1);
+    std::printf("telmora-cli survey-report  %7.3f s  (PDF and CSV, %.1f MB PDF)   target: at most 3 s for 1,000 sensors\n",
                 survey, fs::file_size(surveyPdf) / 1e6);
+    std::printf("telmora-cli survey-report  %7.3f s  (CSV only)\n", csv);
     std::printf("telmora-cli print          %7.3f s  (%.1f MB PDF)\n", print, fs::file_size(printPdf) / 1e6);
     std::printf("(best of %d, each a whole program run)\n", repeats);
     std::error_code ignored;

@@ -3,6 +3,7 @@
 #include "analysis/ReportColumns.h"
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
+#include "analysis/SurveyTable.h"
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "outputs/PdfFile.h"
@@ -66,25 +67,23 @@ struct TSurveyTable {
     std::vector<bool> Attention;
 };
 
-TCellFormat ReportCellFormat(const TSurveyReport& report)
-{
-    return {report.TimeFormat, report.Format};
-}
-
 TSurveyTable BuildTable(const TSurveyReport& report)
 {
     TSurveyTable table;
+    for (const char* title : SurveyTableTitles())
+        table.Titles.push_back(QString::fromLatin1(title));
     const TReportSnapshot& snapshot = report.Snapshot;
-    const std::vector<TReportColumn>& columns = ReportColumns();
-    for (const TReportColumn& column : columns)
-        table.Titles.push_back(FromLocal(column.Title(snapshot.Settings().Gap.GapSeconds)));
-    const TCellFormat format = ReportCellFormat(report);
+    // By ascending ID, in the snapshot's one order of rows.
     for (const std::uint32_t row : ReportRowOrder(snapshot, 0, true)) {
+        const TSurveySensor* judged = snapshot.Judged(row);
+        if (judged == nullptr)
+            continue;
+        const TSurveySensor& sensor = *judged;
         std::vector<QString> cells;
-        for (std::size_t column = 0; column < columns.size(); ++column)
-            cells.push_back(FromLocal(ReportCellText(snapshot, row, column, format)));
+        for (const std::string& cell : SurveyTableCells(sensor, report.TimeFormat, report.Format))
+            cells.push_back(FromLocal(cell));
         table.Rows.push_back(std::move(cells));
-        table.Attention.push_back(NeedsAttention(snapshot.Row(row).Verdict));
+        table.Attention.push_back(sensor.Findings.FailsSite());
     }
     return table;
 }
@@ -317,41 +316,62 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report)
         flow.Field(QStringLiteral("Notes"), FromStoredText(details.Notes), labelWidth);
 
     flow.Gap(0.8);
-    flow.Line(QStringLiteral("Verdicts"), ReportFont(HeadingPoints, true));
-    flow.Line(FromLocal(VerdictSummaryLine(snapshot.Counts(), snapshot.HaveExpectedList())),
-              ReportFont(TextPoints));
-    flow.Gap(0.5);
-    flow.Line(QStringLiteral("Verdict rules used"), ReportFont(TextPoints, true));
-    TVerdictRules rules;
-    rules.GapSeconds = snapshot.Settings().Gap.GapSeconds;
-    rules.Thresholds = snapshot.Settings().Thresholds;
+    const TSurveyVerdicts& verdicts = snapshot.Verdicts();
+    flow.Line(FromLocal(SiteResultLine(verdicts)), ReportFont(HeadingPoints, true),
+              0, verdicts.Site == TSiteResult::Fail ? AttentionColour : QColor(Qt::black));
     const int indent = static_cast<int>(bold.horizontalAdvance(QStringLiteral("M")) * 1.5);
-    for (const std::string& rule : VerdictRuleTexts(rules))
-        flow.Line(FromLocal(rule), ReportFont(TextPoints), indent);
+    const QFont text = ReportFont(TextPoints);
+    const QFontMetricsF metrics(text, &flow.Device());
+    const auto wrapped = [&](const std::string& line, int from) {
+        for (const QString& part : Wrap(FromLocal(line), metrics, flow.Body().width() - from))
+            flow.Line(part, text, from);
+    };
+    wrapped(VerdictSummaryLine(verdicts), 0);
+    if (report.BadLine > 0)
+        wrapped("Line " + std::to_string(report.BadLine) + ": " + report.BadLineMessage
+                    + "; the report holds the lines before it", 0);
+    flow.Gap(0.5);
+    flow.Line(QStringLiteral("Criteria"), ReportFont(TextPoints, true));
+    for (const std::string& rule : VerdictRuleTexts(verdicts))
+        wrapped(rule, indent);
+    flow.Gap(0.5);
+    flow.Line(QStringLiteral("Receiver silences (%1), left out of the verdicts").arg(verdicts.ReceiverSilences.size()),
+              ReportFont(TextPoints, true));
+    if (verdicts.ReceiverSilences.empty())
+        flow.Line(QStringLiteral("None"), text, indent);
+    for (const TReceiverSilence& silence : verdicts.ReceiverSilences)
+        wrapped(ReceiverSilenceText(silence, report.TimeFormat), indent);
+    const std::vector<std::string> actions = FindingActionTexts(verdicts);
+    if (!actions.empty()) {
+        flow.Gap(0.5);
+        flow.Line(QStringLiteral("What to do"), ReportFont(TextPoints, true));
+        for (const std::string& action : actions)
+            wrapped(action, indent);
+    }
 
     flow.Gap(0.8);
-    const std::vector<std::uint32_t> attention = WorstFirst(
-        snapshot, [&](std::uint32_t row) { return NeedsAttention(snapshot.Row(row).Verdict); });
+    const std::vector<std::uint32_t> attention = WorstFirst(snapshot, [&](std::uint32_t row) {
+        const TSurveySensor* judged = snapshot.Judged(row);
+        return judged != nullptr && judged->Findings.FailsSite();
+    });
     flow.Line(QStringLiteral("Sensors that need attention (%1), worst first").arg(attention.size()),
               ReportFont(HeadingPoints, true));
     if (attention.empty())
-        flow.Line(QStringLiteral("None: every sensor heard is good."), ReportFont(TextPoints), indent);
-    const QFont text = ReportFont(TextPoints);
-    const QFontMetricsF metrics(text, &flow.Device());
+        flow.Line(QStringLiteral("None: no sensor has a finding that fails the site."), text, indent);
     const int idWidth = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Sensor 0000000000")));
-    const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Unexpected  ")));
-    const TCellFormat format = ReportCellFormat(report);
+    const int verdictWidth = static_cast<int>(bold.horizontalAdvance(QStringLiteral("Low delivery  ")));
+    const TCellFormat format{report.TimeFormat, report.Format};
     for (std::size_t i = 0; i < attention.size() && i < MaxAttentionListed; ++i) {
         const std::uint32_t row = attention[i];
-        const TReportRow& sensor = snapshot.Row(row);
-        const TSensorSummaryRecord* summary = snapshot.Summary(row);
+        const TSurveySensor& sensor = *snapshot.Judged(row);
         QString last = QStringLiteral("last heard ")
                        + FromLocal(ReportCellText(snapshot, row, LastHeardColumn, format));
-        if (summary != nullptr && summary->Transmissions > 0)
-            last += QStringLiteral(", RSSI average %1, %2 %3")
-                        .arg(summary->RSSITotal / summary->Transmissions)
-                        .arg(summary->GapCount)
-                        .arg(summary->GapCount == 1 ? QStringLiteral("gap") : QStringLiteral("gaps"));
+        if (sensor.DeliveryPercent >= 0)
+            last += QStringLiteral(", delivery %1 %").arg(sensor.DeliveryPercent, 0, 'f', 1);
+        if (sensor.RSSIPercentile >= 0)
+            last += QStringLiteral(", RSSI p%1 %2").arg(verdicts.Criteria.WeakPercentile).arg(sensor.RSSIPercentile);
+        if (sensor.Findings.List().size() > 1)
+            last += QStringLiteral("; ") + FromLocal(sensor.Findings.Text());
         flow.Parts({{indent, QStringLiteral("Sensor %1").arg(sensor.SensorID), Qt::black, false},
                     {indent + idWidth, QString::fromLatin1(VerdictText(sensor.Verdict)), AttentionColour, true},
                     {indent + idWidth + verdictWidth, last, Qt::black, false}},
@@ -419,7 +439,7 @@ void PaintTable(TPageFlow& flow, const TSurveyTable& table)
             if (title)
                 p.fillRect(box, TitleFill);
             p.drawRect(box);
-            p.setPen(attention && c + 1 == columns ? AttentionColour : QColor(Qt::black));
+            p.setPen(attention && c == 1 ? AttentionColour : QColor(Qt::black));
             p.drawText(box.left() + inset, box.top() + textDown, cells[c]);
         }
     };
@@ -527,7 +547,7 @@ QByteArray XmpMetadata(const QString& title, const QString& author)
 
 TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string& recordFile,
                                const TSurveyDetails& details, const TGapSettings& gapSettings,
-                               const TVerdictSettings& thresholds)
+                               const TVerdictSettings& defaults)
 {
     TSurveyReport report;
     report.RecordFileName = recordFile;
@@ -535,7 +555,8 @@ TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string&
     report.Format = LocaleFormatSettings();
     report.TimeFormat = BuildReportTimeFormat(report.Format);
     report.Written = Now();
-    // One pass over the file gives the summaries and the timeline.
+    // One pass over the file gives the summaries and the timeline; a second
+    // what the verdicts judge (each sensor's times and signal strengths).
     auto timeline = std::make_shared<TTimeline>();
     bool read = false;
     try {
@@ -546,14 +567,23 @@ TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string&
         report.BadLine = error.LineNumber();
         report.BadLineMessage = error.what();
     }
+    const TVerdictSettings criteria = SurveyCriteria(details, defaults);
+    TSurveyReception reception;
+    try {
+        ReadSurveyReception(recordPath, criteria.GapSeconds, reception);
+    } catch (const ERecordLineError&) {
+        // The lines before the bad one, told above.
+    }
     TReportSettings settings;
     settings.Gap = gapSettings;
     settings.Survey = true;
-    settings.Thresholds = thresholds;
+    settings.Thresholds = criteria;
     settings.ExpectedIDs = details.ExpectedIDs;
+    settings.SurveyStart = details.Start;
+    settings.Periods = details.Periods;
     report.Snapshot = TReportSnapshot::Build(
         timeline->Summaries(), {timeline->FirstLineTime(), timeline->LastLineTime(), timeline->Lines()},
-        std::move(settings));
+        std::move(settings), &reception);
     report.FileRead = read;
     report.Timeline = std::move(timeline);
     return report;

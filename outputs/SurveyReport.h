@@ -2,10 +2,10 @@
 
 // The survey report: one vector PDF a customer can be handed. Page 1 holds
 // what the survey was (site, customer, technician, notes, record file, data
-// span, settings), its verdict counts, the rules judged by and the sensors
-// that need attention, worst first; then the whole sensor table with "Last
-// heard" and "Verdict"; then the reception timeline (of a file that could
-// be read);
+// span, settings), the site result, the summary line, the criteria judged
+// by, the receiver silences, an action per finding and the sensors that
+// need attention, worst first; then the survey table (SurveyTable); then
+// the reception timeline (of a file that could be read);
 // then the RSSI and interval charts of every heard sensor that is not
 // "Good", one sensor (two charts) to a page. Every page has the site and
 // survey date at the top and "Page p of n" at the foot.
@@ -51,11 +51,12 @@ struct TSurveyReport {
 
 // The report of the record file readable at recordPath (recordFile itself,
 // or the copy a stream was read into; recordFile is the name shown), read
-// once with gapSettings, judged with details' expected IDs and thresholds,
-// in the locale's time format, written now.
+// once with gapSettings for the table and the timeline and once more for
+// the verdicts, judged with details (their criteria, else defaults), in the
+// locale's time format, written now.
 TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string& recordFile,
                                const TSurveyDetails& details, const TGapSettings& gapSettings,
-                               const TVerdictSettings& thresholds);
+                               const TVerdictSettings& defaults);
 
 // The paper of the user's locale: Letter where it measures in inches, A4
 // elsewhere. The survey report's, and that of telmora-cli print.

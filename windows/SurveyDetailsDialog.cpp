@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,10 +85,41 @@ TdlgSurveyDetails::TdlgSurveyDetails(QWidget* parent)
     expectedRow->addWidget(btnReadCsv);
     expected->addLayout(expectedRow);
     form->addRow(label("&Expected sensors:", memExpectedIDs), expected);
+    tabPages = new QTabWidget(this);
+    tabPages->setObjectName("tabPages");
+    auto* detailsPage = new QWidget(tabPages);
+    detailsPage->setLayout(form);
+    tabPages->addTab(detailsPage, "&Details");
+
+    auto* criteriaPage = new QWidget(tabPages);
+    auto* criteria = new QFormLayout(criteriaPage);
+    edtStart = new QLineEdit(criteriaPage);
+    edtStart->setObjectName("edtStart");
+    edtStart->setPlaceholderText("2026-03-02 07:00:00; empty: the first line");
+    criteria->addRow(label("S&tart of the survey:", edtStart), edtStart);
+    for (std::size_t i = 0; i < VerdictCriterionCount; ++i) {
+        const TVerdictCriterion& criterion = VerdictCriteria()[i];
+        auto* spin = new QSpinBox(criteriaPage);
+        spin->setObjectName(QStringLiteral("spe") + QString::fromLatin1(criterion.Key));
+        spin->setRange(criterion.Min, criterion.Max);
+        speCriteria[i] = spin;
+        criteria->addRow(new QLabel(QString::fromLatin1(criterion.Caption) + QChar(':'), criteriaPage), spin);
+    }
+    edtPeriods = new QLineEdit(criteriaPage);
+    edtPeriods->setObjectName("edtPeriods");
+    edtPeriods->setPlaceholderText("For example: 100-110:300, 131:60");
+    criteria->addRow(label("&Periods set (s):", edtPeriods), edtPeriods);
+    auto* note = new QLabel("Saved with the survey, so that it is judged alike on any machine. "
+                            "Without a period set, a sensor's period is found from its intervals.",
+                            criteriaPage);
+    note->setWordWrap(true);
+    criteria->addRow(note);
+    tabPages->addTab(criteriaPage, "&Criteria");
+
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addWidget(tabPages);
     layout->addWidget(btnsOkCancel);
-    resize(520, 440);
+    resize(540, 480);
 
     connect(btnsOkCancel, &QDialogButtonBox::accepted, this, &TdlgSurveyDetails::accept);
     connect(btnsOkCancel, &QDialogButtonBox::rejected, this, &TdlgSurveyDetails::reject);
@@ -95,7 +128,7 @@ TdlgSurveyDetails::TdlgSurveyDetails(QWidget* parent)
     UpdateExpectedCount();
 }
 
-void TdlgSurveyDetails::SetDetails(const TSurveyDetails& details)
+void TdlgSurveyDetails::SetDetails(const TSurveyDetails& details, const TVerdictSettings& defaults)
 {
     edtSite->setText(FromStoredText(details.Site));
     edtCustomer->setText(FromStoredText(details.Customer));
@@ -105,6 +138,11 @@ void TdlgSurveyDetails::SetDetails(const TSurveyDetails& details)
     FSet = details;
     // As the fields give them back (a notes field, for one, keeps no CR).
     FShown = FieldTexts();
+    edtStart->setText(FromLocal(SurveyStartText(details.Start)));
+    const TVerdictSettings criteria = SurveyCriteria(details, defaults);
+    for (std::size_t i = 0; i < VerdictCriterionCount; ++i)
+        speCriteria[i]->setValue(criteria.*VerdictCriteria()[i].Field);
+    edtPeriods->setText(FromLocal(PeriodSettingsText(details.Periods)));
 }
 
 std::array<QString, 4> TdlgSurveyDetails::FieldTexts() const
@@ -123,7 +161,24 @@ TSurveyDetails TdlgSurveyDetails::Details() const
     for (std::size_t i = 0; i < texts.size(); ++i)
         *fields[i] = texts[i] == FShown[i] ? *set[i] : ToStoredText(texts[i], *set[i]);
     details.ExpectedIDs = ParseExpectedIDs(ToLocal(memExpectedIDs->toPlainText())).IDs;
+    if (!ParseSurveyStart(ToLocal(edtStart->text()), details.Start))
+        details.Start = -1;
+    details.HaveCriteria = true;
+    for (std::size_t i = 0; i < VerdictCriterionCount; ++i)
+        details.Criteria.*VerdictCriteria()[i].Field = speCriteria[i]->value();
+    details.Periods = ParsePeriodSettings(ToLocal(edtPeriods->text()));
     return details;
+}
+
+std::vector<std::string> TdlgSurveyDetails::CriteriaProblems() const
+{
+    std::vector<std::string> problems;
+    const std::string start = ToLocal(edtStart->text().trimmed());
+    std::int64_t seconds = 0;
+    if (!start.empty() && !ParseSurveyStart(start, seconds))
+        problems.push_back("'" + start + "' is not a start such as 2026-03-02 07:00:00");
+    ParsePeriodSettings(ToLocal(edtPeriods->text()), &problems);
+    return problems;
 }
 
 void TdlgSurveyDetails::UpdateExpectedCount()
@@ -195,7 +250,14 @@ void TdlgSurveyDetails::accept()
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("These expected sensors cannot be read:\n%1")
                                  .arg(ProblemList(parsed.Problems)));
+        tabPages->setCurrentIndex(0);
         memExpectedIDs->setFocus();
+        return;
+    }
+    if (const std::vector<std::string> problems = CriteriaProblems(); !problems.empty()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("These criteria cannot be read:\n%1").arg(ProblemList(problems)));
+        tabPages->setCurrentIndex(1);
         return;
     }
     try {
@@ -207,12 +269,12 @@ void TdlgSurveyDetails::accept()
     QDialog::accept();
 }
 
-bool EditSurveyDetails(QWidget* owner, const std::string& recordFile)
+bool EditSurveyDetails(QWidget* owner, const std::string& recordFile, const std::string& settingsFile)
 {
     TdlgSurveyDetails dialog(owner);
     dialog.FileName = SurveyDetailsFileName(recordFile);
     std::vector<std::string> problems;
-    dialog.SetDetails(ReadSurveyDetails(dialog.FileName, &problems));
+    dialog.SetDetails(ReadSurveyDetails(dialog.FileName, &problems), ReadVerdictSettings(settingsFile));
     if (!problems.empty())
         QMessageBox::warning(owner, dialog.windowTitle(), ProblemList(problems));
     dialog.lblRecordFile->setText(FromLocal(NameOf(recordFile)));

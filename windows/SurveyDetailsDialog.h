@@ -1,9 +1,11 @@
 #pragma once
 
 // The "Survey details" dialog: site, customer, technician, notes and the
-// expected sensor IDs of a record file's survey, kept in the survey file
-// beside it (SurveyDetails.h). Reached from the report window and from the
-// main window, before or during a test.
+// expected sensor IDs of a record file's survey on its Details tab, and on
+// its Criteria tab what the survey is judged by (its start, the verdict
+// criteria, periods set for sensors), kept in the survey file beside it
+// (SurveyDetails.h). Reached from the report window and from the main
+// window, before or during a test.
 
 #include "analysis/SurveyDetails.h"
 
@@ -18,6 +20,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
+class QTabWidget;
 
 class TdlgSurveyDetails : public QDialog {
     Q_OBJECT
@@ -40,12 +44,22 @@ public:
     // How many sensors the expected IDs name, or what is wrong with them.
     QLabel* lblExpectedCount;
     QDialogButtonBox* btnsOkCancel;
+    QTabWidget* tabPages;
+    // The Criteria tab: the survey's start (empty: the record file's first
+    // line), one spin box per criterion (in the order of VerdictCriteria()),
+    // and the periods set for sensors ("100-110:300, 131:60").
+    QLineEdit* edtStart;
+    std::array<QSpinBox*, VerdictCriterionCount> speCriteria{};
+    QLineEdit* edtPeriods;
 
-    void SetDetails(const TSurveyDetails& details);
-    // The fields as details; the expected IDs as far as they can be read.
-    // A text not edited since SetDetails gives back the very bytes it was
-    // set from, whatever their encoding (Latin-1 shown as such); an edited
-    // one keeps Latin-1 where it was and fits, and is UTF-8 otherwise.
+    // Shows details; criteria they lack show defaults, which OK saves with
+    // them.
+    void SetDetails(const TSurveyDetails& details, const TVerdictSettings& defaults = {});
+    // The fields as details; the expected IDs, start and periods as far as
+    // they can be read. A text not edited since SetDetails gives back the
+    // very bytes it was set from, whatever their encoding (Latin-1 shown as
+    // such); an edited one keeps Latin-1 where it was and fits, and is
+    // UTF-8 otherwise.
     TSurveyDetails Details() const;
     // "Read from CSV...": the first column of a CSV file the user picks
     // into the expected IDs.
@@ -70,8 +84,11 @@ private:
     // The details as set, and the texts the fields showed of them.
     TSurveyDetails FSet;
     std::array<QString, 4> FShown;
+    // What the start and periods fields hold that cannot be read.
+    std::vector<std::string> CriteriaProblems() const;
 };
 
 // The survey details of recordFile in the dialog, modal over owner; true
-// when the user saved them.
-bool EditSurveyDetails(QWidget* owner, const std::string& recordFile);
+// when the user saved them. Criteria the details lack are shown, and saved
+// with them, from settingsFile's defaults (tm.ini).
+bool EditSurveyDetails(QWidget* owner, const std::string& recordFile, const std::string& settingsFile);

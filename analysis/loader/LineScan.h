@@ -15,6 +15,7 @@
 #include "analysis/SensorSummaries.h"
 #include "analysis/loader/FieldReaders.h"
 #include "support/FileDescriptor.h"
+#include "support/FileLines.h"
 #include "support/MappedMemory.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -220,6 +222,23 @@ inline bool ReadsWide(const TLoaderTuning& tuning)
     static_cast<void>(tuning);
     return false;
 #endif
+}
+
+// Opens a record file for one read from its start through ReadLines,
+// without the loader's retries: file takes its descriptor, size the bytes
+// to read (0 for a stream, which is read to its end). False when there is
+// no file, or it is a folder or cannot be opened.
+inline bool OpenForLineScan(const std::string& fileName, TFileDescriptor& file, std::uint64_t& size)
+{
+    if (!PathMayExist(fileName))
+        return false;
+    file = OpenForReading(fileName);
+    TOpenFileInfo info;
+    if (!file.IsOpen() || !DescribeOpenFile(file.Get(), info) || info.Directory)
+        return false;
+    AdviseSequentialRead(file.Get());
+    size = info.Regular ? info.Size : 0;
+    return true;
 }
 
 // ReadLinesWith with the reader the tuning and the processor allow. A read

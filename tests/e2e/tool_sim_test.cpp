@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <regex>
 #include <set>
 #include <signal.h>
 #include <spawn.h>
@@ -394,6 +395,37 @@ TEST(ToolSim, RegisterWritesThePortIntoTheSettingsFile)
     EXPECT_EQ(refused.Status, 1) << refused.Output;
 }
 
+TEST(ToolSim, WriteSurveyMakesTheRecordItsDetailsAndItsTruthInAMoment)
+{
+    TTempFolder temp("telmora-sim-survey");
+    ASSERT_TRUE(temp.IsValid());
+    const std::string first = temp / "a.crf";
+    const std::string second = temp / "b.crf";
+    for (const std::string& file : {first, second}) {
+        const TShellResult run = RunShell(Sim("--write-survey " + Quote(file) + " --hours 16 --seed 7 2>&1"));
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        EXPECT_NE(run.Output.find("Wrote " + file), std::string::npos) << run.Output;
+    }
+    // Sixteen hours of 150 sensors and three neighbours, the same for the same seed.
+    const std::string records = ReadFileBytes(first);
+    EXPECT_EQ(records, ReadFileBytes(second));
+    EXPECT_GT(std::count(records.begin(), records.end(), '\n'), 50000);
+    // Record lines as the writer makes them, each ended by CR LF.
+    EXPECT_EQ(std::count(records.begin(), records.end(), '\r'), std::count(records.begin(), records.end(), '\n'));
+    EXPECT_TRUE(std::regex_search(records, std::regex("^1[0-9]{3},[0-9]+,[0-9]+,(True|False),False,0,,123456FFFFFF\r\n")));
+    const std::string details = ReadFileBytes(temp / "a.survey.ini");
+    EXPECT_NE(details.find("ExpectedIDs=1001-1150\r\n"), std::string::npos) << details;
+    EXPECT_NE(details.find("Start=\"2026-03-02 07:00:00\"\r\n"), std::string::npos) << details;
+    const std::string truth = ReadFileBytes(temp / "a.truth.csv");
+    EXPECT_EQ(truth.rfind("sensor,expected,period s,sent,sent outside receiver silence,heard,faults\r\n", 0), 0u);
+    for (const char* fault : {"\"Not heard\"", "\"Lost\"", "\"Late\"", "\"Gaps\"", "\"Low delivery\"", "\"Weak\"",
+                              "\"Low battery\"", "\"Unexpected\""})
+        EXPECT_NE(truth.find(fault), std::string::npos) << fault;
+    EXPECT_NE(truth.find("receiver silence from,receiver silence to\r\n2026-03-02T"), std::string::npos);
+    EXPECT_EQ(RunShell(Sim("--write-survey " + Quote(temp / "c.crf") + " --hours 16 --seed 8")).Status, 0);
+    EXPECT_NE(ReadFileBytes(temp / "c.crf"), records);
+}
+
 TEST(ToolSim, BadOptionsGiveTheUsageAndStatus2)
 {
     const char* const badArguments[] = {
@@ -414,6 +446,13 @@ TEST(ToolSim, BadOptionsGiveTheUsageAndStatus2)
         "--stdout --link x",
         "--stdout --register 1 --settings a.ini",
         "--stdout --unplug-after 3",
+        "--write-survey s.crf",
+        "--write-survey s.crf --hours 0",
+        "--write-survey s.crf --hours 337",
+        "--write-survey s.crf --hours 1 --sensors 10001",
+        "--write-survey s.crf --hours 1 --stdout",
+        "--write-survey s.crf --hours 1 --interval 5",
+        "--hours 3",
     };
     for (const char* arguments : badArguments) {
         const TShellResult run = RunShell(Sim(std::string(arguments) + " 2>&1"));

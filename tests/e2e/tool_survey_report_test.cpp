@@ -52,12 +52,13 @@ protected:
         return RunCli(TELMORA_CLI, temp.Path(), args);
     }
 
-    // The verdict in the table row of a sensor: the last word of the line
-    // that starts with its ID.
+    // The verdict in the table row of a sensor: the words after the ID
+    // that starts the line.
     static std::string TableVerdict(const std::string& page, int id)
     {
         std::smatch match;
-        const std::regex row("(^|\\n)\\s*" + std::to_string(id) + "\\s[^\\n]*?\\s(Not heard|Lost|Gaps|Weak|Good|Unexpected)\\s*(\\n|$)");
+        const std::regex row("(^|\\n)\\s*" + std::to_string(id)
+                             + "\\s+(Not heard|Lost|Late|Gaps|Low delivery|Weak|Low battery|Unexpected|Good)\\s");
         return std::regex_search(page, match, row) ? match[2].str() : std::string();
     }
 
@@ -82,11 +83,16 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
                              "site-a.crf", "Gate 3 closed.", "Receiver on the mast.",
                              "14:07:09 05/Mar/24 to 15:07:09 05/Mar/24", "(1 h 00 min 00 s)",
                              "Gaps: 600 s or more between two transmissions; repeated signals",
-                             "Weak: RSSI average below 50"}) {
+                             "Site result: FAIL (4 of 5 expected sensors fail the criteria)",
+                             "Weak: the 10th percentile of its RSSI below 35",
+                             "Receiver silences (0), left out of the verdicts",
+                             "Weak: Move the receiver closer or add a repeater"}) {
         EXPECT_NE(first.find(text), std::string::npos) << text;
     }
-    EXPECT_TRUE(std::regex_search(first, std::regex("Sensors expected 5, heard 5, not heard 1, lost 1, "
-                                                    "with gaps 1, weak 1, good 1, unexpected 1")));
+    // The summary line, however it wraps.
+    EXPECT_TRUE(std::regex_search(first, std::regex("Sensors expected 5, heard 4, not heard 1, unexpected 1;\\s+"
+                                                    "good 1, with findings 3: lost 1, gaps 1, low delivery 2,\\s+weak 1")))
+        << first;
     // Attention list, worst first.
     const std::regex attention("Sensor 101\\s+Not heard[\\s\\S]*Sensor 102\\s+Lost[\\s\\S]*"
                                "Sensor 103\\s+Gaps[\\s\\S]*Sensor 104\\s+Weak");
@@ -94,7 +100,8 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
     EXPECT_EQ(first.find("Sensor 105 "), std::string::npos);
 
     const std::string& table = pages[1];
-    EXPECT_NE(table.find("Last heard"), std::string::npos);
+    for (const char* title : {"First heard", "Last heard", "Delivery %", "Findings", "RSSI p10"})
+        EXPECT_NE(table.find(title), std::string::npos) << title;
     EXPECT_EQ(TableVerdict(table, 101), "Not heard");
     EXPECT_EQ(TableVerdict(table, 102), "Lost");
     EXPECT_EQ(TableVerdict(table, 103), "Gaps");
@@ -133,6 +140,49 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
               std::string::npos);
 }
 
+TEST_F(ToolSurveyReportTest, CsvTableAndSiteResultWithoutThePdf)
+{
+    temp.Write("site-a.survey.ini", surveyfixture::DetailsFileText());
+    const std::string csv = temp / "survey.csv";
+    const TCliResult result = Report({records, "--csv", csv});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    // One row per sensor expected or heard, by ID; empty cells where a
+    // figure does not apply.
+    EXPECT_EQ(ReadFileBytes(csv),
+              "sensor,verdict,findings,first heard,last heard,transmissions,expected transmissions,"
+              "delivery %,period s,rssi p10,rssi average,longest silence s\r\n"
+              "101,Not heard,\"Not heard\",,,,,,,,,\r\n"
+              "102,Lost,\"Lost; Low delivery\",2024-03-05T14:07:09,2024-03-05T14:37:09,31,61,50.8,60.0,100,100,60\r\n"
+              "103,Gaps,\"Gaps; Low delivery\",2024-03-05T14:07:09,2024-03-05T15:07:09,45,61,73.8,60.0,100,100,1020\r\n"
+              "104,Weak,\"Weak\",2024-03-05T14:07:09,2024-03-05T15:07:09,61,61,100.0,60.0,30,30,60\r\n"
+              "105,Good,\"\",2024-03-05T14:07:09,2024-03-05T15:07:09,61,61,100.0,60.0,120,120,60\r\n"
+              "200,Unexpected,\"Unexpected\",2024-03-05T14:07:09,2024-03-05T15:07:09,61,61,100.0,60.0,90,90,60\r\n");
+    EXPECT_EQ(result.Out.rfind("Site result: FAIL (4 of 5 expected sensors fail the criteria)\n"
+                               "Sensors expected 5, heard 4, not heard 1, unexpected 1; good 1, with findings 3: "
+                               "lost 1, gaps 1, low delivery 2, weak 1\n"
+                               "Receiver silences left out of the verdicts: 0\n",
+                               0),
+              0u)
+        << result.Out;
+
+    // A receiver silence: every sensor silent for 20 minutes is no finding
+    // of theirs, and is told.
+    std::string text;
+    for (std::int64_t t = 0; t <= 7200; t += 60)
+        if (t < 3000 || t > 4200)
+            for (const int id : {101, 102})
+                text += std::to_string(id) + "," + std::to_string(surveyfixture::FixtureStart + t)
+                        + ",100,False,False,0,,123456FFFFFF\r\n";
+    const std::string silent = temp.Write("silent.crf", text);
+    const TCliResult quiet = Report({silent, "--csv", temp / "silent.csv"});
+    ASSERT_EQ(quiet.Status, 0) << quiet.Err;
+    EXPECT_NE(quiet.Out.find("Site result: PASS\n"), std::string::npos) << quiet.Out;
+    EXPECT_NE(quiet.Out.find("Receiver silences left out of the verdicts: 1\n"
+                             "  Receiver silent from 2024-03-05T14:56:09 to 2024-03-05T15:18:09 (1320 s)\n"),
+              std::string::npos)
+        << quiet.Out;
+}
+
 TEST_F(ToolSurveyReportTest, DetailsGivenElsewhereAndWithout)
 {
     // Without any details: no expected list, every heard sensor judged.
@@ -140,8 +190,10 @@ TEST_F(ToolSurveyReportTest, DetailsGivenElsewhereAndWithout)
     TCliResult result = Report({records, "--pdf", plain});
     ASSERT_EQ(result.Status, 0) << result.Err;
     const std::string text = PdfText(plain);
-    EXPECT_NE(text.find("Sensors expected: no list, heard 5, lost 1, with gaps 1, weak 1, good 2"),
-              std::string::npos);
+    EXPECT_NE(text.find("Sensors expected: no list, heard 5; good 2, with findings 3: lost 1, gaps 1, low "
+                        "delivery 2, weak 1"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("Site not given"), std::string::npos);
 
     // --details names another file; bad IDs in it are told and the rest used.
@@ -151,7 +203,7 @@ TEST_F(ToolSurveyReportTest, DetailsGivenElsewhereAndWithout)
     result = Report({records, "--pdf", named, "--details", details});
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_NE(result.Err.find("'x9' is not a sensor ID"), std::string::npos) << result.Err;
-    EXPECT_NE(PdfText(named).find("Sensors expected 1, heard 5, not heard 0"), std::string::npos);
+    EXPECT_NE(PdfText(named).find("Sensors expected 1, heard 1, not heard 0, unexpected 4"), std::string::npos);
 
     // A missing details file named by the user is an error.
     result = Report({records, "--pdf", temp / "x.pdf", "--details", temp / "none.ini"});
@@ -162,12 +214,14 @@ TEST_F(ToolSurveyReportTest, DetailsGivenElsewhereAndWithout)
 
 TEST_F(ToolSurveyReportTest, ManySensorsThatNeedAttentionAreChartedUpToALimitWithANote)
 {
-    // 250 sensors heard once long before the end (lost), one heard to the
-    // end after a long gap: 251 that need attention.
+    // 250 sensors heard once long before the end (lost), one heard every
+    // 300 s to the end (so the receiver is never silent): 250 that need
+    // attention.
     std::string text;
     for (int id = 1; id <= 250; ++id)
         text += std::to_string(id) + ",100,70,False,False,0,,x\r\n";
-    text += "999,100,70,False,False,0,,x\r\n999,90000,70,False,False,0,,x\r\n";
+    for (int time = 100; time <= 90100; time += 300)
+        text += "999," + std::to_string(time) + ",70,False,False,0,,x\r\n";
     const std::string many = temp.Write("many.crf", text);
     const std::string pdf = temp / "many.pdf";
     const TCliResult result = Report({many, "--pdf", pdf});
@@ -179,9 +233,9 @@ TEST_F(ToolSurveyReportTest, ManySensorsThatNeedAttentionAreChartedUpToALimitWit
     EXPECT_EQ(chartPages, 100);
     EXPECT_LT(pages.size(), 120u);
     const std::string all = PdfText(pdf);
-    EXPECT_NE(all.find("Charts of the 100 worst sensors that are not Good; 151 more are not charted"),
+    EXPECT_NE(all.find("Charts of the 100 worst sensors that are not Good; 150 more are not charted"),
               std::string::npos);
-    EXPECT_NE(all.find("... and 51 more: only the 200 worst are listed here"), std::string::npos);
+    EXPECT_NE(all.find("... and 50 more: only the 200 worst are listed here"), std::string::npos);
     // The sensor table still lists every sensor.
     EXPECT_NE(all.find("\n250\n"), std::string::npos);
 }
@@ -223,7 +277,7 @@ TEST_F(ToolSurveyReportTest, FailureLeavesNothingHalfWritten)
     const TCliResult onRecord = Report({records, "--pdf", records});
     EXPECT_EQ(onRecord.Status, 1);
     EXPECT_EQ(ReadFileBytes(records), surveyfixture::RecordFileText());
-    // No --pdf: usage.
+    // Neither --pdf nor --csv: usage.
     EXPECT_EQ(Report({records}).Status, 2);
 }
 

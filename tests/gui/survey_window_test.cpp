@@ -32,6 +32,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,17 +105,18 @@ private slots:
                                          "15:07:09 05/Mar/24"}));
         QCOMPARE(Column(4), QStringList({"", "31", "45", "61", "61", "61"}));
         QCOMPARE(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->text(),
-                 QStringLiteral("Sensors expected 5, heard 5, not heard 1, lost 1, with gaps 1, "
-                                "weak 1, good 1, unexpected 1"));
+                 QStringLiteral("Site result: FAIL (4 of 5 expected sensors fail the criteria). "
+                                "Sensors expected 5, heard 4, not heard 1, unexpected 1; good 1, "
+                                "with findings 3: lost 1, gaps 1, low delivery 2, weak 1"));
         QVERIFY(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->isVisible());
         QVERIFY(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->geometry().bottom() < grid->geometry().top());
 
         // Left click sorts descending: the worst first; right click ascending.
         ClickTitle(10, Qt::LeftButton);
-        QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "105", "200"}));
+        QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "200", "105"}));
         QCOMPARE(grid->SortMarkColumn(), 10);
         ClickTitle(10, Qt::RightButton);
-        QCOMPARE(Column(0), QStringList({"200", "105", "104", "103", "102", "101"}));
+        QCOMPARE(Column(0), QStringList({"105", "200", "104", "103", "102", "101"}));
         // By last heard ascending: never heard, then the lost sensor.
         ClickTitle(9, Qt::RightButton);
         QCOMPARE(Column(0).mid(0, 2), QStringList({"101", "102"}));
@@ -144,7 +147,7 @@ private slots:
         QStringList ids;
         for (const QByteArray& line : FileBytes(Path("worst.csv")).split('\n').mid(1))
             ids << QString::fromLatin1(line.left(line.indexOf(',')));
-        QCOMPARE(ids, QStringList({"102", "103", "104", "105", "200"}));
+        QCOMPARE(ids, QStringList({"102", "103", "104", "200", "105"}));
     }
 
     // A followed file that changes while the table is sorted by a survey
@@ -158,19 +161,21 @@ private slots:
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QString>("summary");
         // Appended: one line of 101 at the end of the data; it is Good.
-        const QString appended = "Sensors expected 5, heard 6, not heard 0, lost 1, with gaps 1, "
-                                 "weak 1, good 2, unexpected 1";
+        // 101, first heard at the very end, is late.
+        const QString appended = "Site result: FAIL (4 of 5 expected sensors fail the criteria). Sensors "
+                                 "expected 5, heard 5, not heard 0, unexpected 1; good 1, with findings 4: "
+                                 "lost 1, late 1, gaps 1, low delivery 2, weak 1";
         QTest::newRow("last heard ascending, line of an expected sensor")
             << 9 << true << false << QStringList({"102", "101", "103", "104", "105", "200"}) << appended;
         QTest::newRow("last heard descending, line of an expected sensor")
             << 9 << false << false << QStringList({"101", "103", "104", "105", "200", "102"}) << appended;
         QTest::newRow("verdict ascending, line of an expected sensor")
-            << 10 << true << false << QStringList({"200", "101", "105", "104", "103", "102"}) << appended;
+            << 10 << true << false << QStringList({"105", "200", "104", "103", "101", "102"}) << appended;
         QTest::newRow("verdict descending, line of an expected sensor")
-            << 10 << false << false << QStringList({"102", "103", "104", "101", "105", "200"}) << appended;
+            << 10 << false << false << QStringList({"102", "101", "103", "104", "200", "105"}) << appended;
         // Replaced by a file of two lines of sensor 7, not expected.
-        const QString replaced = "Sensors expected 5, heard 1, not heard 5, lost 0, with gaps 0, "
-                                 "weak 0, good 0, unexpected 1";
+        const QString replaced = "Site result: FAIL (5 of 5 expected sensors fail the criteria). Sensors "
+                                 "expected 5, heard 0, not heard 5, unexpected 1; good 0, with findings 0";
         QTest::newRow("last heard ascending, file replaced")
             << 9 << true << true << QStringList({"101", "102", "103", "104", "105", "7"}) << replaced;
         QTest::newRow("last heard descending, file replaced")
@@ -229,7 +234,9 @@ private slots:
         QCOMPARE(Column(0), QStringList({"102", "103", "104", "105", "200"}));
         QCOMPARE(Column(10), QStringList({"Lost", "Gaps", "Weak", "Good", "Good"}));
         QCOMPARE(dlgAnalysis->findChild<QLabel*>("lblSurveySummary")->text(),
-                 QStringLiteral("Sensors expected: no list, heard 5, lost 1, with gaps 1, weak 1, good 2"));
+                 QStringLiteral("Site result: FAIL (3 of 5 sensors fail the criteria). Sensors expected: "
+                                "no list, heard 5; good 2, with findings 3: lost 1, gaps 1, low delivery 2, "
+                                "weak 1"));
     }
 
     void detailsDialogSavesAndReadsBack()
@@ -305,7 +312,11 @@ private slots:
         QCOMPARE(dialog.edtSite->text(), QString::fromUtf8("Caf\xC3\xA9 M\xC3\xBCller"));
         QCOMPARE(dialog.memNotes->toPlainText(), QString::fromUtf8("Tor \xC3\xA9\nzu"));
         dialog.accept();
-        QCOMPARE(FileBytes(path).toStdString(), original);
+        // Kept byte for byte; the survey's criteria, which it lacked, are
+        // saved after them.
+        const std::string saved = FileBytes(path).toStdString();
+        QCOMPARE(saved.substr(0, original.size()), original);
+        QVERIFY(ReadSurveyDetails(dialog.FileName).HaveCriteria);
 
         // One text edited: it stays Latin-1, the others keep their bytes.
         dialog.SetDetails(ReadSurveyDetails(dialog.FileName));
@@ -316,6 +327,66 @@ private slots:
         QCOMPARE(edited.Customer, std::string("Gr\xFCn & S\xF6hne"));
         QCOMPARE(edited.Technician, std::string("\xE2\x82\xAC-Team"));
         QCOMPARE(edited.Notes, std::string("Tor \xE9\r\nzu"));
+    }
+
+    // The Criteria tab: tm.ini's defaults until the details are first
+    // saved, then the survey's own; what cannot be read is refused; the
+    // start and periods kept however the details are edited.
+    void criteriaTabKeepsTheCriteriaWithTheSurvey()
+    {
+        WriteFileBytes(Path("tm.ini"), QByteArray::fromStdString("[Verdicts]\r\nWeakRSSI=25\r\n"));
+        WriteFileBytes(Path("site-a.survey.ini"), QByteArray::fromStdString(surveyfixture::DetailsFileText()));
+        Open();
+        // 104's readings are all 30: weak only by the survey's own criteria.
+        QCOMPARE(Column(10).mid(0, 5), QStringList({"Not heard", "Lost", "Gaps", "Good", "Good"}));
+        bool edited = false;
+        WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
+            QCOMPARE(dialog->tabPages->tabText(1), QStringLiteral("&Criteria"));
+            QSpinBox* weak = dialog->findChild<QSpinBox*>("speWeakRSSI");
+            QVERIFY(weak != nullptr);
+            QCOMPARE(weak->value(), 25);
+            QCOMPARE(dialog->findChild<QSpinBox*>("speGapSeconds")->value(), 600);
+            QVERIFY(dialog->edtStart->text().isEmpty());
+            weak->setValue(31);
+            dialog->edtStart->setText("yesterday");
+            QString warning;
+            WhenModal<QMessageBox>([&warning](QMessageBox* box) {
+                warning = box->text();
+                box->accept();
+            });
+            dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+            QVERIFY(warning.contains("'yesterday' is not a start"));
+            QCOMPARE(dialog->tabPages->currentIndex(), 1);
+            dialog->edtStart->setText("2024-03-05 14:07:09");
+            dialog->edtPeriods->setText("105:60");
+            edited = true;
+            dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+        dlgAnalysis->findChild<QAction*>("mnuSurveyDetails")->trigger();
+        QVERIFY(edited);
+        const TSurveyDetails saved = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
+        QVERIFY(saved.HaveCriteria);
+        QCOMPARE(saved.Criteria.WeakRSSI, 31);
+        QCOMPARE(saved.Periods, (std::vector<TSensorPeriodSetting>{{105, 105, 60}}));
+        QCOMPARE(saved.Start, surveyfixture::FixtureStart);
+        // Judged at once by the new criteria.
+        QCOMPARE(Column(10).mid(0, 5), QStringList({"Not heard", "Lost", "Gaps", "Weak", "Good"}));
+
+        // tm.ini changed later moves nothing: the survey keeps its own. And
+        // the details edited again keep start and periods.
+        WriteFileBytes(Path("tm.ini"), QByteArray::fromStdString("[Verdicts]\r\nWeakRSSI=10\r\n"));
+        WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
+            QCOMPARE(dialog->findChild<QSpinBox*>("speWeakRSSI")->value(), 31);
+            dialog->edtSite->setText("Renamed");
+            dialog->btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+        dlgAnalysis->findChild<QAction*>("mnuSurveyDetails")->trigger();
+        const TSurveyDetails again = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
+        QCOMPARE(again.Site, std::string("Renamed"));
+        QCOMPARE(again.Start, saved.Start);
+        QCOMPARE(again.Periods, saved.Periods);
+        QCOMPARE(again.Criteria, saved.Criteria);
+        QCOMPARE(Column(10).at(3), QStringLiteral("Weak"));
     }
 
     void expectedIDsFromCsv()
@@ -424,7 +495,8 @@ private slots:
         QCOMPARE(pages.size(), std::size_t{7});
         QVERIFY(pages[2].find("Reception timeline") != std::string::npos);
         QVERIFY(pages[0].find("North yard") != std::string::npos);
-        QVERIFY(pages[0].find("Sensors expected 5, heard 5, not heard 1") != std::string::npos);
+        QVERIFY(pages[0].find("Sensors expected 5, heard 4, not heard 1") != std::string::npos);
+        QVERIFY(pages[0].find("Site result: FAIL") != std::string::npos);
         QVERIFY(dlgAnalysis->PanelText(1).startsWith("Finished "));
     }
 };

@@ -9,7 +9,8 @@
 //   104  heard all the hour at RSSI 30            -> "Weak"
 //   105  heard all the hour at RSSI 120           -> "Good"
 //   200  heard all the hour, not expected         -> "Unexpected"
-// with the default settings (gap 600 s, repeats ignored, Weak below 50).
+// with the default criteria (gap 600 s, weak when the 10th percentile of
+// RSSI is below 35); 102 and 103 also have low delivery.
 
 #include <cstdint>
 #include <string>

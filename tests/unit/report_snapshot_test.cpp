@@ -24,7 +24,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FTemp.IsValid());
-        ASSERT_TRUE(FLoader.Load(FTemp.Write("site.crf", surveyfixture::RecordFileText()), {}));
+        const std::string file = FTemp.Write("site.crf", surveyfixture::RecordFileText());
+        ASSERT_TRUE(FLoader.Load(file, {}));
+        ASSERT_TRUE(ReadSurveyReception(file, TVerdictSettings{}.GapSeconds, FReception));
     }
 
     TReportSnapshot Snapshot(bool survey = true,
@@ -35,7 +37,7 @@ protected:
         settings.ExpectedIDs = std::move(expected);
         return TReportSnapshot::Build(
             FLoader.Summaries(),
-            {FLoader.FirstRecordTime(), FLoader.LastRecordTime(), FLoader.LinesRead()}, settings);
+            {FLoader.FirstRecordTime(), FLoader.LastRecordTime(), FLoader.LinesRead()}, settings, &FReception);
     }
 
     static std::vector<std::string> Column(const TReportSnapshot& snapshot, std::size_t column,
@@ -50,6 +52,7 @@ protected:
 
     TTempFolder FTemp;
     TRecordLoader FLoader;
+    TSurveyReception FReception;
 };
 
 std::vector<std::string> Ids(const std::vector<int>& ids)
@@ -74,7 +77,11 @@ TEST_F(ReportSnapshotTest, RowsHeardThenExpectedNeverHeardWithTheirVerdicts)
     EXPECT_EQ(Column(snapshot, 4, asStored).back(), "");
     EXPECT_EQ(Column(snapshot, 9, asStored).back(), "Never");
     EXPECT_EQ(snapshot.Summary(5), nullptr);
-    EXPECT_EQ(snapshot.Counts().Heard, 5);
+    EXPECT_EQ(snapshot.Counts().HeardOfExpected, 4);
+    EXPECT_EQ(snapshot.Counts().Unexpected, 1);
+    ASSERT_NE(snapshot.Judged(5), nullptr);
+    EXPECT_EQ(snapshot.Judged(5)->SensorID, 101);
+    EXPECT_EQ(snapshot.Judged(1)->Findings.Text(), "Gaps; Low delivery");
     EXPECT_EQ(snapshot.Counts().NotHeard, 1);
     EXPECT_TRUE(snapshot.HaveExpectedList());
     EXPECT_EQ(snapshot.RowOf(101), 5u);
@@ -115,9 +122,10 @@ TEST_F(ReportSnapshotTest, OneOrderForEveryColumn)
         // Last heard: never heard below every time, ties by ID.
         {9, true, {101, 102, 103, 104, 105, 200}},
         {9, false, {103, 104, 105, 200, 102, 101}},
-        // Verdict: by severity, so that descending is worst first.
-        {10, false, {101, 102, 103, 104, 105, 200}},
-        {10, true, {200, 105, 104, 103, 102, 101}},
+        // Verdict: by severity, so that descending is worst first ("Good"
+        // the least, below the remark "Unexpected").
+        {10, false, {101, 102, 103, 104, 200, 105}},
+        {10, true, {105, 200, 104, 103, 102, 101}},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Column(snapshot, 0, ReportRowOrder(snapshot, c.Column, c.Ascending)), Ids(c.Ids))
@@ -154,7 +162,9 @@ TEST_F(ReportSnapshotTest, ASnapshotOfAnEarlierLoadGivesNoFiguresOfAnother)
 
     // The file replaced by two lines of sensor 7: index 2 no longer exists,
     // index 0 is another sensor.
-    ASSERT_TRUE(FLoader.Load(FTemp.Write("site.crf", Lines({RecordLine(7, 10, 80), RecordLine(7, 70, 80)})), {}));
+    const std::string other = FTemp.Write("site.crf", Lines({RecordLine(7, 10, 80), RecordLine(7, 70, 80)}));
+    ASSERT_TRUE(FLoader.Load(other, {}));
+    ASSERT_TRUE(ReadSurveyReception(other, TVerdictSettings{}.GapSeconds, FReception));
     for (std::size_t i = 0; i < before.RowCount(); ++i)
         EXPECT_EQ(before.Summary(i), nullptr) << i;
     // Its cells show the IDs and no figures; its order still works.

@@ -34,11 +34,26 @@ TEST(SurveyDetailsTest, OddDetailsRoundTripThroughTheFile)
 {
     TTempFolder temp;
     ASSERT_TRUE(temp.IsValid());
+    // The texts and IDs of the details, the rest left as new details have it.
+    struct TTexts {
+        std::string Site, Customer, Technician, Notes;
+        std::vector<std::int32_t> ExpectedIDs;
+        TSurveyDetails Made() const
+        {
+            TSurveyDetails details;
+            details.Site = Site;
+            details.Customer = Customer;
+            details.Technician = Technician;
+            details.Notes = Notes;
+            details.ExpectedIDs = ExpectedIDs;
+            return details;
+        }
+    };
     struct TCase {
         const char* Name;
-        TSurveyDetails Details;
+        TTexts Texts;
     };
-    TSurveyDetails many;
+    TTexts many;
     many.Site = "Big site";
     for (std::int32_t i = 0; i < 10000; ++i)
         many.ExpectedIDs.push_back(i * 3 + (i % 7 == 0 ? 1 : 0));
@@ -58,9 +73,9 @@ TEST(SurveyDetailsTest, OddDetailsRoundTripThroughTheFile)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string path = temp / "site-a.survey.ini";
-        WriteSurveyDetails(path, c.Details);
+        WriteSurveyDetails(path, c.Texts.Made());
         std::vector<std::string> problems;
-        EXPECT_EQ(ReadSurveyDetails(path, &problems), c.Details);
+        EXPECT_EQ(ReadSurveyDetails(path, &problems), c.Texts.Made());
         EXPECT_TRUE(problems.empty());
         // One line per key: a line break never splits a value.
         const std::string bytes = ReadFileBytes(path);
@@ -93,6 +108,61 @@ TEST(SurveyDetailsTest, WritingKeepsOtherEntriesAndReplacesWhole)
     std::vector<std::string> problems;
     EXPECT_EQ(ReadSurveyDetails(temp / "none.survey.ini", &problems), TSurveyDetails{});
     EXPECT_TRUE(problems.empty());
+}
+
+TEST(SurveyDetailsTest, StartCriteriaAndPeriodsTravelWithTheSurvey)
+{
+    TTempFolder temp;
+    ASSERT_TRUE(temp.IsValid());
+    const std::string path = temp / "s.survey.ini";
+    TSurveyDetails details;
+    details.ExpectedIDs = {1, 2};
+    ASSERT_TRUE(ParseSurveyStart("2026-03-02 07:00:00", details.Start));
+    details.HaveCriteria = true;
+    details.Criteria = TVerdictSettings{900, 4, 90, 5, 30, 1200, 1800};
+    details.Periods = {{100, 110, 300}, {131, 131, 60}};
+    WriteSurveyDetails(path, details);
+    const std::string bytes = ReadFileBytes(path);
+    for (const char* line : {"Start=\"2026-03-02 07:00:00\"\r\n", "[Criteria]\r\n", "GapSeconds=900\r\n",
+                             "WeakPercentile=5\r\n", "LostSeconds=1800\r\n", "Periods=100-110:300,131:60\r\n"})
+        EXPECT_NE(bytes.find(line), std::string::npos) << line << " in\n" << bytes;
+    std::vector<std::string> problems;
+    EXPECT_EQ(ReadSurveyDetails(path, &problems), details);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(SurveyCriteria(ReadSurveyDetails(path), TVerdictSettings{}), details.Criteria);
+    EXPECT_EQ(SetPeriodOf(details.Periods, 105), 300);
+    EXPECT_EQ(SetPeriodOf(details.Periods, 111), 0);
+
+    // Without criteria of its own a survey is judged by the defaults given;
+    // a start taken away is cleared.
+    details.HaveCriteria = false;
+    details.Start = -1;
+    const std::string fresh = temp / "fresh.survey.ini";
+    WriteSurveyDetails(fresh, details);
+    EXPECT_EQ(ReadFileBytes(fresh).find("Criteria"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(fresh).find("Start"), std::string::npos);
+    const TVerdictSettings defaults{1200, 3, 95, 10, 35, 600, 600};
+    EXPECT_EQ(SurveyCriteria(ReadSurveyDetails(fresh), defaults), defaults);
+    WriteSurveyDetails(path, details);
+    EXPECT_EQ(ReadSurveyDetails(path).Start, -1);
+
+    // Edited by hand: what cannot be read is told, naming the file, and
+    // the rest used.
+    temp.Write("bad.survey.ini", "[Survey]\nStart=yesterday\n[Criteria]\nMinDeliveryPercent=101\n"
+                                 "WeakRSSI=20\nPeriods=100-110:300,abc,7:0\n");
+    const TSurveyDetails bad = ReadSurveyDetails(temp / "bad.survey.ini", &problems);
+    EXPECT_EQ(bad.Start, -1);
+    EXPECT_TRUE(bad.HaveCriteria);
+    EXPECT_EQ(bad.Criteria.WeakRSSI, 20);
+    EXPECT_EQ(bad.Criteria.MinDeliveryPercent, TVerdictSettings{}.MinDeliveryPercent);
+    EXPECT_EQ(bad.Periods, (std::vector<TSensorPeriodSetting>{{100, 110, 300}}));
+    ASSERT_EQ(problems.size(), 4u);
+    for (const std::string& problem : problems)
+        EXPECT_EQ(problem.rfind(temp / "bad.survey.ini: ", 0), 0u) << problem;
+    EXPECT_NE(problems[0].find("Start 'yesterday' is not a time"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[1].find("MinDeliveryPercent=101 is outside 0 to 100"), std::string::npos) << problems[1];
+    EXPECT_NE(problems[2].find("'abc' is not a period setting"), std::string::npos) << problems[2];
+    EXPECT_NE(problems[3].find("'7:0' is not a period setting"), std::string::npos) << problems[3];
 }
 
 TEST(SurveyDetailsTest, HandEditedIDsThatCannotBeReadAreTold)

@@ -6,6 +6,7 @@
 #include "tools/cli/Commands.h"
 #include "tools/cli/CompareCommand.h"
 #include "tools/cli/PaintingCommands.h"
+#include "tools/cli/SurveyReportCommand.h"
 #include "tools/cli/TimelineCommand.h"
 
 #include <algorithm>
@@ -28,6 +29,11 @@ int RunCompare(const std::vector<std::string>& args)
     return RunCompareCommand(args, TELMORA_PAINTING_RUN(WriteComparisonPdf));
 }
 
+int RunSurveyReport(const std::vector<std::string>& args)
+{
+    return RunSurveyReportCommand(args, TELMORA_PAINTING_RUN(WriteSurveyPdf));
+}
+
 } // namespace
 
 const std::vector<TCliCommand>& CliCommands()
@@ -40,7 +46,7 @@ const std::vector<TCliCommand>& CliCommands()
         {"export-raw", ExportRawUsage, RunExportRaw, false, {}},
         {"print", PrintCommandUsage, TELMORA_PAINTING_RUN(RunPrint), true, {}},
         {"report", ReportUsage(), RunReport, false, {}},
-        {"survey-report", SurveyReportCommandUsage, TELMORA_PAINTING_RUN(RunSurveyReport), true, {}},
+        {"survey-report", SurveyReportCommandUsage, RunSurveyReport, false, {"--pdf"}},
         {"timeline", TimelineUsage(), RunTimeline, false, {"--png", "--pdf"}},
     };
     return commands;

@@ -67,7 +67,6 @@ std::string TimelineUsage();
 // Those of the commands that always paint, in telmora-cli-painting only.
 int RunChart(const std::vector<std::string>& args);
 int RunPrint(const std::vector<std::string>& args);
-int RunSurveyReport(const std::vector<std::string>& args);
 
 // After a mistake: the problem and the usage of every command on standard
 // error; returns ExitUsage.

@@ -28,13 +28,18 @@ inline constexpr const char* PrintCommandUsage =
 
 inline constexpr const char* SurveyReportCommandName = "survey-report";
 inline constexpr const char* SurveyReportCommandUsage =
-    "  telmora-cli survey-report FILE --pdf OUT [--details SURVEY.INI]\n"
+    "  telmora-cli survey-report FILE --csv OUT [--pdf OUT] [--details SURVEY.INI]\n"
     "                    [--settings TM.INI] [--gap SECONDS] [--ignore-repeats on|off]\n"
-    "      Load the record file FILE and write its survey report to the PDF file\n"
-    "      OUT: the survey details, the verdict counts and rules, the sensors that\n"
-    "      need attention, the sensor table with Last heard and Verdict, the\n"
-    "      reception timeline, and the charts of every heard sensor that is not\n"
-    "      Good. The details come from SURVEY.INI, or else from FILE's own\n"
-    "      .survey.ini beside it when there is one. The verdict thresholds come\n"
-    "      from TM.INI's [Verdicts] section (defaults without it); other options\n"
-    "      as for report.";
+    "      Judge the survey of the record file FILE. Standard output gets the site\n"
+    "      result (PASS, PASS with remarks or FAIL), the summary line, the receiver\n"
+    "      silences left out of the verdicts and the criteria. --csv writes the\n"
+    "      survey table: one line per sensor expected or heard, with its verdict,\n"
+    "      findings, first and last heard, transmissions heard and expected,\n"
+    "      delivery %, period, RSSI 10th percentile and average and longest\n"
+    "      silence. --pdf writes the survey report: the details, the site result\n"
+    "      and criteria, the sensors that need attention, the survey table, the\n"
+    "      reception timeline and the charts of every heard sensor that is not\n"
+    "      Good. The details (expected sensors, start, criteria, periods) come\n"
+    "      from SURVEY.INI, or else from FILE's own .survey.ini beside it when\n"
+    "      there is one; criteria it lacks come from TM.INI's [Verdicts] section\n"
+    "      (defaults without it) and --gap. Other options as for report.";

@@ -73,6 +73,20 @@ const char* SimUsage()
         "                         point the link at it, print \"Receiver on PATH\" again\n"
         "                         and go on\n"
         "\n"
+        "Survey files (nothing sent):\n"
+        "  --write-survey FILE --hours H [--sensors N] [--seed S]\n"
+        "                         write a record file FILE of a survey H hours long\n"
+        "                         (above 0, at most 336) in simulated time, in moments,\n"
+        "                         with N expected sensors (1 to 10000, default 150),\n"
+        "                         its survey details beside it (FILE's name with\n"
+        "                         .survey.ini) and the truth (.truth.csv): what each\n"
+        "                         sensor sent and the faults planted: weak, lossy,\n"
+        "                         late, lost and never heard sensors, a low battery,\n"
+        "                         outages, neighbours' sensors, one receiver silence\n"
+        "                         of some 20 minutes, repeats, periods of 60, 300 and\n"
+        "                         900 s with a jitter of 3 %. The same seed (default\n"
+        "                         1), hours and sensors give the same files.\n"
+        "\n"
         "  --help                 this text\n"
         "\n"
         "While it runs, Telmora's receiver picker lists its device as \"Simulator\".\n"
@@ -89,6 +103,8 @@ TParseOutcome ParseSimOptions(const std::vector<std::string>& args, TSimOptions&
         return TParseOutcome::Usage;
     };
     bool unplugForGiven = false;
+    bool hoursGiven = false;
+    bool trafficGiven = false;
     bool startDelayGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -117,7 +133,7 @@ TParseOutcome ParseSimOptions(const std::vector<std::string>& args, TSimOptions&
         static const char* const valueOptions[] = {
             "--sensors", "--interval", "--rate", "--seed", "--lines", "--seconds", "--link",
             "--log", "--register", "--settings", "--start-delay", "--unplug-after",
-            "--unplug-for"};
+            "--unplug-for", "--write-survey", "--hours"};
         bool known = false;
         for (const char* option : valueOptions)
             known = known || name == option;
@@ -133,10 +149,23 @@ TParseOutcome ParseSimOptions(const std::vector<std::string>& args, TSimOptions&
         };
         const std::optional<double> seconds = ParseSeconds(value);
 
+        if (name != "--sensors" && name != "--seed" && name != "--write-survey" && name != "--hours")
+            trafficGiven = true;
         if (name == "--sensors") {
-            if (!wholeNumber(1, 255))
-                return fail("--sensors wants 1 to 255, not '" + value + "'");
+            if (!wholeNumber(1, MaxSurveySensors))
+                return fail("--sensors wants 1 to 255 (1 to " + std::to_string(MaxSurveySensors)
+                            + " with --write-survey), not '" + value + "'");
             options.Traffic.Sensors = number;
+            options.Survey.Sensors = number;
+        } else if (name == "--write-survey") {
+            if (value.empty())
+                return fail("--write-survey wants a file name");
+            options.SurveyFile = value;
+        } else if (name == "--hours") {
+            if (!seconds || *seconds <= 0 || *seconds > MaxSurveyHours)
+                return fail("--hours wants hours above 0, at most 336, not '" + value + "'");
+            options.Survey.Hours = *seconds;
+            hoursGiven = true;
         } else if (name == "--interval") {
             if (!seconds || *seconds <= 0 || *seconds > 86400)
                 return fail("--interval wants seconds above 0, at most 86400, not '" + value
@@ -151,6 +180,7 @@ TParseOutcome ParseSimOptions(const std::vector<std::string>& args, TSimOptions&
             if (!seed)
                 return fail("--seed wants a whole number 0 or more, not '" + value + "'");
             options.Traffic.Seed = *seed;
+            options.Survey.Seed = *seed;
             options.SeedGiven = true;
         } else if (name == "--lines") {
             if (!wholeNumber(1, INT32_MAX))
@@ -194,6 +224,17 @@ TParseOutcome ParseSimOptions(const std::vector<std::string>& args, TSimOptions&
         }
     }
 
+    if (!options.SurveyFile.empty()) {
+        if (!hoursGiven)
+            return fail("--write-survey needs --hours");
+        if (trafficGiven || options.ToStdout || options.Rate == 0)
+            return fail("--write-survey takes only --hours, --sensors and --seed");
+        return TParseOutcome::Run;
+    }
+    if (hoursGiven)
+        return fail("--hours needs --write-survey");
+    if (options.Traffic.Sensors > 255)
+        return fail("--sensors wants 1 to 255, not '" + std::to_string(options.Traffic.Sensors) + "'");
     if ((options.RegisterPort != 0) != !options.SettingsFile.empty())
         return fail("--register and --settings go together");
     if (unplugForGiven && options.UnplugAfter == 0)

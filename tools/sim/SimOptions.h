@@ -4,6 +4,7 @@
 
 #include "acquisition/ReceiverLine.h"
 #include "tools/sim/SensorTraffic.h"
+#include "tools/sim/SurveyGenerator.h"
 
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct TSimOptions {
     double StartDelay = 0.5;
     long long UnplugAfter = 0;      // 0: never
     double UnplugFor = 2;
+    // --write-survey: a whole survey into this record file, nothing sent.
+    std::string SurveyFile;
+    TSurveySimOptions Survey;
 };
 
 enum class TParseOutcome { Run, Help, Usage };

@@ -8,6 +8,7 @@
 #include "acquisition/PacketEncoder.h"
 #include "acquisition/PortNames.h"
 #include "acquisition/SerialDevices.h"
+#include "analysis/SurveyDetails.h"
 #include "support/Processes.h"
 #include "support/KestrixBasicLibrary.h"
 
@@ -377,6 +378,19 @@ int main(int argc, char** argv)
         return ExitUsage;
     case TParseOutcome::Run:
         break;
+    }
+    if (!options.SurveyFile.empty()) {
+        try {
+            const TSimulatedSurvey survey = SimulateSurvey(options.Survey);
+            WriteSimulatedSurvey(options.SurveyFile, survey, options.Survey);
+            std::printf("Wrote %s (%zu lines), %s and %s\n", options.SurveyFile.c_str(),
+                        survey.Lines.size(), SurveyDetailsFileName(options.SurveyFile).c_str(),
+                        SurveyTruthFileName(options.SurveyFile).c_str());
+            return ExitOk;
+        } catch (const std::exception& error) {
+            Note(error.what());
+            return ExitFailure;
+        }
     }
     if (!options.SeedGiven) {
         std::random_device entropy;

@@ -31,7 +31,7 @@ void TfrmMain::btnSurveyDetailsClick()
                                "Survey details for the record file", RecordFileFilter))
             return;
     }
-    if (!EditSurveyDetails(this, fileName))
+    if (!EditSurveyDetails(this, fileName, SettingsFileName()))
         return;
     // A list changed during a test is watched from now on.
     if (IsRecording() && fileName == CoverageFileName()) {

@@ -1,7 +1,8 @@
-// The survey in the coverage report window: the expected sensors and the
-// thresholds its verdicts are judged with (read from the survey details
-// beside the record file and from the settings file), the summary line
-// above the table, and File, "Survey details..." and "Survey report
+// The survey in the coverage report window: the survey details beside the
+// record file (expected sensors, start, periods, criteria; the settings
+// file's criteria where the details have none), the record file read for
+// the verdicts, the site result, the summary line and the receiver
+// silences above the table, and File, "Survey details..." and "Survey report
 // (PDF)...". The "Last heard" and "Verdict" columns and the rows of
 // expected sensors never heard are the model's; none of it reaches the
 // table's CSV export or its print, which keep the report's own nine
@@ -11,6 +12,7 @@
 
 #include "analysis/GapSettings.h"
 #include "analysis/SurveyDetails.h"
+#include "analysis/SurveyReception.h"
 #include "analysis/VerdictSettings.h"
 #include "outputs/SurveyReport.h"
 #include "support/FileStamp.h"
@@ -26,6 +28,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+
+#include <memory>
 
 namespace {
 
@@ -58,17 +62,27 @@ public:
     {
         ReadDetailsIfChanged();
         settings.Survey = true;
-        settings.Thresholds = ReadVerdictSettings(FHost.SettingsFile());
+        settings.Thresholds = CriteriaInForce();
         settings.ExpectedIDs = FDetails.ExpectedIDs;
+        settings.SurveyStart = FDetails.Start;
+        settings.Periods = FDetails.Periods;
+        ReadReceptionIfChanged(settings.Thresholds.GapSeconds);
+        settings.Reception = FReception;
     }
 
-    // The counts of the verdicts shown.
+    // The site result, the summary line and the receiver silences.
     void Filled() override
     {
-        const TReportSnapshot& snapshot = FHost.Model().Snapshot();
-        QString summary = FromLocal(VerdictSummaryLine(snapshot.Counts(), snapshot.HaveExpectedList()));
-        if (!FProblem.empty())
-            summary += QStringLiteral("  (") + FromLocal(FProblem) + QStringLiteral(")");
+        const TSurveyVerdicts& verdicts = FHost.Model().Snapshot().Verdicts();
+        QString summary = FromLocal(SiteResultLine(verdicts)) + QStringLiteral(". ")
+                          + FromLocal(VerdictSummaryLine(verdicts));
+        for (const std::string& problem : {FProblem, FReceptionProblem}) {
+            if (!problem.empty())
+                summary += QStringLiteral("  (") + FromLocal(problem) + QStringLiteral(")");
+        }
+        for (const TReceiverSilence& silence : verdicts.ReceiverSilences)
+            summary += QStringLiteral("\n") + FromLocal(ReceiverSilenceText(silence, FHost.TimeFormat()))
+                       + QStringLiteral(", left out of the verdicts");
         FSummary->setText(summary);
     }
 
@@ -87,11 +101,44 @@ private:
         FProblem = problems.empty() ? std::string() : problems.front();
     }
 
-    // "Survey details...": the new expected sensors judged at once, in the
-    // order chosen.
+    // The criteria the survey is judged by: its details' own, else the
+    // settings file's.
+    TVerdictSettings CriteriaInForce() const
+    {
+        return SurveyCriteria(FDetails, ReadVerdictSettings(FHost.SettingsFile()));
+    }
+
+    // What the verdicts judge, read again only when the record file or the
+    // gap changed; a file that only grew (followed during a test) from
+    // where the last read stopped.
+    void ReadReceptionIfChanged(std::int32_t gapSeconds)
+    {
+        const std::string& file = FHost.RecordFile();
+        const TFileStamp stamp = ReadFileStamp(file);
+        if (FReception && file == FReceptionFile && stamp == FReceptionStamp && gapSeconds == FReceptionGap)
+            return;
+        FReceptionFile = file;
+        FReceptionStamp = stamp;
+        FReceptionGap = gapSeconds;
+        FReceptionProblem.clear();
+        // Read on in place unless a load being judged still holds it.
+        std::shared_ptr<TSurveyReception> reception = FReception;
+        if (!reception || reception.use_count() > 1)
+            reception = reception ? std::make_shared<TSurveyReception>(*reception)
+                                  : std::make_shared<TSurveyReception>();
+        try {
+            ReadSurveyReceptionOnwards(file, gapSeconds, *reception);
+        } catch (const ERecordLineError& error) {
+            FReceptionProblem = error.what();
+        }
+        FReception = std::move(reception);
+    }
+
+    // "Survey details...": the new details judged at once, in the order
+    // chosen.
     void EditDetails()
     {
-        if (EditSurveyDetails(FHost.Window(), FHost.RecordFile()))
+        if (EditSurveyDetails(FHost.Window(), FHost.RecordFile(), FHost.SettingsFile()))
             FHost.Refill();
     }
 
@@ -129,6 +176,11 @@ private:
     std::string FFile;
     TFileStamp FStamp;
     std::string FProblem;
+    std::shared_ptr<TSurveyReception> FReception;
+    std::string FReceptionFile;
+    TFileStamp FReceptionStamp;
+    std::int32_t FReceptionGap = -1;
+    std::string FReceptionProblem;
 };
 
 } // namespace
