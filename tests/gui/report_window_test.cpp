@@ -1306,48 +1306,50 @@ private slots:
         QVERIFY(dlgAnalysis->PanelText(1).endsWith("(load stopped at line 11)"));
     }
 
-    void quietSensorsAreMuted()
+    void quietSensorsAreMutedOnlyWhileTheFileIsWritten()
     {
-        // Not following: quiet by the end of the file (04:15:00 here). 2 was
-        // last heard 595 s before, 10 at the end; 9 (890 s) and 100 (800 s)
-        // have gone quiet.
+        const auto muted = [](int rows) {
+            QList<bool> list;
+            for (int row = 1; row <= rows; ++row)
+                list << dlgAnalysis->grdReport->RowMuted(row);
+            return list;
+        };
+        // A finished survey: 9 and 100 went quiet long before its end, but
+        // its rows keep their look, sorted or not, followed or not.
         Open(Path("survey.crf"));
-        TStringGrid* grid = dlgAnalysis->grdReport;
         QCOMPARE(Column(0), QStringList({"2", "9", "10", "100"}));
-        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3),
-                              grid->RowMuted(4)}),
-                 QList<bool>({false, true, false, true}));
-        // Muting goes with the sensor when the table is sorted.
+        QCOMPARE(muted(4), QList<bool>({false, false, false, false}));
         ClickCell(0, 0, Qt::LeftButton);
         QCOMPARE(Column(0), QStringList({"100", "10", "9", "2"}));
-        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3),
-                              grid->RowMuted(4)}),
-                 QList<bool>({true, false, true, false}));
+        QCOMPARE(muted(4), QList<bool>({false, false, false, false}));
         dlgAnalysis->close();
 
-        // Following a running test: quiet by the clock.
+        // Followed, and growing while shown: quiet by the clock, and the
+        // muting goes with the sensor when the table is sorted.
         const std::int32_t now = DateTimeToRecordSeconds(F.Time());
         WriteLines(Path("live.crf"), {Record(21, now - 900, 80), Record(22, now - 700, 80),
-                                      Record(21, now - 20, 80), Record(23, now - 10, 80)});
+                                      Record(21, now - 20, 80)});
         WriteFollowSetting(Local(Path("tm.ini")), true);
         Open(Path("live.crf"));
+        QCOMPARE(muted(2), QList<bool>({false, false}));
+        AppendLines(Path("live.crf"), {Record(23, now - 10, 80)});
+        F.FollowTick();
         QCOMPARE(Column(0), QStringList({"21", "22", "23"}));
-        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3)}),
-                 QList<bool>({false, true, false}));
-        // Turned off, the end of the file is the measure again: 22 went quiet
-        // 690 s before it.
-        dlgAnalysis->mnuFollow->trigger();
-        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3)}),
-                 QList<bool>({false, true, false}));
-        // A shorter gap threshold mutes more.
+        QCOMPARE(muted(3), QList<bool>({false, true, false}));
+        ClickCell(0, 0, Qt::LeftButton);
+        QCOMPARE(Column(0), QStringList({"23", "22", "21"}));
+        QCOMPARE(muted(3), QList<bool>({false, true, false}));
+        // A shorter quiet threshold mutes more, at once.
         WhenModal<TfrmGaps>([](TfrmGaps* gaps) {
-            gaps->speGapDuration->SetValue(5);
+            gaps->speQuietDuration->SetValue(18);
             gaps->btnOk->click();
         });
         dlgAnalysis->mnuSetGapTime->trigger();
-        QCOMPARE(Column(0), QStringList({"21", "22", "23"}));
-        QCOMPARE(QList<bool>({grid->RowMuted(1), grid->RowMuted(2), grid->RowMuted(3)}),
-                 QList<bool>({true, true, false}));
+        QTRY_COMPARE_WITH_TIMEOUT(muted(3), QList<bool>({true, true, false}), 5000);
+        // Follow turned off: the table no longer follows, and its rows
+        // keep their look.
+        dlgAnalysis->mnuFollow->trigger();
+        QCOMPARE(muted(3), QList<bool>({false, false, false}));
     }
 
     void followedFileGoesQuietByTheClock()

@@ -2,10 +2,14 @@
 
 #include "analysis/SensorSummaries.h"
 #include "analysis/FollowSettings.h"
+#include "windows/report/ChartsFeature.h"
 #include "windows/report/ExportsFeature.h"
+#include "windows/report/PrintingFeature.h"
+#include "windows/report/RecentFilesFeature.h"
+#include "windows/report/RecordingFeature.h"
 #include "windows/report/ReportModel.h"
+#include "outputs/ReportPrint.h"
 #include "analysis/GapSettings.h"
-#include "analysis/RecentFiles.h"
 #include "windows/TmGaps.h"
 #include "outputs/Exports.h"
 #include "support/WholeFile.h"
@@ -169,7 +173,6 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     layout->setMenuBar(mnuMain);
     layout->addWidget(grdReport, 1);
     layout->addWidget(sbStatus);
-    SetUpRecordingView();
 
     tmrFollow = new QTimer(this);
     tmrFollow->setObjectName("tmrFollow");
@@ -217,22 +220,19 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             QTimer::singleShot(0, owner, [owner] { owner->close(); });
     });
 
-    // The last record files opened stand above "Exit", set apart by lines.
-    mnuFile->setToolTipsVisible(true);
-    connect(mnuFile, &QMenu::aboutToShow, this, [this] { UpdateRecentFilesMenu(); });
     new TRecordFileDrops(this, [this](const std::string& fileName) {
         RunHandler([&] { OpenRecordFile(fileName); });
     });
-    FExports = std::make_unique<TReportExports>(*this);
-    FFeatures = MakeReportFeatures(*this);
+    FFeatures = MakeReportFeatures(*this, FCommands);
+    lblRecording = FCommands.Recording->lblRecording;
+    mnuStopAcquisition = FCommands.Recording->mnuStopAcquisition;
 }
 
 TdlgAnalysis::~TdlgAnalysis()
 {
     qApp->removeEventFilter(this);
-    // The progress window is lent to this window while printing only.
-    if (frmPrintProgress != nullptr && frmPrintProgress->parent() == this)
-        frmPrintProgress->setParent(nullptr, frmPrintProgress->windowFlags());
+    // While the window is whole.
+    FFeatures.clear();
 }
 
 QString TdlgAnalysis::PanelText(int index) const
@@ -263,7 +263,7 @@ void TdlgAnalysis::showEvent(QShowEvent* event)
     FActivatedFrom = nullptr;
     FSensorClicked = false;
     FFollowError.clear();
-    FFileGrew = false;
+    FCommands.Recording->ForgetGrowth();
     // Showing is an activation of its own, also where the platform is slow
     // to hand over the focus or never does. Queued, so that the window is
     // on the screen while a large file loads.
@@ -354,62 +354,20 @@ void TdlgAnalysis::FormActivate()
         const QSignalBlocker quiet(mnuFollow);
         mnuFollow->setChecked(ReadFollowSetting(SettingsFileName));
     }
-    FollowTheTest();
+    // Opening the report on the file being recorded follows it, for this
+    // opening only: the stored choice stays as the user made it.
+    if (FCommands.Recording->TestWritesThisFile() && !mnuFollow->isChecked()) {
+        const QSignalBlocker quiet(mnuFollow);
+        mnuFollow->setChecked(true);
+    }
     RefreshReport();
 }
 
 void TdlgAnalysis::OpenRecordFile(const std::string& fileName)
 {
-    FFileGrew = false;
+    FCommands.Recording->ForgetGrowth();
     RecordFileName = fileName;
     FormActivate();
-}
-
-void TdlgAnalysis::NoteRecentFile()
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(RecordFileName, error))
-        return;
-    // The list is a convenience: a settings file that cannot be written
-    // costs the entry, not the report.
-    try {
-        AddRecentFile(SettingsFileName, RecordFileName);
-    } catch (const std::exception&) {
-    }
-}
-
-void TdlgAnalysis::UpdateRecentFilesMenu()
-{
-    for (QAction* action : FRecentFileActions)
-        delete action;
-    FRecentFileActions.clear();
-    delete FRecentFilesStart;
-    FRecentFilesStart = nullptr;
-    delete FRecentFilesEnd;
-    FRecentFilesEnd = nullptr;
-    const std::vector<std::string> files = ReadRecentFiles(SettingsFileName);
-    if (files.empty())
-        return;
-    FRecentFilesEnd = mnuFile->insertSeparator(mnuExit);
-    const QFontMetrics metrics(mnuFile->font());
-    const int widest = metrics.averageCharWidth() * 60;
-    int number = 0;
-    for (const std::string& file : files) {
-        ++number;
-        const QString path = FromLocal(file);
-        QString shown = metrics.elidedText(path, Qt::ElideMiddle, widest);
-        shown.replace('&', QStringLiteral("&&"));
-        auto* action = new QAction(QStringLiteral("&%1 %2").arg(number).arg(shown), mnuFile);
-        action->setObjectName(QStringLiteral("mnuRecentFile%1").arg(number));
-        action->setToolTip(path);
-        action->setStatusTip(path);
-        action->setData(path);
-        connect(action, &QAction::triggered, this,
-                [this, file] { RunHandler([&] { OpenRecordFile(file); }); });
-        mnuFile->insertAction(FRecentFilesEnd, action);
-        FRecentFileActions.append(action);
-    }
-    FRecentFilesStart = mnuFile->insertSeparator(FRecentFileActions.first());
 }
 
 // ---------------------------------------------------------------- report ----
@@ -444,8 +402,10 @@ void TdlgAnalysis::RefreshReport()
     const TLoadOutcome outcome = LoadReport(false);
     ShowReport(outcome, 0, true, false);
     // Only a file that loaded is worth offering again.
-    if (outcome.End == TLoadOutcome::TEnd::Done && FileReadError(RecordFileName) == 0)
-        NoteRecentFile();
+    if (outcome.End == TLoadOutcome::TEnd::Done && FileReadError(RecordFileName) == 0) {
+        for (const auto& feature : FFeatures)
+            feature->Loaded();
+    }
     UpdateFollowTimer();
     LoadFinished();
 }
@@ -609,22 +569,7 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
                         {ReportTimeFormat, LocaleFormatSettings()}, column, ascending);
     grdReport->SetSortMark(TReportModel::Sortable(column) ? column : -1, ascending);
 
-    // While following a file being written, a sensor is quiet when it has
-    // not been heard for a while by the clock; otherwise by the end of the
-    // file.
-    FRowsMuted = RecordLinesRead() > 0 && MutesQuietRows();
-    const std::int32_t reference = QuietReferenceTime();
-    const std::int32_t quietSeconds = ReadQuietSeconds(SettingsFileName);
-    FModel->SetQuietReference(FRowsMuted, reference, quietSeconds);
-    const TReportSnapshot& snapshot = FModel->Snapshot();
-    FNextQuietTime = std::numeric_limits<std::int64_t>::max();
-    for (std::size_t row = 0; row < snapshot.HeardRows(); ++row) {
-        const TSensorSummaryRecord* summary = snapshot.Summary(row);
-        if (FRowsMuted && summary != nullptr && !SensorIsQuiet(*summary, reference, quietSeconds)) {
-            FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary->LastTime)
-                                                          + quietSeconds + 1);
-        }
-    }
+    FCommands.Recording->MarkQuietRows(*FModel);
     // The highlight follows the selected sensor to its new place.
     const int selectedRow = hasHighlight ? FModel->RowOfSensor(highlighted) : -1;
     grdReport->SetRow(selectedRow >= 0 ? selectedRow + 1 : -1);
@@ -745,27 +690,88 @@ void TdlgAnalysis::SetGapTime()
 
 std::string TdlgAnalysis::ExportFolder()
 {
-    return FExports->ExportFolder();
+    return FCommands.Exports->ExportFolder();
 }
 
 void TdlgAnalysis::ExportAsCSV()
 {
-    FExports->ExportTable(dlgSave);
+    FCommands.Exports->ExportTable(dlgSave);
 }
 
 void TdlgAnalysis::ExportRawData()
 {
-    FExports->ExportSensor(dlgSave, SelectedSensorID);
+    FCommands.Exports->ExportSensor(dlgSave, SelectedSensorID);
 }
 
 void TdlgAnalysis::ExportAllRawData()
 {
-    FExports->ExportAllSensors();
+    FCommands.Exports->ExportAllSensors();
 }
 
 void TdlgAnalysis::ExportSensorRawData(const std::string& fileName, std::int32_t sensorID)
 {
-    FExports->WriteRawExports({{fileName, sensorID}});
+    FCommands.Exports->WriteRawExports({{fileName, sensorID}});
+}
+
+// ------------------------------------------------- printing and charts ----
+
+void TdlgAnalysis::Print()
+{
+    FCommands.Printing->Print();
+}
+
+void TdlgAnalysis::PrintPreview()
+{
+    FCommands.Printing->PrintPreview();
+}
+
+TPrintTable TdlgAnalysis::PrintTable() const
+{
+    return FCommands.Printing->PrintTable();
+}
+
+void TdlgAnalysis::RSSIDistribution()
+{
+    FCommands.Charts->ShowDistribution(dkRSSI);
+}
+
+void TdlgAnalysis::XIntervalDistribution()
+{
+    FCommands.Charts->ShowDistribution(dkTxInterval);
+}
+
+QList<QAction*> TdlgAnalysis::RecentFileActions() const
+{
+    return FCommands.RecentFiles->Actions();
+}
+
+int TdlgAnalysis::ColumnWidth(int column) const
+{
+    return grdReport->ColWidth(column);
+}
+
+// ---------------------------------------------------------- during a test ----
+
+void TdlgAnalysis::SetTest(std::function<TRecordingState()> state, std::function<void()> stop)
+{
+    FCommands.Recording->RecordingState = std::move(state);
+    FCommands.Recording->StopRecording = std::move(stop);
+}
+
+std::int32_t TdlgAnalysis::QuietReferenceTime() const
+{
+    return FCommands.Recording->QuietReferenceTime();
+}
+
+void TdlgAnalysis::RefillInView()
+{
+    if (FLoadState != TLoadState::Idle || !FFollowError.empty())
+        return;
+    const int top = grdReport->TopRow();
+    const int left = grdReport->LeftCol();
+    FillReportGrid(FSortColumn, FSortAscending);
+    grdReport->SetTopRow(top);
+    grdReport->SetLeftCol(left);
 }
 
 void TdlgAnalysis::Follow()
@@ -809,11 +815,10 @@ void TdlgAnalysis::tmrFollowTimer()
     const int top = grdReport->TopRow();
     const int left = grdReport->LeftCol();
     if (ReadFileStamp(RecordFileName) != FLoadedStamp) {
-        NoteFileGrew();
+        FCommands.Recording->NoteFileGrew();
         const TLoadOutcome outcome = LoadReport(true);
         ShowReport(outcome, FSortColumn, FSortAscending, true);
-    } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Clock()) >= FNextQuietTime
-               && FFollowError.empty()) {
+    } else if (FCommands.Recording->SensorWentQuiet() && FFollowError.empty()) {
         // Nothing new in the file, but a sensor has gone quiet by the clock.
         FillReportGrid(FSortColumn, FSortAscending);
     } else {
