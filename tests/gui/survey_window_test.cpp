@@ -296,7 +296,7 @@ private slots:
                                      "Customer=\"Gr\xFCn AG\"\r\nTechnician=\"\"\r\nNotes=\"Tor \xE9\\r\\nzu\"\r\n"
                                      "ExpectedIDs=1-3\r\n";
         const QString path = Path("latin.survey.ini");
-        WriteFile(path, original);
+        WriteFileBytes(path, QByteArray::fromStdString(original));
         TdlgSurveyDetails dialog;
         dialog.FileName = Local(path);
         std::vector<std::string> problems;
@@ -353,7 +353,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, button);
         QFETCH(QString, after);
-        WriteFile(Path("ids.csv"), "Sensor\r\n7\r\n9-11\r\n");
+        WriteFileBytes(Path("ids.csv"), "Sensor\r\n7\r\n9-11\r\n");
         TdlgSurveyDetails dialog;
         dialog.memExpectedIDs->setPlainText(typed);
         QString question;

@@ -25,10 +25,6 @@ class QMenu;
 class QWidget;
 class TReportModel;
 
-// What the report says of a record file it cannot show.
-extern const QString NotFoundText;
-extern const QString UnreadableText;
-
 class TReportHost {
 public:
     // The report window: the parent of a feature's dialogs and windows.

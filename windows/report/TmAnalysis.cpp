@@ -1,55 +1,45 @@
 #include "windows/report/TmAnalysis.h"
 
-#include "analysis/SensorSummaries.h"
 #include "analysis/FollowSettings.h"
+#include "analysis/GapSettings.h"
+#include "analysis/SensorSummaries.h"
+#include "outputs/Exports.h"
+#include "outputs/ReportPrint.h"
+#include "records/ReadProblems.h"
+#include "support/FileLines.h"
+#include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
+#include "support/ui/ActivationWatch.h"
+#include "support/ui/Application.h"
+#include "support/ui/Fonts.h"
+#include "support/ui/HelpViewer.h"
+#include "support/ui/LocalText.h"
+#include "support/ui/PanelStatusBar.h"
+#include "support/ui/RecordFileDrops.h"
+#include "support/ui/SpinEdit.h"
+#include "support/ui/StringGrid.h"
+#include "support/ui/WaitCursor.h"
+#include "windows/PrnProg.h"
+#include "windows/TmGaps.h"
 #include "windows/report/ChartsFeature.h"
 #include "windows/report/ExportsFeature.h"
 #include "windows/report/PrintingFeature.h"
 #include "windows/report/RecentFilesFeature.h"
 #include "windows/report/RecordingFeature.h"
 #include "windows/report/ReportModel.h"
-#include "outputs/ReportPrint.h"
-#include "analysis/GapSettings.h"
-#include "windows/TmGaps.h"
-#include "outputs/Exports.h"
-#include "support/WholeFile.h"
-#include "windows/PrnProg.h"
-#include "support/Errors.h"
-#include "records/Coverage.h"
-#include "support/DateTimeUtils.h"
-#include "support/KestrixBasicLibrary.h"
-#include "support/ui/Application.h"
-#include "support/ui/HelpViewer.h"
-#include "support/ui/ElidedText.h"
-#include "support/ui/Fonts.h"
-#include "support/ui/LocalText.h"
-#include "support/ui/RecordFileDrops.h"
-#include "support/ui/SpinEdit.h"
-#include "support/ui/StringGrid.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <limits>
-#include <system_error>
 
 int SelectedSensorID = 0;
 std::string ReportTimeFormat;
@@ -58,42 +48,10 @@ std::string SavedHelpFile;
 
 TdlgAnalysis* dlgAnalysis = nullptr;
 
-const QString NotFoundText = QStringLiteral("The record file was not found");
-const QString UnreadableText = QStringLiteral("The record file could not be read");
-
 namespace {
 
 // How often a long load shows its progress and lets the event loop run.
 constexpr qint64 ProgressIntervalMs = 100;
-// Room a column title needs beside its text: the grid's text insets.
-constexpr int TitleMargin = 6;
-// The window's font: a face of the metrics the column widths were made
-// for, at the main window's size; smaller only when a machine has none of
-// these faces and the column titles would not fit their widths otherwise.
-constexpr int WindowFontPixels = 11;
-constexpr int SmallestFontPixels = 8;
-
-
-// A font of the window's family, as large as WindowFontPixels allows with
-// every possible column title fitting its column.
-QFont FittingGridFont(QFont font)
-{
-    // The largest gap threshold the settings dialog accepts gives the
-    // widest gaps column title.
-    const TGridColumnDefinitions widest = ::BuildColumnDefinitions(MaxGapSeconds);
-    for (int pixels = WindowFontPixels; pixels > SmallestFontPixels; --pixels) {
-        font.setPixelSize(pixels);
-        const QFontMetrics metrics(font);
-        const bool fits = std::all_of(widest.begin(), widest.end(), [&](const auto& column) {
-            return metrics.horizontalAdvance(FromLocal(column.Title)) + TitleMargin <= column.Width;
-        });
-        if (fits)
-            return font;
-    }
-    font.setPixelSize(SmallestFontPixels);
-    return font;
-}
-
 } // namespace
 
 TdlgAnalysis::TdlgAnalysis(QWidget* parent)
@@ -106,7 +64,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     QFont windowFont = font();
     windowFont.setFamilies(SansFontFamilies() + windowFont.families());
-    windowFont.setPixelSize(WindowFontPixels);
+    windowFont.setPixelSize(ReportWindowFontPixels);
     setFont(windowFont);
     resize(847, 584);
     move(214, 165);
@@ -144,28 +102,18 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuExportRawData = item(mnuPopup, "&Export raw data", "mnuExportRawData");
 
 
+    FActivation = new TActivationWatch(this);
     FModel = new TReportModel(this);
     FSelection = new QItemSelectionModel(FModel, this);
     grdReport = new TStringGrid(this);
     grdReport->setObjectName("grdReport");
-    grdReport->setFont(FittingGridFont(windowFont));
+    grdReport->setFont(ReportTableFont(windowFont));
     grdReport->SetModel(FModel);
     grdReport->SetSelectionModel(FSelection);
     ApplyColumnDefinitions();
 
-    sbStatus = new QStatusBar(this);
-    sbStatus->setObjectName("sbStatus");
-    for (int index = 0; index < 2; ++index) {
-        FPanels[index] = new QLabel(sbStatus);
-        FPanels[index]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(index));
-        FPanels[index]->setTextFormat(Qt::PlainText);
-        FPanels[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        FPanels[index]->setIndent(3);
-    }
     // Panel 0 keeps its width whatever the file name; panel 1 takes the rest.
-    FPanels[0]->setFixedWidth(350);
-    sbStatus->addWidget(FPanels[0]);
-    sbStatus->addWidget(FPanels[1], 1);
+    sbStatus = new TPanelStatusBar(this, "sbStatus", {{350, Qt::ElideMiddle}, {0, Qt::ElideRight}});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -184,29 +132,27 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 RunHandler([&] { grdReportMouseDown(button, shift, x, y); });
             });
-    connect(mnuSetGapTime, &QAction::triggered, this, [this] { RunHandler([this] { SetGapTime(); }); });
-    connect(mnuPrint, &QAction::triggered, this, [this] { RunHandler([this] { Print(); }); });
-    connect(mnuPrintPreview, &QAction::triggered, this,
-            [this] { RunHandler([this] { PrintPreview(); }); });
+    const auto on = [this](QAction* action, void (TdlgAnalysis::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    on(mnuSetGapTime, &TdlgAnalysis::SetGapTime);
+    on(mnuPrint, &TdlgAnalysis::Print);
+    on(mnuPrintPreview, &TdlgAnalysis::PrintPreview);
     // The menu key or Shift+F10 opens the pop-up menu of the current row.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto* popupKey = new QShortcut(key, grdReport, nullptr, nullptr, Qt::WidgetShortcut);
         connect(popupKey, &QShortcut::activated, this, [this] { PopupForCurrentRow(); });
     }
-    connect(mnuExportAllRawData, &QAction::triggered, this,
-            [this] { RunHandler([this] { ExportAllRawData(); }); });
-    connect(mnuExportAsCSV, &QAction::triggered, this,
-            [this] { RunHandler([this] { ExportAsCSV(); }); });
-    connect(mnuExportRawData, &QAction::triggered, this,
-            [this] { RunHandler([this] { ExportRawData(); }); });
-    connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { CloseReport(); }); });
-    connect(mnuFollow, &QAction::triggered, this, [this] { RunHandler([this] { Follow(); }); });
+    on(mnuExportAllRawData, &TdlgAnalysis::ExportAllRawData);
+    on(mnuExportAsCSV, &TdlgAnalysis::ExportAsCSV);
+    on(mnuExportRawData, &TdlgAnalysis::ExportRawData);
+    on(mnuExit, &TdlgAnalysis::CloseReport);
+    on(mnuFollow, &TdlgAnalysis::Follow);
     connect(tmrFollow, &QTimer::timeout, this, [this] { RunHandler([this] { tmrFollowTimer(); }); });
-    connect(mnuHelp, &QAction::triggered, this, [this] { RunHandler([this] { Help(); }); });
-    connect(mnuRSSIDistribution, &QAction::triggered, this,
-            [this] { RunHandler([this] { RSSIDistribution(); }); });
-    connect(mnuXIntervalDistribution, &QAction::triggered, this,
-            [this] { RunHandler([this] { XIntervalDistribution(); }); });
+    on(mnuHelp, &TdlgAnalysis::Help);
+    on(mnuRSSIDistribution, &TdlgAnalysis::RSSIDistribution);
+    on(mnuXIntervalDistribution, &TdlgAnalysis::XIntervalDistribution);
 
     // The standard keys: Ctrl+P prints, F1 shows this window's help topic,
     // Ctrl+Q closes the report and then the program.
@@ -230,23 +176,18 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
 
 TdlgAnalysis::~TdlgAnalysis()
 {
-    qApp->removeEventFilter(this);
     // While the window is whole.
     FFeatures.clear();
 }
 
 QString TdlgAnalysis::PanelText(int index) const
 {
-    return index >= 0 && index < 2 ? FullText(FPanels[index]) : QString();
+    return sbStatus->PanelText(index);
 }
 
 void TdlgAnalysis::SetPanelText(int index, const QString& text)
 {
-    if (index < 0 || index >= 2)
-        return;
-    SetElidedText(FPanels[index], text, index == 0 ? Qt::ElideMiddle : Qt::ElideRight);
-    if (FPanels[index]->isVisible())
-        FPanels[index]->repaint();
+    sbStatus->SetPanelText(index, text);
 }
 
 // ------------------------------------------------------------ activation ----
@@ -256,11 +197,9 @@ void TdlgAnalysis::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // Every window activation passes the application first, so that the
-    // window can tell where the focus came from when it gets it back.
-    qApp->installEventFilter(this);
-    FActiveWindow = QApplication::activeWindow();
-    FActivatedFrom = nullptr;
+    // So that the window can tell where the focus came from when it gets
+    // it back.
+    FActivation->Start();
     FSensorClicked = false;
     FFollowError.clear();
     FCommands.Recording->ForgetGrowth();
@@ -282,35 +221,15 @@ void TdlgAnalysis::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
     if (event->spontaneous())
         return;
-    qApp->removeEventFilter(this);
+    FActivation->Stop();
     FPending = TPendingReload::None;
     tmrFollow->stop();
-}
-
-bool TdlgAnalysis::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        NoteActiveWindow();
-    return QDialog::eventFilter(watched, event);
-}
-
-void TdlgAnalysis::NoteActiveWindow()
-{
-    // Only a change from one window of the program to another counts; the
-    // application losing the focus and getting it back changes nothing.
-    QWidget* now = QApplication::activeWindow();
-    if (now != nullptr && now != FActiveWindow) {
-        FActivatedFrom = FActiveWindow;
-        FActiveWindow = now;
-    }
 }
 
 bool TdlgAnalysis::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {
-        NoteActiveWindow();
-        const QPointer<QWidget> from = FActivatedFrom;
-        FActivatedFrom = nullptr;
+        const QPointer<QWidget> from = FActivation->TakeActivatedFrom();
         // The focus handed back by a dialog of this window (the gap
         // settings, a message box, a file dialog), by the help window or by
         // another application is no new activation: the user's sort stays.
@@ -412,21 +331,9 @@ void TdlgAnalysis::RefreshReport()
 
 TdlgAnalysis::TLoadOutcome TdlgAnalysis::LoadReport(bool continuing)
 {
-    FLoadState = TLoadState::Loading;
-    FProgressClock.start();
     // A short look at what a followed file has gained keeps the cursor.
-    if (!continuing)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TLoadScope {
-        TdlgAnalysis& window;
-        bool cursor;
-        ~TLoadScope()
-        {
-            if (cursor)
-                QApplication::restoreOverrideCursor();
-            window.FLoadState = TLoadState::Idle;
-        }
-    } scope{*this, !continuing};
+    const TWaitCursor busy(!continuing);
+    const TLoadScope scope(*this);
 
     // Taken before the file is read, so that lines added during the load
     // are seen by the next look.
@@ -501,19 +408,10 @@ void TdlgAnalysis::ShowReport(const TLoadOutcome& outcome, int column, bool asce
         return;
     }
     FFollowError.clear();
+    // An empty table either way; the user is told why.
     if (RecordLinesRead() == 0) {
-        // An empty table either way; the user is told why.
-        const int readError = FileReadError(RecordFileName);
-        std::error_code error;
-        const std::filesystem::path path(RecordFileName);
-        if (readError == ENOENT || readError == ENOTDIR)
-            SetPanelText(1, NotFoundText);
-        else if (readError != 0)
-            SetPanelText(1, QStringLiteral("%1: %2").arg(UnreadableText,
-                                                         FromLocal(std::strerror(readError))));
-        else if (!std::filesystem::is_regular_file(path, error)
-                 || std::filesystem::file_size(path, error) > 0)
-            SetPanelText(1, UnreadableText);
+        if (const std::string problem = NoRecordsReadProblem(RecordFileName); !problem.empty())
+            SetPanelText(1, FromLocal(problem));
     }
 }
 
@@ -608,17 +506,8 @@ bool TdlgAnalysis::RunLoad(const std::function<bool(const TLoadProgress&)>& load
     const QString panel = PanelText(1);
     bool finished = false;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        FLoadState = TLoadState::Loading;
-        FProgressClock.start();
-        struct TLoadScope {
-            TdlgAnalysis& window;
-            ~TLoadScope()
-            {
-                window.FLoadState = TLoadState::Idle;
-                QApplication::restoreOverrideCursor();
-            }
-        } scope{*this};
+        const TWaitCursor busy;
+        const TLoadScope scope(*this);
         finished = load([this](std::uint64_t done, std::uint64_t total) { return ShowLoadProgress(done, total); });
     }
     // Closed meanwhile, which cancels the load.

@@ -14,6 +14,7 @@
 #include "analysis/Verdicts.h"
 #include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
+#include "support/ui/PanelStatusBar.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ class QItemSelectionModel;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QStatusBar;
+class TActivationWatch;
 class QTimer;
 class TReportModel;
 class TStringGrid;
@@ -81,7 +82,7 @@ public:
     QAction* mnuXIntervalDistribution;
     QAction* mnuExportRawData;
     TStringGrid* grdReport;
-    QStatusBar* sbStatus;
+    TPanelStatusBar* sbStatus;
     TSaveDialog dlgSave;
     // Looks at a followed record file every FollowIntervalMs.
     QTimer* tmrFollow;
@@ -230,7 +231,6 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -244,12 +244,22 @@ private:
         std::string Message;
     };
     enum class TLoadState { Idle, Loading, Cancelling };
+    // A load runs while it lives: the state Loading, the progress clock
+    // started; Idle again however the load ends.
+    struct TLoadScope {
+        explicit TLoadScope(TdlgAnalysis& window) : Window(window)
+        {
+            Window.FLoadState = TLoadState::Loading;
+            Window.FProgressClock.start();
+        }
+        ~TLoadScope() { Window.FLoadState = TLoadState::Idle; }
+        TdlgAnalysis& Window;
+    };
     // A reload asked for while it could not run yet. Each value includes the
     // ones before it: an activation also refreshes, and the activation of a
     // showing still to come takes the place of any other.
     enum class TPendingReload { None, Refresh, Activate, Show };
 
-    void NoteActiveWindow();
     // Loads the record file into the summaries: the whole file, or, when
     // continuing, only what has been added since the last load if the file
     // has only grown.
@@ -266,13 +276,10 @@ private:
     void UpdateFollowTimer();
 
 
-    QLabel* FPanels[2] = {nullptr, nullptr};
     TReportModel* FModel = nullptr;
     QItemSelectionModel* FSelection = nullptr;
-    // The last window of the program that was active, and the one active
-    // before it, seen from the activation events while the window is shown.
-    QPointer<QWidget> FActiveWindow;
-    QPointer<QWidget> FActivatedFrom;
+    // Where the focus came from, while the window is shown.
+    TActivationWatch* FActivation = nullptr;
     // Counts the showings, so that work queued during one is dropped when
     // the window has been closed and shown again meanwhile.
     int FOpening = 0;
