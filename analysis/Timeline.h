@@ -19,6 +19,7 @@
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,15 @@ struct TTimelineOptions {
     // the table as sorted.
     std::vector<std::int32_t> RowSensors;
 };
+
+// The sensors of a table's order that get the timeline's rows: the first
+// options.MaxRows of them.
+inline std::vector<std::int32_t> TimelineRowSensors(const std::vector<std::int32_t>& order,
+                                                    const TTimelineOptions& options)
+{
+    const std::size_t rows = std::min(order.size(), options.MaxRows);
+    return {order.begin(), order.begin() + static_cast<std::ptrdiff_t>(rows)};
+}
 
 // What was heard of one sensor in a stretch of time.
 struct TTimelineCell {

@@ -17,8 +17,7 @@ void CreateApplicationWindows()
     frmMain->WatchSerialPort(AsyncSerialPort);
     EnsurePrintProgress();
     dlgAnalysis = new TdlgAnalysis(frmMain);
-    dlgAnalysis->RecordingState = [] { return frmMain->RecordingState(); };
-    dlgAnalysis->StopRecording = [] { frmMain->StopTest(); };
+    dlgAnalysis->SetTest([] { return frmMain->RecordingState(); }, [] { frmMain->StopTest(); });
     EnsureGaps(dlgAnalysis);
     EnsureTmGraph(dlgAnalysis);
 }

@@ -1,6 +1,7 @@
 #include "outputs/Exports.h"
 
 #include "records/Coverage.h"
+#include "records/ReadProblems.h"
 #include "support/Errors.h"
 #include "support/FileDescriptor.h"
 #include "support/SystemLimits.h"
@@ -478,7 +479,7 @@ void ExportRawData(const std::string& recordFile, const std::vector<TRawExportTa
                           error.ErrorCode());
     }
     if (!read) {
-        throw EInOutError("Cannot read the record file " + recordFile + "; "
+        throw EInOutError(std::string(RecordFileUnreadableText) + ": " + recordFile + "; "
                               + exporter.UnwrittenText() + ".",
                           EIO);
     }

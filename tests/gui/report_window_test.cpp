@@ -348,6 +348,8 @@ private slots:
     {
         Open(Path("survey.crf"));
         TStringGrid* grid = dlgAnalysis->grdReport;
+        if (const char* shot = std::getenv("TELMORA_REPORT_SCREENSHOT"))
+            dlgAnalysis->grab().save(QString::fromLocal8Bit(shot));
         QCOMPARE(grid->SortMarkColumn(), 0);
         QVERIFY(grid->SortMarkAscending());
 

@@ -429,7 +429,7 @@ TEST(ExportsTest, UnwritableTargetOrUnreadableRecordFile)
         {folder / "survey.crf", SensorExportTargets(folder.Path(), {7, 2}),
          "Cannot create " + (folder / "Sensor2Export.csv") + ": Is a directory (error 21)"},
         {folder / "moved.crf", {{folder / "out.csv", 7}},
-         "Cannot read the record file " + (folder / "moved.crf") + "; " + (folder / "out.csv")
+         "The record file could not be read: " + (folder / "moved.crf") + "; " + (folder / "out.csv")
              + " was not written."},
     };
     for (const TCase& c : cases) {

@@ -238,6 +238,10 @@ TEST_P(TimelineTest, RowsAreBoundedAndChosenByTheCaller)
     EXPECT_LT(timeline.RowOf(3), timeline.RowCount());
     EXPECT_LT(timeline.RowOf(1), timeline.RowCount());
     EXPECT_EQ(timeline.RowOf(2), timeline.RowCount());
+    // The table's order cut to the rows there are: its first sensors; an
+    // order shorter than that keeps every sensor.
+    EXPECT_EQ(TimelineRowSensors({3, 1, 2}, options), (std::vector<std::int32_t>{3, 1}));
+    EXPECT_EQ(TimelineRowSensors({2}, options), (std::vector<std::int32_t>{2}));
 }
 
 TEST_P(TimelineTest, ClockSetBackAndLastLineWithoutBreakStillAddUp)

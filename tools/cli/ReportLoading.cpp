@@ -3,6 +3,7 @@
 #include "tools/cli/Commands.h"
 
 #include "analysis/SensorSummaries.h"
+#include "records/ReadProblems.h"
 #include "support/FileDescriptor.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ProcessControl.h"
@@ -19,12 +20,7 @@ bool CheckRecordFileReadable(const std::string& fileName)
     const int error = FileReadError(fileName);
     if (error == 0)
         return true;
-    if (error == ENOENT || error == ENOTDIR)
-        std::fprintf(stderr, "telmora-cli: %s: no such file\n", fileName.c_str());
-    else if (error == EISDIR)
-        std::fprintf(stderr, "telmora-cli: %s: is a folder, not a record file\n", fileName.c_str());
-    else
-        std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), std::strerror(error));
+    std::fprintf(stderr, "telmora-cli: %s: %s\n", fileName.c_str(), RecordFileReadReason(error).c_str());
     return false;
 }
 

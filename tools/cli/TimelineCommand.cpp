@@ -167,7 +167,7 @@ int RunTimelineCommand(const std::vector<std::string>& args, TTimelinePainter pa
         if (timeline.SensorsWithoutRow() > 0) {
             // Too many sensors for a row each: the first rows of the table
             // get them, which a second reading finds.
-            order.resize(std::min(order.size(), options.MaxRows));
+            order = TimelineRowSensors(order, options);
             options.RowSensors = order;
             BuildTimeline(input.Path(), gapSettings, options, timeline);
             std::fprintf(stderr,

@@ -8,6 +8,7 @@
 #include "analysis/Comparison.h"
 #include "analysis/GapSettings.h"
 #include "analysis/loader/RecordLoader.h"
+#include "records/ReadProblems.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ProductInfo.h"
 #include "support/ui/Application.h"
@@ -56,10 +57,7 @@ private:
 
         // The report's words, with the file named: the user has two in mind.
         if (const int error = FileReadError(fileName); error != 0) {
-            const QString text = error == ENOENT || error == ENOTDIR
-                                     ? NotFoundText
-                                     : QStringLiteral("%1: %2").arg(UnreadableText,
-                                                                    FromLocal(std::strerror(error)));
+            const QString text = FromLocal(RecordFileReadProblem(error));
             QMessageBox::critical(window, ApplicationTitle(),
                                   QStringLiteral("%1\n%2").arg(text, FromLocal(fileName)));
             return;

@@ -11,6 +11,7 @@
 #include "support/ui/Application.h"
 #include "support/ui/KestrixDialogs.h"
 #include "support/ui/LocalText.h"
+#include "support/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -114,10 +115,7 @@ void TReportExports::ExportAllSensors()
 
 void TReportExports::WriteRawExports(const std::vector<TRawExportTarget>& targets)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TCursorScope {
-        ~TCursorScope() { QApplication::restoreOverrideCursor(); }
-    } cursorScope;
+    const TWaitCursor busy;
 
     TRawExportEvents events;
     // The record file's folder, as before, even where the user chose another.

@@ -9,6 +9,7 @@
 
 #include "analysis/ReportSnapshot.h"
 #include "analysis/SensorSummaries.h"
+#include "support/DateTimeUtils.h"
 
 #include <QString>
 
@@ -23,10 +24,6 @@ class QItemSelectionModel;
 class QMenu;
 class QWidget;
 class TReportModel;
-
-// What the report says of a record file it cannot show.
-extern const QString NotFoundText;
-extern const QString UnreadableText;
 
 class TReportHost {
 public:
@@ -59,9 +56,25 @@ public:
     virtual std::vector<const TSensorSummaryRecord*> ReportRows() const = 0;
     // Makes sensorID the selected sensor, its row current in the table.
     virtual void SelectSensor(std::int32_t sensorID) = 0;
+    // The sensor whose row was last clicked or chosen; 0 until then.
+    virtual std::int32_t SelectedSensor() const = 0;
+    // The width of a column of the table as shown.
+    virtual int ColumnWidth(int column) const = 0;
+    // The time of day the window goes by.
+    virtual TDateTime TimeNow() const = 0;
+    // Shows the report of another record file (a full path).
+    virtual void OpenRecordFile(const std::string& fileName) = 0;
+    // The focus back to the window from a window of a feature, which
+    // reloads the report as an activation does.
+    virtual void TakeFocusBack() = 0;
     // The table filled again from the summaries loaded, in the same order
     // (after the settings of its verdicts changed).
     virtual void Refill() = 0;
+    // The same, keeping the rows in view, unless a load runs or the last
+    // one stopped at a bad line (the look of quiet rows has changed).
+    virtual void RefillInView() = 0;
+    // The table follows a record file that is still being written.
+    virtual bool Following() const = 0;
     // Runs load as the window's own loads run: progress shown, the
     // acquisition going on, a reload asked for meanwhile waiting until it
     // ends, closing the window cancelling it. load gets the progress to
@@ -79,10 +92,28 @@ public:
     virtual void AddSettings(TReportSettings& /*settings*/) {}
     // The table has been filled (a load, another order, other settings).
     virtual void Filled() {}
+    // The record file has been read whole without a fault.
+    virtual void Loaded() {}
     // The window closes.
     virtual void Closing() {}
 };
 
+class TReportCharts;
+class TReportExports;
+class TReportPrinting;
+class TReportRecentFiles;
+class TReportRecording;
+
+// The features whose commands the window's own handlers hand over to.
+struct TReportCommands {
+    TReportExports* Exports = nullptr;
+    TReportPrinting* Printing = nullptr;
+    TReportCharts* Charts = nullptr;
+    TReportRecentFiles* RecentFiles = nullptr;
+    TReportRecording* Recording = nullptr;
+};
+
 using TReportFeatures = std::vector<std::unique_ptr<TReportFeature>>;
-// Every feature of the report window, made for host.
-TReportFeatures MakeReportFeatures(TReportHost& host);
+// Every feature of the report window, made for host; commands gets those
+// the window hands its handlers over to.
+TReportFeatures MakeReportFeatures(TReportHost& host, TReportCommands& commands);

@@ -1,9 +1,14 @@
 #include "windows/report/ReportModel.h"
 
 #include "analysis/FollowSettings.h"
+#include "analysis/GapSettings.h"
+#include "analysis/ReportTable.h"
 #include "support/ui/LocalText.h"
 
+#include <QFontMetrics>
 #include <QSize>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -141,4 +146,30 @@ QVariant TReportModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::SizeHintRole)
         return QSize(column.Width, 0);
     return {};
+}
+
+namespace {
+
+// Room a column title needs beside its text: the grid's text insets.
+constexpr int TitleMargin = 6;
+constexpr int SmallestFontPixels = 8;
+
+} // namespace
+
+QFont ReportTableFont(QFont font)
+{
+    // The largest gap threshold the settings dialog accepts gives the
+    // widest gaps column title.
+    const TGridColumnDefinitions widest = BuildColumnDefinitions(MaxGapSeconds);
+    for (int pixels = ReportWindowFontPixels; pixels > SmallestFontPixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        const bool fits = std::all_of(widest.begin(), widest.end(), [&](const auto& column) {
+            return metrics.horizontalAdvance(FromLocal(column.Title)) + TitleMargin <= column.Width;
+        });
+        if (fits)
+            return font;
+    }
+    font.setPixelSize(SmallestFontPixels);
+    return font;
 }

@@ -11,6 +11,7 @@
 #include "support/ui/StringGrid.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 
 #include <cstdint>
 #include <vector>
@@ -71,3 +72,12 @@ private:
     std::int32_t FQuietReference = 0;
     std::int32_t FQuietThreshold = 0;
 };
+
+// The report window's font: a face of the metrics the column widths were
+// made for, at the main window's size; smaller only when a machine has none
+// of these faces and the column titles would not fit their widths otherwise.
+inline constexpr int ReportWindowFontPixels = 11;
+// A font of windowFont's family for the table, as large as
+// ReportWindowFontPixels allows with every possible column title fitting
+// its column.
+QFont ReportTableFont(QFont windowFont);

@@ -9,6 +9,7 @@
 #include "analysis/GapSettings.h"
 #include "analysis/Timeline.h"
 #include "support/FileStamp.h"
+#include "support/ui/WaitCursor.h"
 #include "support/ui/Application.h"
 #include "windows/TimelineWindow.h"
 #include "windows/report/ReportFeature.h"
@@ -76,16 +77,15 @@ private:
             TTimelineOptions options;
             // With more sensors than rows, the first ones of the table get them.
             if (order.size() > options.MaxRows)
-                options.RowSensors.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(options.MaxRows));
+                options.RowSensors = TimelineRowSensors(order, options);
             auto timeline = std::make_shared<TTimeline>();
-            QApplication::setOverrideCursor(Qt::WaitCursor);
             try {
+                const TWaitCursor busy;
                 BuildTimeline(file, settings, options, *timeline);
             } catch (const ERecordLineError&) {
                 // The table has told of the bad line; the timeline shows the
                 // lines before it, as the table does.
             }
-            QApplication::restoreOverrideCursor();
             FStamp = stamp;
             FFile = file;
             FSettings = settings;

@@ -1,51 +1,45 @@
 #include "windows/report/TmAnalysis.h"
 
-#include "analysis/SensorSummaries.h"
 #include "analysis/FollowSettings.h"
-#include "windows/report/ExportsFeature.h"
-#include "windows/report/ReportModel.h"
 #include "analysis/GapSettings.h"
-#include "analysis/RecentFiles.h"
-#include "windows/TmGaps.h"
+#include "analysis/SensorSummaries.h"
 #include "outputs/Exports.h"
-#include "support/WholeFile.h"
-#include "windows/PrnProg.h"
-#include "support/Errors.h"
-#include "records/Coverage.h"
-#include "support/DateTimeUtils.h"
+#include "outputs/ReportPrint.h"
+#include "records/ReadProblems.h"
+#include "support/FileLines.h"
 #include "support/KestrixBasicLibrary.h"
+#include "support/WholeFile.h"
+#include "support/ui/ActivationWatch.h"
 #include "support/ui/Application.h"
-#include "support/ui/HelpViewer.h"
-#include "support/ui/ElidedText.h"
 #include "support/ui/Fonts.h"
+#include "support/ui/HelpViewer.h"
 #include "support/ui/LocalText.h"
+#include "support/ui/PanelStatusBar.h"
 #include "support/ui/RecordFileDrops.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
+#include "support/ui/WaitCursor.h"
+#include "windows/PrnProg.h"
+#include "windows/TmGaps.h"
+#include "windows/report/ChartsFeature.h"
+#include "windows/report/ExportsFeature.h"
+#include "windows/report/PrintingFeature.h"
+#include "windows/report/RecentFilesFeature.h"
+#include "windows/report/RecordingFeature.h"
+#include "windows/report/ReportModel.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <limits>
-#include <system_error>
 
 int SelectedSensorID = 0;
 std::string ReportTimeFormat;
@@ -54,42 +48,10 @@ std::string SavedHelpFile;
 
 TdlgAnalysis* dlgAnalysis = nullptr;
 
-const QString NotFoundText = QStringLiteral("The record file was not found");
-const QString UnreadableText = QStringLiteral("The record file could not be read");
-
 namespace {
 
 // How often a long load shows its progress and lets the event loop run.
 constexpr qint64 ProgressIntervalMs = 100;
-// Room a column title needs beside its text: the grid's text insets.
-constexpr int TitleMargin = 6;
-// The window's font: a face of the metrics the column widths were made
-// for, at the main window's size; smaller only when a machine has none of
-// these faces and the column titles would not fit their widths otherwise.
-constexpr int WindowFontPixels = 11;
-constexpr int SmallestFontPixels = 8;
-
-
-// A font of the window's family, as large as WindowFontPixels allows with
-// every possible column title fitting its column.
-QFont FittingGridFont(QFont font)
-{
-    // The largest gap threshold the settings dialog accepts gives the
-    // widest gaps column title.
-    const TGridColumnDefinitions widest = ::BuildColumnDefinitions(MaxGapSeconds);
-    for (int pixels = WindowFontPixels; pixels > SmallestFontPixels; --pixels) {
-        font.setPixelSize(pixels);
-        const QFontMetrics metrics(font);
-        const bool fits = std::all_of(widest.begin(), widest.end(), [&](const auto& column) {
-            return metrics.horizontalAdvance(FromLocal(column.Title)) + TitleMargin <= column.Width;
-        });
-        if (fits)
-            return font;
-    }
-    font.setPixelSize(SmallestFontPixels);
-    return font;
-}
-
 } // namespace
 
 TdlgAnalysis::TdlgAnalysis(QWidget* parent)
@@ -102,7 +64,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     QFont windowFont = font();
     windowFont.setFamilies(SansFontFamilies() + windowFont.families());
-    windowFont.setPixelSize(WindowFontPixels);
+    windowFont.setPixelSize(ReportWindowFontPixels);
     setFont(windowFont);
     resize(847, 584);
     move(214, 165);
@@ -140,28 +102,18 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     mnuExportRawData = item(mnuPopup, "&Export raw data", "mnuExportRawData");
 
 
+    FActivation = new TActivationWatch(this);
     FModel = new TReportModel(this);
     FSelection = new QItemSelectionModel(FModel, this);
     grdReport = new TStringGrid(this);
     grdReport->setObjectName("grdReport");
-    grdReport->setFont(FittingGridFont(windowFont));
+    grdReport->setFont(ReportTableFont(windowFont));
     grdReport->SetModel(FModel);
     grdReport->SetSelectionModel(FSelection);
     ApplyColumnDefinitions();
 
-    sbStatus = new QStatusBar(this);
-    sbStatus->setObjectName("sbStatus");
-    for (int index = 0; index < 2; ++index) {
-        FPanels[index] = new QLabel(sbStatus);
-        FPanels[index]->setObjectName(QStringLiteral("sbStatusPanel%1").arg(index));
-        FPanels[index]->setTextFormat(Qt::PlainText);
-        FPanels[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        FPanels[index]->setIndent(3);
-    }
     // Panel 0 keeps its width whatever the file name; panel 1 takes the rest.
-    FPanels[0]->setFixedWidth(350);
-    sbStatus->addWidget(FPanels[0]);
-    sbStatus->addWidget(FPanels[1], 1);
+    sbStatus = new TPanelStatusBar(this, "sbStatus", {{350, Qt::ElideMiddle}, {0, Qt::ElideRight}});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +121,6 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     layout->setMenuBar(mnuMain);
     layout->addWidget(grdReport, 1);
     layout->addWidget(sbStatus);
-    SetUpRecordingView();
 
     tmrFollow = new QTimer(this);
     tmrFollow->setObjectName("tmrFollow");
@@ -181,29 +132,27 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 RunHandler([&] { grdReportMouseDown(button, shift, x, y); });
             });
-    connect(mnuSetGapTime, &QAction::triggered, this, [this] { RunHandler([this] { SetGapTime(); }); });
-    connect(mnuPrint, &QAction::triggered, this, [this] { RunHandler([this] { Print(); }); });
-    connect(mnuPrintPreview, &QAction::triggered, this,
-            [this] { RunHandler([this] { PrintPreview(); }); });
+    const auto on = [this](QAction* action, void (TdlgAnalysis::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    on(mnuSetGapTime, &TdlgAnalysis::SetGapTime);
+    on(mnuPrint, &TdlgAnalysis::Print);
+    on(mnuPrintPreview, &TdlgAnalysis::PrintPreview);
     // The menu key or Shift+F10 opens the pop-up menu of the current row.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto* popupKey = new QShortcut(key, grdReport, nullptr, nullptr, Qt::WidgetShortcut);
         connect(popupKey, &QShortcut::activated, this, [this] { PopupForCurrentRow(); });
     }
-    connect(mnuExportAllRawData, &QAction::triggered, this,
-            [this] { RunHandler([this] { ExportAllRawData(); }); });
-    connect(mnuExportAsCSV, &QAction::triggered, this,
-            [this] { RunHandler([this] { ExportAsCSV(); }); });
-    connect(mnuExportRawData, &QAction::triggered, this,
-            [this] { RunHandler([this] { ExportRawData(); }); });
-    connect(mnuExit, &QAction::triggered, this, [this] { RunHandler([this] { CloseReport(); }); });
-    connect(mnuFollow, &QAction::triggered, this, [this] { RunHandler([this] { Follow(); }); });
+    on(mnuExportAllRawData, &TdlgAnalysis::ExportAllRawData);
+    on(mnuExportAsCSV, &TdlgAnalysis::ExportAsCSV);
+    on(mnuExportRawData, &TdlgAnalysis::ExportRawData);
+    on(mnuExit, &TdlgAnalysis::CloseReport);
+    on(mnuFollow, &TdlgAnalysis::Follow);
     connect(tmrFollow, &QTimer::timeout, this, [this] { RunHandler([this] { tmrFollowTimer(); }); });
-    connect(mnuHelp, &QAction::triggered, this, [this] { RunHandler([this] { Help(); }); });
-    connect(mnuRSSIDistribution, &QAction::triggered, this,
-            [this] { RunHandler([this] { RSSIDistribution(); }); });
-    connect(mnuXIntervalDistribution, &QAction::triggered, this,
-            [this] { RunHandler([this] { XIntervalDistribution(); }); });
+    on(mnuHelp, &TdlgAnalysis::Help);
+    on(mnuRSSIDistribution, &TdlgAnalysis::RSSIDistribution);
+    on(mnuXIntervalDistribution, &TdlgAnalysis::XIntervalDistribution);
 
     // The standard keys: Ctrl+P prints, F1 shows this window's help topic,
     // Ctrl+Q closes the report and then the program.
@@ -217,36 +166,28 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
             QTimer::singleShot(0, owner, [owner] { owner->close(); });
     });
 
-    // The last record files opened stand above "Exit", set apart by lines.
-    mnuFile->setToolTipsVisible(true);
-    connect(mnuFile, &QMenu::aboutToShow, this, [this] { UpdateRecentFilesMenu(); });
     new TRecordFileDrops(this, [this](const std::string& fileName) {
         RunHandler([&] { OpenRecordFile(fileName); });
     });
-    FExports = std::make_unique<TReportExports>(*this);
-    FFeatures = MakeReportFeatures(*this);
+    FFeatures = MakeReportFeatures(*this, FCommands);
+    lblRecording = FCommands.Recording->lblRecording;
+    mnuStopAcquisition = FCommands.Recording->mnuStopAcquisition;
 }
 
 TdlgAnalysis::~TdlgAnalysis()
 {
-    qApp->removeEventFilter(this);
-    // The progress window is lent to this window while printing only.
-    if (frmPrintProgress != nullptr && frmPrintProgress->parent() == this)
-        frmPrintProgress->setParent(nullptr, frmPrintProgress->windowFlags());
+    // While the window is whole.
+    FFeatures.clear();
 }
 
 QString TdlgAnalysis::PanelText(int index) const
 {
-    return index >= 0 && index < 2 ? FullText(FPanels[index]) : QString();
+    return sbStatus->PanelText(index);
 }
 
 void TdlgAnalysis::SetPanelText(int index, const QString& text)
 {
-    if (index < 0 || index >= 2)
-        return;
-    SetElidedText(FPanels[index], text, index == 0 ? Qt::ElideMiddle : Qt::ElideRight);
-    if (FPanels[index]->isVisible())
-        FPanels[index]->repaint();
+    sbStatus->SetPanelText(index, text);
 }
 
 // ------------------------------------------------------------ activation ----
@@ -256,14 +197,12 @@ void TdlgAnalysis::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // Every window activation passes the application first, so that the
-    // window can tell where the focus came from when it gets it back.
-    qApp->installEventFilter(this);
-    FActiveWindow = QApplication::activeWindow();
-    FActivatedFrom = nullptr;
+    // So that the window can tell where the focus came from when it gets
+    // it back.
+    FActivation->Start();
     FSensorClicked = false;
     FFollowError.clear();
-    FFileGrew = false;
+    FCommands.Recording->ForgetGrowth();
     // Showing is an activation of its own, also where the platform is slow
     // to hand over the focus or never does. Queued, so that the window is
     // on the screen while a large file loads.
@@ -282,35 +221,15 @@ void TdlgAnalysis::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
     if (event->spontaneous())
         return;
-    qApp->removeEventFilter(this);
+    FActivation->Stop();
     FPending = TPendingReload::None;
     tmrFollow->stop();
-}
-
-bool TdlgAnalysis::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        NoteActiveWindow();
-    return QDialog::eventFilter(watched, event);
-}
-
-void TdlgAnalysis::NoteActiveWindow()
-{
-    // Only a change from one window of the program to another counts; the
-    // application losing the focus and getting it back changes nothing.
-    QWidget* now = QApplication::activeWindow();
-    if (now != nullptr && now != FActiveWindow) {
-        FActivatedFrom = FActiveWindow;
-        FActiveWindow = now;
-    }
 }
 
 bool TdlgAnalysis::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {
-        NoteActiveWindow();
-        const QPointer<QWidget> from = FActivatedFrom;
-        FActivatedFrom = nullptr;
+        const QPointer<QWidget> from = FActivation->TakeActivatedFrom();
         // The focus handed back by a dialog of this window (the gap
         // settings, a message box, a file dialog), by the help window or by
         // another application is no new activation: the user's sort stays.
@@ -354,62 +273,20 @@ void TdlgAnalysis::FormActivate()
         const QSignalBlocker quiet(mnuFollow);
         mnuFollow->setChecked(ReadFollowSetting(SettingsFileName));
     }
-    FollowTheTest();
+    // Opening the report on the file being recorded follows it, for this
+    // opening only: the stored choice stays as the user made it.
+    if (FCommands.Recording->TestWritesThisFile() && !mnuFollow->isChecked()) {
+        const QSignalBlocker quiet(mnuFollow);
+        mnuFollow->setChecked(true);
+    }
     RefreshReport();
 }
 
 void TdlgAnalysis::OpenRecordFile(const std::string& fileName)
 {
-    FFileGrew = false;
+    FCommands.Recording->ForgetGrowth();
     RecordFileName = fileName;
     FormActivate();
-}
-
-void TdlgAnalysis::NoteRecentFile()
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(RecordFileName, error))
-        return;
-    // The list is a convenience: a settings file that cannot be written
-    // costs the entry, not the report.
-    try {
-        AddRecentFile(SettingsFileName, RecordFileName);
-    } catch (const std::exception&) {
-    }
-}
-
-void TdlgAnalysis::UpdateRecentFilesMenu()
-{
-    for (QAction* action : FRecentFileActions)
-        delete action;
-    FRecentFileActions.clear();
-    delete FRecentFilesStart;
-    FRecentFilesStart = nullptr;
-    delete FRecentFilesEnd;
-    FRecentFilesEnd = nullptr;
-    const std::vector<std::string> files = ReadRecentFiles(SettingsFileName);
-    if (files.empty())
-        return;
-    FRecentFilesEnd = mnuFile->insertSeparator(mnuExit);
-    const QFontMetrics metrics(mnuFile->font());
-    const int widest = metrics.averageCharWidth() * 60;
-    int number = 0;
-    for (const std::string& file : files) {
-        ++number;
-        const QString path = FromLocal(file);
-        QString shown = metrics.elidedText(path, Qt::ElideMiddle, widest);
-        shown.replace('&', QStringLiteral("&&"));
-        auto* action = new QAction(QStringLiteral("&%1 %2").arg(number).arg(shown), mnuFile);
-        action->setObjectName(QStringLiteral("mnuRecentFile%1").arg(number));
-        action->setToolTip(path);
-        action->setStatusTip(path);
-        action->setData(path);
-        connect(action, &QAction::triggered, this,
-                [this, file] { RunHandler([&] { OpenRecordFile(file); }); });
-        mnuFile->insertAction(FRecentFilesEnd, action);
-        FRecentFileActions.append(action);
-    }
-    FRecentFilesStart = mnuFile->insertSeparator(FRecentFileActions.first());
 }
 
 // ---------------------------------------------------------------- report ----
@@ -444,29 +321,19 @@ void TdlgAnalysis::RefreshReport()
     const TLoadOutcome outcome = LoadReport(false);
     ShowReport(outcome, 0, true, false);
     // Only a file that loaded is worth offering again.
-    if (outcome.End == TLoadOutcome::TEnd::Done && FileReadError(RecordFileName) == 0)
-        NoteRecentFile();
+    if (outcome.End == TLoadOutcome::TEnd::Done && FileReadError(RecordFileName) == 0) {
+        for (const auto& feature : FFeatures)
+            feature->Loaded();
+    }
     UpdateFollowTimer();
     LoadFinished();
 }
 
 TdlgAnalysis::TLoadOutcome TdlgAnalysis::LoadReport(bool continuing)
 {
-    FLoadState = TLoadState::Loading;
-    FProgressClock.start();
     // A short look at what a followed file has gained keeps the cursor.
-    if (!continuing)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TLoadScope {
-        TdlgAnalysis& window;
-        bool cursor;
-        ~TLoadScope()
-        {
-            if (cursor)
-                QApplication::restoreOverrideCursor();
-            window.FLoadState = TLoadState::Idle;
-        }
-    } scope{*this, !continuing};
+    const TWaitCursor busy(!continuing);
+    const TLoadScope scope(*this);
 
     // Taken before the file is read, so that lines added during the load
     // are seen by the next look.
@@ -541,19 +408,10 @@ void TdlgAnalysis::ShowReport(const TLoadOutcome& outcome, int column, bool asce
         return;
     }
     FFollowError.clear();
+    // An empty table either way; the user is told why.
     if (RecordLinesRead() == 0) {
-        // An empty table either way; the user is told why.
-        const int readError = FileReadError(RecordFileName);
-        std::error_code error;
-        const std::filesystem::path path(RecordFileName);
-        if (readError == ENOENT || readError == ENOTDIR)
-            SetPanelText(1, NotFoundText);
-        else if (readError != 0)
-            SetPanelText(1, QStringLiteral("%1: %2").arg(UnreadableText,
-                                                         FromLocal(std::strerror(readError))));
-        else if (!std::filesystem::is_regular_file(path, error)
-                 || std::filesystem::file_size(path, error) > 0)
-            SetPanelText(1, UnreadableText);
+        if (const std::string problem = NoRecordsReadProblem(RecordFileName); !problem.empty())
+            SetPanelText(1, FromLocal(problem));
     }
 }
 
@@ -609,22 +467,7 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
                         {ReportTimeFormat, LocaleFormatSettings()}, column, ascending);
     grdReport->SetSortMark(TReportModel::Sortable(column) ? column : -1, ascending);
 
-    // While following a file being written, a sensor is quiet when it has
-    // not been heard for a while by the clock; otherwise by the end of the
-    // file.
-    FRowsMuted = RecordLinesRead() > 0 && MutesQuietRows();
-    const std::int32_t reference = QuietReferenceTime();
-    const std::int32_t quietSeconds = ReadQuietSeconds(SettingsFileName);
-    FModel->SetQuietReference(FRowsMuted, reference, quietSeconds);
-    const TReportSnapshot& snapshot = FModel->Snapshot();
-    FNextQuietTime = std::numeric_limits<std::int64_t>::max();
-    for (std::size_t row = 0; FRowsMuted && row < snapshot.HeardRows(); ++row) {
-        const TSensorSummaryRecord* summary = snapshot.Summary(row);
-        if (summary != nullptr && !SensorIsQuiet(*summary, reference, quietSeconds)) {
-            FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary->LastTime)
-                                                          + quietSeconds + 1);
-        }
-    }
+    FCommands.Recording->MarkQuietRows(*FModel);
     // The highlight follows the selected sensor to its new place.
     const int selectedRow = hasHighlight ? FModel->RowOfSensor(highlighted) : -1;
     grdReport->SetRow(selectedRow >= 0 ? selectedRow + 1 : -1);
@@ -663,17 +506,8 @@ bool TdlgAnalysis::RunLoad(const std::function<bool(const TLoadProgress&)>& load
     const QString panel = PanelText(1);
     bool finished = false;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        FLoadState = TLoadState::Loading;
-        FProgressClock.start();
-        struct TLoadScope {
-            TdlgAnalysis& window;
-            ~TLoadScope()
-            {
-                window.FLoadState = TLoadState::Idle;
-                QApplication::restoreOverrideCursor();
-            }
-        } scope{*this};
+        const TWaitCursor busy;
+        const TLoadScope scope(*this);
         finished = load([this](std::uint64_t done, std::uint64_t total) { return ShowLoadProgress(done, total); });
     }
     // Closed meanwhile, which cancels the load.
@@ -745,27 +579,88 @@ void TdlgAnalysis::SetGapTime()
 
 std::string TdlgAnalysis::ExportFolder()
 {
-    return FExports->ExportFolder();
+    return FCommands.Exports->ExportFolder();
 }
 
 void TdlgAnalysis::ExportAsCSV()
 {
-    FExports->ExportTable(dlgSave);
+    FCommands.Exports->ExportTable(dlgSave);
 }
 
 void TdlgAnalysis::ExportRawData()
 {
-    FExports->ExportSensor(dlgSave, SelectedSensorID);
+    FCommands.Exports->ExportSensor(dlgSave, SelectedSensorID);
 }
 
 void TdlgAnalysis::ExportAllRawData()
 {
-    FExports->ExportAllSensors();
+    FCommands.Exports->ExportAllSensors();
 }
 
 void TdlgAnalysis::ExportSensorRawData(const std::string& fileName, std::int32_t sensorID)
 {
-    FExports->WriteRawExports({{fileName, sensorID}});
+    FCommands.Exports->WriteRawExports({{fileName, sensorID}});
+}
+
+// ------------------------------------------------- printing and charts ----
+
+void TdlgAnalysis::Print()
+{
+    FCommands.Printing->Print();
+}
+
+void TdlgAnalysis::PrintPreview()
+{
+    FCommands.Printing->PrintPreview();
+}
+
+TPrintTable TdlgAnalysis::PrintTable() const
+{
+    return FCommands.Printing->PrintTable();
+}
+
+void TdlgAnalysis::RSSIDistribution()
+{
+    FCommands.Charts->ShowDistribution(dkRSSI);
+}
+
+void TdlgAnalysis::XIntervalDistribution()
+{
+    FCommands.Charts->ShowDistribution(dkTxInterval);
+}
+
+QList<QAction*> TdlgAnalysis::RecentFileActions() const
+{
+    return FCommands.RecentFiles->Actions();
+}
+
+int TdlgAnalysis::ColumnWidth(int column) const
+{
+    return grdReport->ColWidth(column);
+}
+
+// ---------------------------------------------------------- during a test ----
+
+void TdlgAnalysis::SetTest(std::function<TRecordingState()> state, std::function<void()> stop)
+{
+    FCommands.Recording->RecordingState = std::move(state);
+    FCommands.Recording->StopRecording = std::move(stop);
+}
+
+std::int32_t TdlgAnalysis::QuietReferenceTime() const
+{
+    return FCommands.Recording->QuietReferenceTime();
+}
+
+void TdlgAnalysis::RefillInView()
+{
+    if (FLoadState != TLoadState::Idle || !FFollowError.empty())
+        return;
+    const int top = grdReport->TopRow();
+    const int left = grdReport->LeftCol();
+    FillReportGrid(FSortColumn, FSortAscending);
+    grdReport->SetTopRow(top);
+    grdReport->SetLeftCol(left);
 }
 
 void TdlgAnalysis::Follow()
@@ -809,11 +704,10 @@ void TdlgAnalysis::tmrFollowTimer()
     const int top = grdReport->TopRow();
     const int left = grdReport->LeftCol();
     if (ReadFileStamp(RecordFileName) != FLoadedStamp) {
-        NoteFileGrew();
+        FCommands.Recording->NoteFileGrew();
         const TLoadOutcome outcome = LoadReport(true);
         ShowReport(outcome, FSortColumn, FSortAscending, true);
-    } else if (FileIsBeingWritten() && DateTimeToRecordSeconds(Clock()) >= FNextQuietTime
-               && FFollowError.empty()) {
+    } else if (FCommands.Recording->SensorWentQuiet() && FFollowError.empty()) {
         // Nothing new in the file, but a sensor has gone quiet by the clock.
         FillReportGrid(FSortColumn, FSortAscending);
     } else {

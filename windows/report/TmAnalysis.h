@@ -9,11 +9,12 @@
 #include "analysis/ReportSnapshot.h"
 #include "analysis/ReportTable.h"
 #include "records/LiveLog.h"
-#include "windows/report/ReportFeature.h"
 #include "records/RecordingState.h"
+#include "windows/report/ReportFeature.h"
 #include "analysis/Verdicts.h"
 #include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
+#include "support/ui/PanelStatusBar.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -31,15 +32,11 @@ class QItemSelectionModel;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPrintDialog;
-class QPrinter;
-class QStatusBar;
+class TActivationWatch;
 class QTimer;
 class TReportModel;
 class TStringGrid;
-struct TPrintJob;
 struct TPrintTable;
-class TReportExports;
 
 // ----------------------------------------------------- report state ----
 // Shared with the exports, the charts and the printed report.
@@ -85,10 +82,8 @@ public:
     QAction* mnuXIntervalDistribution;
     QAction* mnuExportRawData;
     TStringGrid* grdReport;
-    QStatusBar* sbStatus;
+    TPanelStatusBar* sbStatus;
     TSaveDialog dlgSave;
-    // On the application's printer; created when first needed.
-    QPrintDialog* dlgPrint = nullptr;
     // Looks at a followed record file every FollowIntervalMs.
     QTimer* tmrFollow;
     // The time of day the window goes by: when sensors go quiet while a
@@ -183,52 +178,32 @@ public:
 
     // Shows the report of another record file (a full path) in the open
     // window: a file dropped onto it or chosen among the recent files.
-    void OpenRecordFile(const std::string& fileName);
+    void OpenRecordFile(const std::string& fileName) override;
     // The entries of the File menu that reopen the last record files,
-    // newest first; filled each time the menu opens.
-    QList<QAction*> RecentFileActions() const { return FRecentFileActions; }
+    // newest first; filled each time the menu opens (RecentFilesFeature).
+    QList<QAction*> RecentFileActions() const;
 
-    // "File", "Print": the report table as it stands, with the record file,
-    // its data span and the time of printing on every page, through the
-    // print dialog onto the application's printer, with the print progress
-    // window and its Abort button. A PDF file gets its pages in reading
-    // order, a printer the last page first.
+    // "File", "Print" and "File", "Print Preview" (PrintingFeature).
     void Print();
-    // "File", "Print Preview": the pages as Print draws them.
     void PrintPreview();
-    // What Print prints: the column widths and the table's rows, copied,
-    // so that a reload during printing changes nothing of it.
+    // What Print prints (TReportPrinting::PrintTable).
     TPrintTable PrintTable() const;
-
 
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
     // to the report window, which then reloads (FormActivate).
-    void TakeFocusBack();
+    void TakeFocusBack() override;
 
-    // ------------------- during a test (windows/report/ReportWindowRecording.cpp) --
+    // ------------------------------ during a test (RecordingFeature.cpp) --
     // Handed over once by the main window: what the test in progress is
     // doing, and how to stop it. Without them the window knows of no test.
-    std::function<TRecordingState()> RecordingState;
-    std::function<void()> StopRecording;
-    // Above the table: the record file of the test in progress, the lines
-    // recorded, and a lost receiver or failing writes; hidden without a test.
+    void SetTest(std::function<TRecordingState()> state, std::function<void()> stop);
+    // The feature's controls: the line above the table and "File", "Stop
+    // Acquisition".
     QLabel* lblRecording = nullptr;
-    // "File", "Stop Acquisition": enabled while a test is in progress.
     QAction* mnuStopAcquisition = nullptr;
-    QTimer* tmrRecording = nullptr;
-    void ShowRecordingState();
-    // Stops the test as the main window's button does; the report stays.
-    void StopAcquisition();
-    // The record time that quiet sensors are measured against: the file's
-    // last line; while following a file that is being written (it has grown
-    // while shown, or it is the test's record file), the clock.
+    // See TReportRecording::QuietReferenceTime.
     std::int32_t QuietReferenceTime() const;
-    // Whether rows of quiet sensors are muted: only while following a file
-    // that is being written (the test's record file, or one that has grown
-    // within the quiet threshold). A finished file's rows, or those of a
-    // test that has stopped, keep their look.
-    bool MutesQuietRows() const;
 
     // The window as its features see it (ReportFeature.h).
     QWidget* Window() override { return this; }
@@ -243,7 +218,12 @@ public:
     QString Status() const override { return PanelText(1); }
     void SetStatus(const QString& text) override { SetPanelText(1, text); }
     void SelectSensor(std::int32_t sensorID) override;
+    std::int32_t SelectedSensor() const override { return SelectedSensorID; }
+    int ColumnWidth(int column) const override;
+    TDateTime TimeNow() const override { return Clock(); }
     void Refill() override { FillReportGrid(FSortColumn, FSortAscending); }
+    void RefillInView() override;
+    bool Following() const override;
     bool RunLoad(const std::function<bool(const TLoadProgress&)>& load) override;
 
 public slots:
@@ -251,7 +231,6 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -265,14 +244,22 @@ private:
         std::string Message;
     };
     enum class TLoadState { Idle, Loading, Cancelling };
+    // A load runs while it lives: the state Loading, the progress clock
+    // started; Idle again however the load ends.
+    struct TLoadScope {
+        explicit TLoadScope(TdlgAnalysis& window) : Window(window)
+        {
+            Window.FLoadState = TLoadState::Loading;
+            Window.FProgressClock.start();
+        }
+        ~TLoadScope() { Window.FLoadState = TLoadState::Idle; }
+        TdlgAnalysis& Window;
+    };
     // A reload asked for while it could not run yet. Each value includes the
     // ones before it: an activation also refreshes, and the activation of a
     // showing still to come takes the place of any other.
     enum class TPendingReload { None, Refresh, Activate, Show };
 
-    void NoteActiveWindow();
-    void NoteRecentFile();
-    void UpdateRecentFilesMenu();
     // Loads the record file into the summaries: the whole file, or, when
     // continuing, only what has been added since the last load if the file
     // has only grown.
@@ -285,22 +272,14 @@ private:
     // Runs a reload asked for during the load that just ended.
     void LoadFinished();
     void AskForReload(TPendingReload reload);
-    bool Following() const;
     bool BusyElsewhere() const;
     void UpdateFollowTimer();
-    TPrintJob PrintJobFor(QPrinter& printer) const;
 
 
-    QLabel* FPanels[2] = {nullptr, nullptr};
     TReportModel* FModel = nullptr;
     QItemSelectionModel* FSelection = nullptr;
-    QList<QAction*> FRecentFileActions;
-    QAction* FRecentFilesStart = nullptr;
-    QAction* FRecentFilesEnd = nullptr;
-    // The last window of the program that was active, and the one active
-    // before it, seen from the activation events while the window is shown.
-    QPointer<QWidget> FActiveWindow;
-    QPointer<QWidget> FActivatedFrom;
+    // Where the focus came from, while the window is shown.
+    TActivationWatch* FActivation = nullptr;
     // Counts the showings, so that work queued during one is dropped when
     // the window has been closed and shown again meanwhile.
     int FOpening = 0;
@@ -312,37 +291,15 @@ private:
     // kept while following.
     int FSortColumn = 0;
     bool FSortAscending = true;
-    bool FPrinting = false;
-    // The exports of File and the pop-up menu (ExportsFeature.cpp).
-    std::unique_ptr<TReportExports> FExports;
     QElapsedTimer FProgressClock;
     // The record file as it was when the last load began.
     TFileStamp FLoadedStamp;
     // The last bad line reported, so that following tells it once.
     std::string FFollowError;
-    // The record time at which the first sensor still heard goes quiet.
-    std::int64_t FNextQuietTime = 0;
-    // During a test (windows/report/ReportWindowRecording.cpp).
-    void SetUpRecordingView();
-    bool FileIsBeingWritten() const;
-    // The test in progress records into the file shown.
-    bool TestWritesThisFile() const;
-    // The followed file has grown: noted with the time.
-    void NoteFileGrew();
-    // Opening the report on the file being recorded follows it.
-    void FollowTheTest();
-    // The record file has grown while the window showed it, last at
-    // FLastGrowth.
-    bool FFileGrew = false;
-    TDateTime FLastGrowth = 0;
-    // The rows were muted at the last fill.
-    bool FRowsMuted = false;
-    // The file the window showed a test recording into; the test stopped
-    // at FTestStoppedAt (0 while it goes on).
-    std::string FTestFile;
-    TDateTime FTestStoppedAt = 0;
-    // The features plugged in (ReportFeatures.cpp).
+    // The features plugged in (ReportFeatures.cpp), and those the
+    // window's handlers hand over to.
     TReportFeatures FFeatures;
+    TReportCommands FCommands;
 };
 
 extern TdlgAnalysis* dlgAnalysis;

@@ -7,7 +7,9 @@
 // a followed file stops growing, the line above the table says since when
 // and the rows keep their look.
 
-#include "windows/report/TmAnalysis.h"
+#include "windows/report/RecordingFeature.h"
+
+#include "windows/report/ReportModel.h"
 
 #include "analysis/FollowSettings.h"
 #include "analysis/SensorSummaries.h"
@@ -16,7 +18,6 @@
 #include "support/DateTimeUtils.h"
 #include "support/ui/Application.h"
 #include "support/ui/LocalText.h"
-#include "support/ui/StringGrid.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 
@@ -49,17 +51,18 @@ bool SameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
-void TdlgAnalysis::SetUpRecordingView()
+TReportRecording::TReportRecording(TReportHost& host) : FHost(host)
 {
-    lblRecording = new QLabel(this);
+    QWidget* window = FHost.Window();
+    QMenu* mnuFile = FHost.FileMenu();
+    lblRecording = new QLabel(window);
     lblRecording->setObjectName("lblRecording");
     lblRecording->setTextFormat(Qt::PlainText);
     lblRecording->setIndent(4);
     lblRecording->setMargin(2);
     lblRecording->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
     lblRecording->hide();
-    if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
-        box->insertWidget(0, lblRecording);
+    FHost.AddAboveTable(lblRecording);
 
     mnuStopAcquisition = new QAction("S&top Acquisition", mnuFile);
     mnuStopAcquisition->setObjectName("mnuStopAcquisition");
@@ -68,52 +71,46 @@ void TdlgAnalysis::SetUpRecordingView()
     QAction* first = items.isEmpty() ? nullptr : items.first();
     mnuFile->insertAction(first, mnuStopAcquisition);
     mnuFile->insertSeparator(first);
-    connect(mnuStopAcquisition, &QAction::triggered, this,
-            [this] { RunHandler([this] { StopAcquisition(); }); });
-    connect(mnuFile, &QMenu::aboutToShow, this, [this] { ShowRecordingState(); });
+    QObject::connect(mnuStopAcquisition, &QAction::triggered, window,
+                     [this] { RunHandler([this] { StopAcquisition(); }); });
+    QObject::connect(mnuFile, &QMenu::aboutToShow, window, [this] { ShowRecordingState(); });
 
-    tmrRecording = new QTimer(this);
+    tmrRecording = new QTimer(window);
     tmrRecording->setObjectName("tmrRecording");
     tmrRecording->setInterval(RecordingIntervalMs);
-    connect(tmrRecording, &QTimer::timeout, this, [this] { ShowRecordingState(); });
+    QObject::connect(tmrRecording, &QTimer::timeout, window, [this] { ShowRecordingState(); });
     tmrRecording->start();
 }
 
-void TdlgAnalysis::ShowRecordingState()
+void TReportRecording::ShowRecordingState()
 {
-    if (!isVisible())
+    if (!FHost.Window()->isVisible())
         return;
     const TRecordingState state = RecordingState ? RecordingState() : TRecordingState{};
     mnuStopAcquisition->setEnabled(state.Recording && StopRecording != nullptr);
     const bool testHere = TestWritesThisFile();
     if (testHere) {
-        FTestFile = RecordFileName;
+        FTestFile = FHost.RecordFile();
         FTestStoppedAt = 0;
-    } else if (FTestFile != RecordFileName) {
+    } else if (FTestFile != FHost.RecordFile()) {
         FTestFile.clear();
         FTestStoppedAt = 0;
     } else if (!FTestFile.empty() && FTestStoppedAt == 0) {
-        FTestStoppedAt = Clock();
+        FTestStoppedAt = FHost.TimeNow();
     }
     QString text;
     if (state.Recording)
         text = FromLocal(RecordingStateText(state));
     else if (FTestStoppedAt != 0)
         text = QStringLiteral("Test stopped at %1").arg(FromLocal(FormatDateTime("hh:nn:ss", FTestStoppedAt)));
-    else if (FFileGrew && Following() && !FileIsBeingWritten())
+    else if (FFileGrew && FHost.Following() && !FileIsBeingWritten())
         text = QStringLiteral("File not growing since %1")
                    .arg(FromLocal(FormatDateTime("hh:nn:ss", FLastGrowth)));
     lblRecording->setVisible(!text.isEmpty());
     // Rows muted while the file was being written take their own look
     // again once it is not.
-    if (FRowsMuted != (RecordLinesRead() > 0 && MutesQuietRows()) && FLoadState == TLoadState::Idle
-        && FFollowError.empty()) {
-        const int top = grdReport->TopRow();
-        const int left = grdReport->LeftCol();
-        FillReportGrid(FSortColumn, FSortAscending);
-        grdReport->SetTopRow(top);
-        grdReport->SetLeftCol(left);
-    }
+    if (FRowsMuted != (RecordLinesRead() > 0 && MutesQuietRows()))
+        FHost.RefillInView();
     if (lblRecording->text() != text) {
         lblRecording->setText(text);
         lblRecording->setToolTip(text);
@@ -125,56 +122,72 @@ void TdlgAnalysis::ShowRecordingState()
     lblRecording->setAutoFillBackground(trouble);
 }
 
-void TdlgAnalysis::StopAcquisition()
+void TReportRecording::StopAcquisition()
 {
     if (StopRecording && IsRecording())
         StopRecording();
     ShowRecordingState();
 }
 
-bool TdlgAnalysis::TestWritesThisFile() const
+bool TReportRecording::TestWritesThisFile() const
 {
-    return IsRecording() && !CoverageFileName().empty() && SameFile(CoverageFileName(), RecordFileName);
+    return IsRecording() && !CoverageFileName().empty() && SameFile(CoverageFileName(), FHost.RecordFile());
 }
 
-bool TdlgAnalysis::FileIsBeingWritten() const
+bool TReportRecording::FileIsBeingWritten() const
 {
     if (TestWritesThisFile())
         return true;
     // A test that has stopped writes no more.
-    if (!FTestFile.empty() && FTestFile == RecordFileName)
+    if (!FTestFile.empty() && FTestFile == FHost.RecordFile())
         return false;
     // Grown while shown, and not so long ago that a sensor would have gone
     // quiet since.
     return FFileGrew
-           && !IsQuietSilence(DateTimeToRecordSeconds(Clock()) - DateTimeToRecordSeconds(FLastGrowth),
-                              ReadQuietSeconds(SettingsFileName));
+           && !IsQuietSilence(DateTimeToRecordSeconds(FHost.TimeNow()) - DateTimeToRecordSeconds(FLastGrowth),
+                              ReadQuietSeconds(FHost.SettingsFile()));
 }
 
-bool TdlgAnalysis::MutesQuietRows() const
+bool TReportRecording::MutesQuietRows() const
 {
-    return Following() && FileIsBeingWritten();
+    return FHost.Following() && FileIsBeingWritten();
 }
 
-std::int32_t TdlgAnalysis::QuietReferenceTime() const
+std::int32_t TReportRecording::QuietReferenceTime() const
 {
     std::int32_t reference = LastRecordTime();
     if (MutesQuietRows())
-        reference = std::max(reference, DateTimeToRecordSeconds(Clock()));
+        reference = std::max(reference, DateTimeToRecordSeconds(FHost.TimeNow()));
     return reference;
 }
 
-void TdlgAnalysis::NoteFileGrew()
+void TReportRecording::NoteFileGrew()
 {
     FFileGrew = true;
-    FLastGrowth = Clock();
+    FLastGrowth = FHost.TimeNow();
 }
 
-void TdlgAnalysis::FollowTheTest()
+void TReportRecording::MarkQuietRows(TReportModel& model)
 {
-    if (!TestWritesThisFile() || mnuFollow->isChecked())
-        return;
-    // For this opening only: the stored choice stays as the user made it.
-    const QSignalBlocker quiet(mnuFollow);
-    mnuFollow->setChecked(true);
+    // While following a file being written, a sensor is quiet when it has
+    // not been heard for a while by the clock; otherwise by the end of the
+    // file.
+    FRowsMuted = RecordLinesRead() > 0 && MutesQuietRows();
+    const std::int32_t reference = QuietReferenceTime();
+    const std::int32_t quietSeconds = ReadQuietSeconds(FHost.SettingsFile());
+    model.SetQuietReference(FRowsMuted, reference, quietSeconds);
+    const TReportSnapshot& snapshot = model.Snapshot();
+    FNextQuietTime = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t row = 0; row < snapshot.HeardRows(); ++row) {
+        const TSensorSummaryRecord* summary = snapshot.Summary(row);
+        if (FRowsMuted && summary != nullptr && !SensorIsQuiet(*summary, reference, quietSeconds)) {
+            FNextQuietTime = std::min(FNextQuietTime, static_cast<std::int64_t>(summary->LastTime)
+                                                          + quietSeconds + 1);
+        }
+    }
+}
+
+bool TReportRecording::SensorWentQuiet() const
+{
+    return FileIsBeingWritten() && DateTimeToRecordSeconds(FHost.TimeNow()) >= FNextQuietTime;
 }

@@ -1,7 +1,9 @@
-// Printing of the coverage report window: File, Print and File, Print
-// Preview. Both draw through PrintReport, so the preview shows what prints.
+// Printing of the report window: File, Print and File, Print Preview.
+// Both draw through PrintReport, so the preview shows what prints.
 
-#include "windows/report/TmAnalysis.h"
+#include "windows/report/PrintingFeature.h"
+
+#include "analysis/ReportTable.h"
 
 #include "analysis/SensorSummaries.h"
 #include "outputs/PrinterSurface.h"
@@ -117,23 +119,30 @@ TPrintLayout LayoutOn(TPrinterSurface& surface, const TPrintTable& table)
 
 } // namespace
 
-TPrintTable TdlgAnalysis::PrintTable() const
+TReportPrinting::~TReportPrinting()
+{
+    // The progress window is lent to the report window while printing only.
+    if (frmPrintProgress != nullptr && frmPrintProgress->parent() == FHost.Window())
+        frmPrintProgress->setParent(nullptr, frmPrintProgress->windowFlags());
+}
+
+TPrintTable TReportPrinting::PrintTable() const
 {
     // The rows of the loaded summaries in the grid's order, never the
     // grid's cells, which a reload empties; the columns as wide as on
     // screen, whatever part of the grid is scrolled into view.
     TGridColumnDefinitions columns = BuildColumnDefinitions();
     for (std::size_t col = 0; col < columns.size(); ++col)
-        columns[col].Width = grdReport->ColWidth(static_cast<int>(col));
-    return ReportPrintTable(columns, ReportRows());
+        columns[col].Width = FHost.ColumnWidth(static_cast<int>(col));
+    return ReportPrintTable(columns, FHost.ReportRows());
 }
 
-TPrintJob TdlgAnalysis::PrintJobFor(QPrinter& printer) const
+TPrintJob TReportPrinting::PrintJobFor(QPrinter& printer) const
 {
     const TFormatSettings settings = LocaleFormatSettings();
     TPrintJob job;
-    job.TitleLine = PrintTitleLine(RecordFileName, ReportTimeFormat, settings);
-    job.TimeStamp = PrintTimeStamp(Clock(), settings);
+    job.TitleLine = PrintTitleLine(FHost.RecordFile(), FHost.TimeFormat(), settings);
+    job.TimeStamp = PrintTimeStamp(FHost.TimeNow(), settings);
     job.Copies = printer.copyCount();
     if (printer.printRange() == QPrinter::PageRange) {
         job.FromPage = printer.fromPage();
@@ -142,25 +151,26 @@ TPrintJob TdlgAnalysis::PrintJobFor(QPrinter& printer) const
     return job;
 }
 
-void TdlgAnalysis::Print()
+void TReportPrinting::Print()
 {
+    QWidget* window = FHost.Window();
     QPrinter& printer = ApplicationPrinter();
     if (Busy(FPrinting, printer)) {
         // Asked before the dialog: it would change the settings of the
         // printer that is still printing.
-        WarnAlreadyPrinting(this);
+        WarnAlreadyPrinting(window);
         return;
     }
     if (dlgPrint == nullptr) {
-        dlgPrint = new QPrintDialog(&printer, this);
+        dlgPrint = new QPrintDialog(&printer, window);
         dlgPrint->setObjectName("dlgPrint");
     }
     // The PDF is named after the record file, and a file target proposes
     // that name beside it.
-    printer.setDocName(FromLocal(NameOf(RecordFileName)));
+    printer.setDocName(FromLocal(NameOf(FHost.RecordFile())));
     if (printer.outputFormat() == QPrinter::PdfFormat)
         printer.setOutputFileName(
-            FromLocal(JoinPath(FolderOf(RecordFileName), NameAfterRecordFile(RecordFileName, ".pdf"))));
+            FromLocal(JoinPath(FolderOf(FHost.RecordFile()), NameAfterRecordFile(FHost.RecordFile(), ".pdf"))));
     // The range offered is that of this report, never one left from an
     // earlier, longer one.
     // A page without room for the table is told once the user has chosen
@@ -180,17 +190,17 @@ void TdlgAnalysis::Print()
     if (dlgPrint->exec() != QDialog::Accepted)
         return;
     if (Busy(FPrinting, printer)) {
-        WarnAlreadyPrinting(this);
+        WarnAlreadyPrinting(window);
         return;
     }
     if (!printer.isValid() || !printer.setPageOrientation(QPageLayout::Portrait)) {
-        QMessageBox::critical(this, ApplicationTitle(), QStringLiteral("Printer Not Responding"),
+        QMessageBox::critical(window, ApplicationTitle(), QStringLiteral("Printer Not Responding"),
                               QMessageBox::Ok);
         return;
     }
 
     // A report printed over its own record file would destroy it.
-    RefuseRecordFileTarget(PrinterOutputFile(printer), RecordFileName);
+    RefuseRecordFileTarget(PrinterOutputFile(printer), FHost.RecordFile());
 
     // A copy of the rows: the report reloads when the progress window
     // hands the focus back between copies, and a later copy must still
@@ -218,22 +228,23 @@ void TdlgAnalysis::Print()
     EnsurePrintProgress();
     // Lent to this window while it prints, so that it stays usable while
     // this modal window is open, as a window of its own.
-    if (frmPrintProgress->parent() != this)
-        frmPrintProgress->setParent(this, frmPrintProgress->windowFlags());
-    scope.FocusBack = connect(frmPrintProgress, &TfrmPrintProgress::Closed, this, [this] {
-        if (isVisible())
-            TakeFocusBack();
+    if (frmPrintProgress->parent() != window)
+        frmPrintProgress->setParent(window, frmPrintProgress->windowFlags());
+    scope.FocusBack = QObject::connect(frmPrintProgress, &TfrmPrintProgress::Closed, window, [this] {
+        if (FHost.Window()->isVisible())
+            FHost.TakeFocusBack();
     });
     TProgressWindow progress(*frmPrintProgress);
     PrintReport(surface, table, job, &progress);
     surface.Finish();
 }
 
-void TdlgAnalysis::PrintPreview()
+void TReportPrinting::PrintPreview()
 {
+    QWidget* window = FHost.Window();
     QPrinter& printer = ApplicationPrinter();
     if (Busy(FPrinting, printer)) {
-        WarnAlreadyPrinting(this);
+        WarnAlreadyPrinting(window);
         return;
     }
     printer.setPageOrientation(QPageLayout::Portrait);
@@ -244,15 +255,15 @@ void TdlgAnalysis::PrintPreview()
     }
     const TPrintJob job = PrintJobFor(printer);
 
-    QPrintPreviewDialog preview(&printer, this);
+    QPrintPreviewDialog preview(&printer, window);
     preview.setObjectName("dlgPrintPreview");
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     // Tall enough to show a whole page readably.
-    if (const QScreen* screen = this->screen()) {
+    if (const QScreen* screen = window->screen()) {
         const QRect room = screen->availableGeometry();
         preview.resize(std::min(900, room.width()), std::min(1000, room.height()));
     }
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, window, [&](QPrinter* target) {
         RunHandler([&] {
             TPrinterSurface surface(*target);
             TPrintJob pageJob = job;

@@ -1,0 +1,20 @@
+#pragma once
+
+// The report window's charts: the pop-up menu's "RSSI distribution" and
+// "Tx interval distribution" of the selected sensor in the chart window.
+// The window's handlers RSSIDistribution and XIntervalDistribution come here.
+
+#include "outputs/Distribution.h"
+#include "windows/report/ReportFeature.h"
+
+class TReportCharts final : public TReportFeature {
+public:
+    explicit TReportCharts(TReportHost& host) : FHost(host) {}
+
+    // The chart window for the selected sensor's signal strengths or
+    // intervals, as loaded.
+    void ShowDistribution(TDistributionKind kind);
+
+private:
+    TReportHost& FHost;
+};
