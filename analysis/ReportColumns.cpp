@@ -1,5 +1,7 @@
 #include "analysis/ReportColumns.h"
 
+#include <cstdio>
+
 #include "records/Coverage.h"
 
 #include <algorithm>
@@ -71,6 +73,9 @@ constexpr char IntervalMaxTitle[] = "TXint Max (Secs)";
 constexpr char SerialTitle[] = "Serial Number";
 constexpr char LastHeardColumnTitle[] = "Last heard";
 constexpr char VerdictColumnTitle[] = "Verdict";
+constexpr char FirstHeardColumnTitle[] = "First heard";
+constexpr char DeliveryColumnTitle[] = "Delivery %";
+constexpr char FindingsColumnTitle[] = "Findings";
 
 // No blank between the threshold and "Secs".
 std::string GapsTitle(std::int32_t gapSeconds)
@@ -117,6 +122,48 @@ TRowKey VerdictKey(const TRowView& row)
     return {false, true, VerdictSeverity(row.Verdict)};
 }
 
+std::string FirstHeardCell(const TRowView& row, const TCellFormat& format)
+{
+    if (row.Judged == nullptr || !row.Judged->Heard)
+        return row.Summary == nullptr ? NeverHeardText : std::string();
+    return RecordTimeToText(format.TimeFormat, row.Judged->FirstHeard, format.Format);
+}
+
+TRowKey FirstHeardKey(const TRowView& row)
+{
+    if (row.Judged == nullptr || !row.Judged->Heard)
+        return {false, false, 0};
+    return {false, true, row.Judged->FirstHeard};
+}
+
+std::string DeliveryCell(const TRowView& row, const TCellFormat&)
+{
+    if (row.Judged == nullptr || row.Judged->DeliveryPercent < 0)
+        return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", row.Judged->DeliveryPercent);
+    return text;
+}
+
+// Tenths of a per cent; no figure (period unknown, never heard) below all.
+TRowKey DeliveryKey(const TRowView& row)
+{
+    if (row.Judged == nullptr || row.Judged->DeliveryPercent < 0)
+        return {false, false, 0};
+    return {false, true, static_cast<std::int64_t>(row.Judged->DeliveryPercent * 10 + 0.5)};
+}
+
+std::string FindingsCell(const TRowView& row, const TCellFormat&)
+{
+    return row.Judged != nullptr ? row.Judged->Findings.Text() : std::string();
+}
+
+// How many findings.
+TRowKey FindingsKey(const TRowView& row)
+{
+    return {false, true, row.Judged != nullptr ? static_cast<std::int64_t>(row.Judged->Findings.List().size()) : 0};
+}
+
 bool KeyBefore(const TRowKey& a, const TRowKey& b, bool ascending)
 {
     if (a.Absent != b.Absent)
@@ -144,6 +191,9 @@ const std::vector<TReportColumn>& ReportColumns()
         // The survey's.
         {110, Fixed<LastHeardColumnTitle>, LastHeardCell, LastHeardKey, true},
         {80, Fixed<VerdictColumnTitle>, VerdictCell, VerdictKey, true},
+        {110, Fixed<FirstHeardColumnTitle>, FirstHeardCell, FirstHeardKey, true},
+        {70, Fixed<DeliveryColumnTitle>, DeliveryCell, DeliveryKey, true},
+        {160, Fixed<FindingsColumnTitle>, FindingsCell, FindingsKey, true},
     };
     return columns;
 }
@@ -151,7 +201,7 @@ const std::vector<TReportColumn>& ReportColumns()
 TRowView ReportRowView(const TReportSnapshot& snapshot, std::size_t row)
 {
     const TReportRow& entry = snapshot.Row(row);
-    return {entry.SensorID, snapshot.Summary(row), entry.Verdict};
+    return {entry.SensorID, snapshot.Summary(row), entry.Verdict, snapshot.Judged(row)};
 }
 
 std::string ReportCellText(const TReportSnapshot& snapshot, std::size_t row, std::size_t column,

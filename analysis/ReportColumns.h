@@ -30,6 +30,8 @@ struct TRowView {
     std::int32_t SensorID = 0;
     const TSensorSummaryRecord* Summary = nullptr;
     TVerdict Verdict = TVerdict::Good;
+    // Its judgement with the survey (figures by value); nullptr without.
+    const TSurveySensor* Judged = nullptr;
 };
 
 // The key a row is sorted by. Rows without the figure at all (a sensor

@@ -94,9 +94,12 @@ private slots:
         WriteFileBytes(Path("site-a.survey.ini"), QByteArray::fromStdString(surveyfixture::DetailsFileText()));
         Open();
         TStringGrid* grid = dlgAnalysis->grdReport;
-        QCOMPARE(grid->ColCount(), 11);
+        QCOMPARE(grid->ColCount(), 14);
         QCOMPARE(grid->Cell(9, 0), std::string("Last heard"));
         QCOMPARE(grid->Cell(10, 0), std::string("Verdict"));
+        QCOMPARE(grid->Cell(11, 0), std::string("First heard"));
+        QCOMPARE(grid->Cell(12, 0), std::string("Delivery %"));
+        QCOMPARE(grid->Cell(13, 0), std::string("Findings"));
         // By Id, the sensor never heard among the others, its figures empty.
         QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "105", "200"}));
         QCOMPARE(Column(10), QStringList({"Not heard", "Lost", "Gaps", "Weak", "Good", "Unexpected"}));
