@@ -1,5 +1,6 @@
 #include "support/TemporaryFiles.h"
 
+#include "support/Processes.h"
 #include "support/TextHelpers.h"
 
 #include <atomic>
@@ -104,11 +105,6 @@ pid_t TemporaryFileOwner(std::string_view name)
     return static_cast<pid_t>(std::stol(std::string(pid)));
 }
 
-bool ProcessIsGone(pid_t pid)
-{
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 } // namespace
 
 TFileDescriptor CreateTemporaryBeside(const std::string& target, std::string& temporaryName)
@@ -178,7 +174,7 @@ std::size_t RemoveDeadTemporaryFiles(const std::string& folder)
     const int saved = errno;
     while (const dirent* entry = ::readdir(dir.get())) {
         const pid_t owner = TemporaryFileOwner(entry->d_name);
-        if (owner <= 0 || owner == ::getpid() || !ProcessIsGone(owner))
+        if (owner <= 0 || owner == ::getpid() || ProcessIsRunning(owner))
             continue;
         if (RemoveFile(JoinPath(folder, entry->d_name)))
             ++removed;
