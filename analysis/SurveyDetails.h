@@ -36,31 +36,22 @@
 // The expected IDs are written in the form they are typed in: ascending,
 // runs of consecutive IDs as ranges.
 
-#include "analysis/VerdictSettings.h"
+#include "analysis/SurveyTerms.h"
+#include "analysis/SurveyText.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-constexpr const char* SurveyDetailsSection = "Survey";
 constexpr const char* SurveySiteKey = "Site";
 constexpr const char* SurveyCustomerKey = "Customer";
 constexpr const char* SurveyTechnicianKey = "Technician";
 constexpr const char* SurveyNotesKey = "Notes";
 constexpr const char* SurveyExpectedIDsKey = "ExpectedIDs";
-// The survey's start, local time "yyyy-mm-dd hh:nn:ss"; without it the
-// survey starts at the record file's first line.
-constexpr const char* SurveyStartKey = "Start";
-// In CriteriaSection: periods set for sensors, "100-110:300,131:60" (IDs or
-// ranges, a colon, whole seconds from 1 to MaxSetPeriod).
-constexpr const char* SurveyPeriodsKey = "Periods";
-constexpr std::int32_t MaxSetPeriod = 86400;
 // What follows the record file's name without its extension.
 constexpr const char* SurveyDetailsExtension = ".survey.ini";
 
-// The highest sensor ID a record can hold; IDs are never negative.
-constexpr std::int32_t MaxSensorID = 2147483647;
 // A details file holds a few hundred bytes; a larger one than this is
 // no details file (or a link to a device without end) and is not read.
 constexpr std::size_t MaxSurveyDetailsBytes = 4u << 20;
@@ -68,30 +59,13 @@ constexpr std::size_t MaxSurveyDetailsBytes = 4u << 20;
 // (1-2000000000) is refused rather than filling the memory.
 constexpr std::size_t MaxExpectedSensors = 100000;
 
-// A reporting period set for the IDs from FirstID to LastID.
-struct TSensorPeriodSetting {
-    std::int32_t FirstID = 0;
-    std::int32_t LastID = 0;
-    std::int32_t Seconds = 0;
-    bool operator==(const TSensorPeriodSetting&) const = default;
-};
-
-struct TSurveyDetails {
+struct TSurveyDetails : TSurveyTerms {
     std::string Site;
     std::string Customer;
     std::string Technician;
     std::string Notes;
     // Ascending, each once.
     std::vector<std::int32_t> ExpectedIDs;
-    // Record seconds; -1: the record file's first line.
-    std::int64_t Start = -1;
-    // The survey's own criteria; HaveCriteria false when the file holds
-    // none (the defaults of tm.ini then apply, and are written with the
-    // details when they are saved).
-    TVerdictSettings Criteria;
-    bool HaveCriteria = false;
-    // The first setting naming an ID wins.
-    std::vector<TSensorPeriodSetting> Periods;
 
     bool operator==(const TSurveyDetails&) const = default;
 };
@@ -134,11 +108,6 @@ std::vector<std::int32_t> JoinExpectedIDs(const std::vector<std::int32_t>& a,
 // IDs (ascending, each once) as ParseExpectedIDs reads them: "100-120,131".
 std::string ExpectedIDsText(const std::vector<std::int32_t>& ids);
 
-// A text as the details file holds it: quoted and escaped as above.
-std::string EscapeSurveyText(std::string_view text);
-// Back again; the inverse of EscapeSurveyText for every text.
-std::string UnescapeSurveyText(std::string_view stored);
-
 // The details of a survey file. A missing file gives empty details and no
 // problem. What else is wrong is told in problems, each naming the file
 // (and the line, "FILE:LINE: ..."): a file that cannot be read or is larger
@@ -146,23 +115,6 @@ std::string UnescapeSurveyText(std::string_view stored);
 // [Survey] section, lines that are no section, comment or key=value, and
 // expected IDs that cannot be read (left out).
 TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::string>* problems = nullptr);
-
-// The criteria to judge by: the details' own, else defaults.
-TVerdictSettings SurveyCriteria(const TSurveyDetails& details, const TVerdictSettings& defaults);
-// The period set for a sensor, 0 when none is.
-std::int32_t SetPeriodOf(const std::vector<TSensorPeriodSetting>& periods, std::int32_t sensorID);
-// "100-110:300,131:60" and back; bad entries are left out and told.
-std::vector<TSensorPeriodSetting> ParsePeriodSettings(std::string_view text, std::vector<std::string>* problems = nullptr);
-std::string PeriodSettingsText(const std::vector<TSensorPeriodSetting>& periods);
-// "2026-03-02 07:00:00" (local time) and back; false/"" for none.
-bool ParseSurveyStart(std::string_view text, std::int64_t& start);
-std::string SurveyStartText(std::int64_t start);
-// The start, criteria and periods of a details file's content, into
-// details; problems each name fileName.
-void ReadSurveyTerms(std::string_view content, const std::string& fileName, TSurveyDetails& details,
-                     std::vector<std::string>* problems);
-// content with the start, criteria and periods of details set.
-std::string WithSurveyTerms(std::string_view content, const TSurveyDetails& details);
 
 // Writes the details into fileName, keeping any other sections, keys and
 // comments it holds, whole or not at all (the old file stays on failure).

@@ -1,7 +1,4 @@
-// The terms a survey is judged by, kept in its details file: its start,
-// its own criteria and the periods set for its sensors.
-
-#include "analysis/SurveyDetails.h"
+#include "analysis/SurveyTerms.h"
 
 #include "records/Coverage.h"
 #include "support/DateTimeUtils.h"
@@ -35,9 +32,9 @@ bool WholeNumber(std::string_view text, std::int64_t low, std::int64_t high, std
 
 } // namespace
 
-TVerdictSettings SurveyCriteria(const TSurveyDetails& details, const TVerdictSettings& defaults)
+TVerdictSettings SurveyCriteria(const TSurveyTerms& terms, const TVerdictSettings& defaults)
 {
-    return details.HaveCriteria ? details.Criteria : defaults;
+    return terms.HaveCriteria ? terms.Criteria : defaults;
 }
 
 std::int32_t SetPeriodOf(const std::vector<TSensorPeriodSetting>& periods, std::int32_t sensorID)
@@ -115,7 +112,7 @@ std::string SurveyStartText(std::int64_t start)
     return start < 0 ? std::string() : RecordTimeToText(StartFormat, start, DefaultFormatSettings());
 }
 
-void ReadSurveyTerms(std::string_view content, const std::string& fileName, TSurveyDetails& details,
+void ReadSurveyTerms(std::string_view content, const std::string& fileName, TSurveyTerms& terms,
                      std::vector<std::string>* problems)
 {
     const auto tell = [&](const std::string& problem) {
@@ -125,34 +122,34 @@ void ReadSurveyTerms(std::string_view content, const std::string& fileName, TSur
     std::string stored;
     if (IniTextValue(content, SurveyDetailsSection, SurveyStartKey, stored)) {
         const std::string text = UnescapeSurveyText(stored);
-        if (!Blankless(text).empty() && !ParseSurveyStart(text, details.Start))
+        if (!Blankless(text).empty() && !ParseSurveyStart(text, terms.Start))
             tell(std::string(SurveyStartKey) + " '" + ShownText(text)
                  + "' is not a time such as 2026-03-02 07:00:00; the survey starts at the first line");
     }
     std::string criteriaProblems;
-    details.HaveCriteria =
-        ParseVerdictCriteria(content, CriteriaSection, TVerdictSettings{}, details.Criteria, &criteriaProblems);
+    terms.HaveCriteria =
+        ParseVerdictCriteria(content, CriteriaSection, TVerdictSettings{}, terms.Criteria, &criteriaProblems);
     if (!criteriaProblems.empty())
         tell(criteriaProblems);
     if (IniTextValue(content, CriteriaSection, SurveyPeriodsKey, stored)) {
         std::vector<std::string> periodProblems;
-        details.Periods = ParsePeriodSettings(UnescapeSurveyText(stored), &periodProblems);
+        terms.Periods = ParsePeriodSettings(UnescapeSurveyText(stored), &periodProblems);
         for (const std::string& problem : periodProblems)
             tell(problem);
     }
 }
 
-std::string WithSurveyTerms(std::string_view content, const TSurveyDetails& details)
+std::string WithSurveyTerms(std::string_view content, const TSurveyTerms& terms)
 {
     std::string result(content);
     // No start: the key is cleared when there is one, not added.
     std::string stored;
-    if (details.Start >= 0 || IniTextValue(content, SurveyDetailsSection, SurveyStartKey, stored))
+    if (terms.Start >= 0 || IniTextValue(content, SurveyDetailsSection, SurveyStartKey, stored))
         result = IniTextWithValue(result, SurveyDetailsSection, SurveyStartKey,
-                                  EscapeSurveyText(SurveyStartText(details.Start)));
-    if (details.HaveCriteria) {
-        result = WithVerdictCriteria(result, CriteriaSection, details.Criteria);
-        result = IniTextWithValue(result, CriteriaSection, SurveyPeriodsKey, PeriodSettingsText(details.Periods));
+                                  EscapeSurveyText(SurveyStartText(terms.Start)));
+    if (terms.HaveCriteria) {
+        result = WithVerdictCriteria(result, CriteriaSection, terms.Criteria);
+        result = IniTextWithValue(result, CriteriaSection, SurveyPeriodsKey, PeriodSettingsText(terms.Periods));
     }
     return result;
 }

@@ -1,6 +1,6 @@
 // Loading a record file for the commands that show or write its report.
 
-#include "tools/cli/Commands.h"
+#include "tools/cli/ReportLoading.h"
 
 #include "analysis/SensorSummaries.h"
 #include "records/ReadProblems.h"
