@@ -86,6 +86,9 @@ public:
     virtual std::int32_t SelectedSensor() const = 0;
     // The width of a column of the table as shown.
     virtual int ColumnWidth(int column) const = 0;
+    // Widens the window so that the table shows its columns up to
+    // lastColumn whole, as far as the screen allows; never narrows it.
+    virtual void ShowColumnsWhole(int lastColumn) = 0;
     // The time of day the window goes by.
     virtual TDateTime TimeNow() const = 0;
     // Shows the report of another record file (a full path).

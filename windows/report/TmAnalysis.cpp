@@ -14,6 +14,7 @@
 #include "support/ui/RecordFileDrops.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
+#include "support/ui/WindowFit.h"
 #include "windows/PrnProg.h"
 #include "windows/TmGaps.h"
 #include "windows/report/ReportModel.h"
@@ -483,6 +484,11 @@ void TdlgAnalysis::RunCommand(TReportCommand command)
 int TdlgAnalysis::ColumnWidth(int column) const
 {
     return grdReport->ColWidth(column);
+}
+
+void TdlgAnalysis::ShowColumnsWhole(int lastColumn)
+{
+    WidenToShowColumns(*this, *grdReport, lastColumn);
 }
 
 // ------------------------------------------------------------- following ----

@@ -206,6 +206,7 @@ public:
     void SelectSensor(std::int32_t sensorID) override;
     std::int32_t SelectedSensor() const override { return SelectedSensorID; }
     int ColumnWidth(int column) const override;
+    void ShowColumnsWhole(int lastColumn) override;
     TDateTime TimeNow() const override { return FLoads->Clock(); }
     void Refill() override { FillReportGrid(FSortColumn, FSortAscending); }
     void RefillInView() override;
