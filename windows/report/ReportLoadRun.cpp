@@ -95,6 +95,13 @@ bool TReportLoadRun::FileChanged(const std::string& fileName) const
     return ReadFileStamp(fileName) != FLoadedStamp;
 }
 
+bool TReportLoadRun::StoppedAt(const std::string& report, bool following)
+{
+    const bool tell = !following || report != FBadLine;
+    FBadLine = report;
+    return tell;
+}
+
 bool TReportLoadRun::ShowProgress(std::uint64_t done, std::uint64_t total)
 {
     if (FState == TState::Cancelling)

@@ -61,6 +61,15 @@ public:
     // The file has changed since the last load began.
     bool FileChanged(const std::string& fileName) const;
 
+    // The last load stopped at a bad line, which report tells. A followed
+    // file that keeps its bad line is told once: false when report is the
+    // one told last while following.
+    bool StoppedAt(const std::string& report, bool following);
+    // A load that ended well, another file or another showing: no bad
+    // line told.
+    void ForgetBadLine() { FBadLine.clear(); }
+    bool AtBadLine() const { return !FBadLine.empty(); }
+
     // A reload of the report: a refresh, or the window's activation,
     // which includes it.
     enum class TReload { Refresh, Activate };
@@ -112,4 +121,6 @@ private:
     QElapsedTimer FProgressClock;
     // The record file as it was when the last load began.
     TFileStamp FLoadedStamp;
+    // The bad line the last load stopped at, as told.
+    std::string FBadLine;
 };

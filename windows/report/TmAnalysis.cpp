@@ -12,7 +12,6 @@
 #include "support/ui/LocalText.h"
 #include "support/ui/PanelStatusBar.h"
 #include "support/ui/RecordFileDrops.h"
-#include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
 #include "support/ui/WindowFit.h"
 #include "windows/PrnProg.h"
@@ -21,7 +20,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -188,7 +186,7 @@ void TdlgAnalysis::showEvent(QShowEvent* event)
     // it back.
     FActivation->Start();
     FSensorClicked = false;
-    FFollowError.clear();
+    FLoads->ForgetBadLine();
     for (const auto& feature : FFeatures)
         feature->Opening();
     // Showing is an activation of its own, also where the platform is slow
@@ -290,7 +288,7 @@ void TdlgAnalysis::RefreshReport()
     // while it loads.
     ApplyColumnDefinitions();
     SetPanelText(1, QStringLiteral("Loading"));
-    FFollowError.clear();
+    FLoads->ForgetBadLine();
     const TReportLoadRun::TOutcome outcome = FLoads->Load(RecordFileName, false);
     ShowReport(outcome, 0, true, false);
     // Only a file that loaded is worth offering again.
@@ -327,13 +325,11 @@ void TdlgAnalysis::ShowReport(const TReportLoadRun::TOutcome& outcome, int colum
                                    .arg(FromLocal(NameOf(RecordFileName)))
                                    .arg(FromLocal(outcome.Message));
         // A followed file that keeps its bad line is not reported every second.
-        const std::string key = ToLocal(report);
-        if (!following || key != FFollowError)
+        if (FLoads->StoppedAt(ToLocal(report), following))
             ShowErrorReport(report);
-        FFollowError = key;
         return;
     }
-    FFollowError.clear();
+    FLoads->ForgetBadLine();
     // An empty table either way; the user is told why.
     if (RecordLinesRead() == 0) {
         if (const std::string problem = NoRecordsReadProblem(RecordFileName); !problem.empty())
@@ -451,26 +447,9 @@ void TdlgAnalysis::PopupForCurrentRow()
 
 void TdlgAnalysis::SetGapTime()
 {
-    EnsureGaps(this);
-    const TGapSettings stored = ReadGapSettings(SettingsFileName);
-    frmGaps->speGapDuration->SetValue(stored.GapSeconds);
-    frmGaps->chkIgnoreRepeatedSignals->setChecked(stored.IgnoreRepeats);
-    frmGaps->speQuietDuration->SetValue(ReadQuietSeconds(SettingsFileName));
-    frmGaps->HelpContextID = HelpContextID;
-    if (frmGaps->exec() != QDialog::Accepted)
-        return;
-    // The field is corrected when it loses the focus; an OK that never took
-    // the focus from it must not store a number outside the range.
-    frmGaps->speGapDuration->CorrectValue();
-    frmGaps->speQuietDuration->CorrectValue();
-    TGapSettings chosen;
-    chosen.GapSeconds = frmGaps->speGapDuration->Value();
-    chosen.IgnoreRepeats = frmGaps->chkIgnoreRepeatedSignals->isChecked();
-    ApplyGapSettings(chosen);
-    WriteGapSettings(SettingsFileName, chosen);
-    // A test in progress takes it up at its next look.
-    WriteQuietSeconds(SettingsFileName, frmGaps->speQuietDuration->Value());
-    RefreshReport();
+    // The settings chosen are in force and stored: the report is made anew.
+    if (EnsureGaps(this).Edit(SettingsFileName, HelpContextID))
+        RefreshReport();
 }
 
 void TdlgAnalysis::RunCommand(TReportCommand command)
@@ -495,11 +474,15 @@ void TdlgAnalysis::ShowColumnsWhole(int lastColumn)
 
 void TdlgAnalysis::RefillInView()
 {
-    if (!FLoads->Idle() || !FFollowError.empty())
-        return;
+    if (FLoads->Idle() && !FLoads->AtBadLine())
+        KeepingRowsInView([this] { FillReportGrid(FSortColumn, FSortAscending); });
+}
+
+void TdlgAnalysis::KeepingRowsInView(const std::function<void()>& fill)
+{
     const int top = grdReport->TopRow();
     const int left = grdReport->LeftCol();
-    FillReportGrid(FSortColumn, FSortAscending);
+    fill();
     grdReport->SetTopRow(top);
     grdReport->SetLeftCol(left);
 }
@@ -511,7 +494,7 @@ void TdlgAnalysis::Follow()
     // Look at once, and show the quiet sensors by the clock or by the file.
     if (Following())
         tmrFollowTimer();
-    else if (FLoads->Idle() && FFollowError.empty() && grdReport->RowCount() > 1)
+    else if (FLoads->Idle() && !FLoads->AtBadLine() && grdReport->RowCount() > 1)
         FillReportGrid(FSortColumn, FSortAscending);
 }
 
@@ -533,22 +516,19 @@ void TdlgAnalysis::tmrFollowTimer()
 {
     if (!Following() || BusyElsewhere())
         return;
-    const int top = grdReport->TopRow();
-    const int left = grdReport->LeftCol();
     const auto outOfDate = [](const auto& feature) { return feature->RowsOutOfDate(); };
     if (FLoads->FileChanged(RecordFileName)) {
         for (const auto& feature : FFeatures)
             feature->FileChanged();
-        ShowReport(FLoads->Load(RecordFileName, true), FSortColumn, FSortAscending, true);
-    } else if (FFollowError.empty() && std::any_of(FFeatures.begin(), FFeatures.end(), outOfDate)) {
+        KeepingRowsInView([this] {
+            ShowReport(FLoads->Load(RecordFileName, true), FSortColumn, FSortAscending, true);
+        });
+    } else if (!FLoads->AtBadLine() && std::any_of(FFeatures.begin(), FFeatures.end(), outOfDate)) {
         // Nothing new in the file, but a sensor has gone quiet by the clock.
-        FillReportGrid(FSortColumn, FSortAscending);
+        KeepingRowsInView([this] { FillReportGrid(FSortColumn, FSortAscending); });
     } else {
         return;
     }
-    // The same rows stay in view.
-    grdReport->SetTopRow(top);
-    grdReport->SetLeftCol(left);
     FLoads->Finished();
 }
 

@@ -231,6 +231,8 @@ private:
     // A dialog of this window, its pop-up menu or printing may be using
     // the summaries or the selected sensor: the table must not change.
     bool BusyElsewhere() const;
+    // fill, with the same rows in view afterwards.
+    void KeepingRowsInView(const std::function<void()>& fill);
     // Hands command to the feature whose it is.
     void RunCommand(TReportCommand command);
 
@@ -245,8 +247,6 @@ private:
     // kept while following.
     int FSortColumn = 0;
     bool FSortAscending = true;
-    // The last bad line reported, so that following tells it once.
-    std::string FFollowError;
     TExportFolder FExportFolder;
     TReportTest FTest;
     // The features plugged in (ReportFeatures.cpp).
