@@ -101,3 +101,26 @@ void TfrmGaps::showEvent(QShowEvent* event)
     speGapDuration->setFocus(Qt::OtherFocusReason);
     speGapDuration->selectAll();
 }
+
+bool TfrmGaps::Edit(const std::string& settingsFile, int helpContextID)
+{
+    const TGapSettings stored = ReadGapSettings(settingsFile);
+    speGapDuration->SetValue(stored.GapSeconds);
+    chkIgnoreRepeatedSignals->setChecked(stored.IgnoreRepeats);
+    speQuietDuration->SetValue(ReadQuietSeconds(settingsFile));
+    HelpContextID = helpContextID;
+    if (exec() != QDialog::Accepted)
+        return false;
+    // A field is corrected when it loses the focus; an OK that never took
+    // the focus from it must not store a number outside the range.
+    speGapDuration->CorrectValue();
+    speQuietDuration->CorrectValue();
+    TGapSettings chosen;
+    chosen.GapSeconds = speGapDuration->Value();
+    chosen.IgnoreRepeats = chkIgnoreRepeatedSignals->isChecked();
+    ApplyGapSettings(chosen);
+    WriteGapSettings(settingsFile, chosen);
+    // A test in progress takes it up at its next look.
+    WriteQuietSeconds(settingsFile, speQuietDuration->Value());
+    return true;
+}

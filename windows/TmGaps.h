@@ -3,10 +3,11 @@
 // The gap settings dialog "Missed Transmissions": the gap threshold in
 // seconds and whether repeated signals are ignored, and below them after
 // how many seconds a sensor or the receiver is quiet during a test. The
-// report window fills it from the settings file, shows it modally and
-// stores what the user confirms (TdlgAnalysis::SetGapTime).
+// report window's SetGapTime opens it with Edit.
 
 #include <QDialog>
+
+#include <string>
 
 class QCheckBox;
 class QFrame;
@@ -35,6 +36,13 @@ public:
     QPushButton* btnCancel;
     // The help topic F1 shows: the one of the report window that opens it.
     int HelpContextID = 5;
+
+    // Fills the fields from settingsFile, never from the values in memory,
+    // and shows the dialog modally with help topic helpContextID. On OK the
+    // gap settings chosen are put in force (GapSeconds,
+    // IgnoreRepeatedSignals) and stored in settingsFile with the quiet
+    // threshold, and Edit returns true; otherwise nothing changes.
+    bool Edit(const std::string& settingsFile, int helpContextID);
 
 protected:
     // Each opening starts in the gap field, its number selected.

@@ -8,6 +8,7 @@
 #include "windows/main/TmMainQuietWatch.h"
 #include "analysis/SurveyDetails.h"
 #include "windows/report/TmAnalysis.h"
+#include "windows/report/RecordingFeature.h"
 #include "support/ui/ProgramFolder.h"
 #include "windows/main/ReceiverPicker.h"
 #include "windows/main/TmMain.h"
@@ -302,22 +303,22 @@ private slots:
         QVERIFY(dlgAnalysis->mnuFollow->isChecked());
         // Finished: the rows keep their look, and nothing is said above them.
         QCOMPARE(MutedRows(), QList<bool>({false, false, false}));
-        QVERIFY(!dlgAnalysis->lblRecording->isVisible());
-        QCOMPARE(dlgAnalysis->QuietReferenceTime(), static_cast<std::int32_t>(end));
+        QVERIFY(!dlgAnalysis->Feature<TReportRecording>()->lblRecording->isVisible());
+        QCOMPARE(dlgAnalysis->Feature<TReportRecording>()->QuietReferenceTime(), static_cast<std::int32_t>(end));
 
         // It grows: it is being written, and the clock is the measure.
         AppendText(Path("old.crf"), Record(3, end + 10));
         QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({true, true, true}), 5000);
-        QVERIFY(dlgAnalysis->QuietReferenceTime() >= DateTimeToRecordSeconds(Now()) - 5);
+        QVERIFY(dlgAnalysis->Feature<TReportRecording>()->QuietReferenceTime() >= DateTimeToRecordSeconds(Now()) - 5);
 
         // Not grown for longer than the quiet threshold: the rows take their
         // own look again, and the line above them says since when.
         QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({false, false, false}), 6000);
-        QVERIFY(dlgAnalysis->lblRecording->isVisible());
+        QVERIFY(dlgAnalysis->Feature<TReportRecording>()->lblRecording->isVisible());
         QVERIFY2(QRegularExpression("^File not growing since \\d\\d:\\d\\d:\\d\\d$")
-                     .match(dlgAnalysis->lblRecording->text())
+                     .match(dlgAnalysis->Feature<TReportRecording>()->lblRecording->text())
                      .hasMatch(),
-                 qPrintable(dlgAnalysis->lblRecording->text()));
+                 qPrintable(dlgAnalysis->Feature<TReportRecording>()->lblRecording->text()));
         dlgAnalysis->close();
 
         // Shown again, it is a finished file until it grows again.
@@ -348,22 +349,22 @@ private slots:
         bool visibleAfter = false;
         WhenModal<TdlgAnalysis>([&](TdlgAnalysis* report) {
             shown = true;
-            QTRY_VERIFY_WITH_TIMEOUT(report->lblRecording->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(report->Feature<TReportRecording>()->lblRecording->isVisible(), 5000);
             following = report->mnuFollow->isChecked();
             // A line of a new sensor reaches the table with no click.
             Hear(receiver, {9});
             QTRY_COMPARE_WITH_TIMEOUT(report->grdReport->RowCount(), 4, 5000);
             rowsFollowed = report->grdReport->RowCount() - 1;
             mutedDuring = MutedRows();
-            QTRY_VERIFY_WITH_TIMEOUT(report->lblRecording->text().contains("3 lines"), 5000);
-            during = report->lblRecording->text();
-            stopEnabled = report->mnuStopAcquisition->isEnabled();
-            report->mnuStopAcquisition->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(report->Feature<TReportRecording>()->lblRecording->text().contains("3 lines"), 5000);
+            during = report->Feature<TReportRecording>()->lblRecording->text();
+            stopEnabled = report->Feature<TReportRecording>()->mnuStopAcquisition->isEnabled();
+            report->Feature<TReportRecording>()->mnuStopAcquisition->trigger();
             QTRY_COMPARE_WITH_TIMEOUT(MutedRows(), QList<bool>({false, false, false}), 5000);
             mutedAfter = MutedRows();
-            after = report->lblRecording->text();
-            stopEnabledAfter = report->mnuStopAcquisition->isEnabled();
-            visibleAfter = report->lblRecording->isVisible();
+            after = report->Feature<TReportRecording>()->lblRecording->text();
+            stopEnabledAfter = report->Feature<TReportRecording>()->mnuStopAcquisition->isEnabled();
+            visibleAfter = report->Feature<TReportRecording>()->lblRecording->isVisible();
             report->reject();
         });
         frmMain->OpenRecordFile(Local(Path("Reports/live.crf")));

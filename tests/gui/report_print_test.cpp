@@ -5,6 +5,7 @@
 
 #include "analysis/SensorSummaries.h"
 #include "windows/report/TmAnalysis.h"
+#include "windows/report/PrintingFeature.h"
 #include "windows/TmGaps.h"
 #include "app/Windows.h"
 #include "windows/PrnProg.h"
@@ -452,19 +453,19 @@ private slots:
     void scrolledGridPrintsTheSameColumns()
     {
         Open(Path("survey.crf"));
-        const TPrintTable before = dlgAnalysis->PrintTable();
+        const TPrintTable before = dlgAnalysis->Feature<TReportPrinting>()->PrintTable();
         // A narrow window with the grid scrolled to its last columns.
         dlgAnalysis->resize(300, 400);
         dlgAnalysis->grdReport->SetLeftCol(7);
         QTRY_VERIFY(dlgAnalysis->grdReport->LeftCol() > 1);
         QVERIFY(dlgAnalysis->grdReport->CellRect(1, 0).right() < 0);
-        const TPrintTable after = dlgAnalysis->PrintTable();
+        const TPrintTable after = dlgAnalysis->Feature<TReportPrinting>()->PrintTable();
         QCOMPARE(after.ColumnWidths, before.ColumnWidths);
         QVERIFY(after.Rows == before.Rows);
         QCOMPARE(before.Rows.size(), std::size_t(121));
         // A grid emptied for a reload still prints the loaded rows.
         dlgAnalysis->grdReport->SetRowCount(1);
-        QVERIFY(dlgAnalysis->PrintTable().Rows == before.Rows);
+        QVERIFY(dlgAnalysis->Feature<TReportPrinting>()->PrintTable().Rows == before.Rows);
 
         // Characters 30 pixels wide: every title fits its column, so the
         // columns keep the edges of the grid's widths (at 40 the widest

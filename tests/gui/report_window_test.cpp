@@ -6,6 +6,8 @@
 #include "analysis/FollowSettings.h"
 #include "analysis/SensorSummaries.h"
 #include "windows/report/TmAnalysis.h"
+#include "windows/report/RecentFilesFeature.h"
+#include "windows/report/RecordingFeature.h"
 #include "windows/TmGaps.h"
 #include "app/Windows.h"
 #include "windows/PrnProg.h"
@@ -254,7 +256,7 @@ private slots:
                                     "Export Table as CSV", "Compare with...", "Print",
                                     "Print Preview", "Survey details...",
                                     "Survey report (PDF)...", "Exit"}));
-        QVERIFY(!dlgAnalysis->mnuStopAcquisition->isEnabled());
+        QVERIFY(!dlgAnalysis->Feature<TReportRecording>()->mnuStopAcquisition->isEnabled());
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
         QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));
         QCOMPARE(dlgAnalysis->mnuView->actions(),
@@ -840,7 +842,7 @@ private slots:
         // Nothing opened yet: no list, no extra lines in the menu.
         dlgAnalysis->SettingsFileName = Local(Path("tm.ini"));
         emit dlgAnalysis->mnuFile->aboutToShow();
-        QVERIFY(dlgAnalysis->RecentFileActions().isEmpty());
+        QVERIFY(dlgAnalysis->Feature<TReportRecentFiles>()->Actions().isEmpty());
         const int plainItems = static_cast<int>(dlgAnalysis->mnuFile->actions().size());
 
         WriteLines(Path("other & more.crf"), {Record(55, 100, 120), Record(56, 130, 121)});
@@ -864,7 +866,7 @@ private slots:
         Open(Path("other & more.crf"));
 
         emit dlgAnalysis->mnuFile->aboutToShow();
-        const QList<QAction*> recent = dlgAnalysis->RecentFileActions();
+        const QList<QAction*> recent = dlgAnalysis->Feature<TReportRecentFiles>()->Actions();
         QCOMPARE(recent.size(), 2);
         QVERIFY2(ShowsPath(recent[0]->text(), 1, Path("other & more.crf")), qPrintable(recent[0]->text()));
         QCOMPARE(recent[0]->toolTip(), Path("other & more.crf"));
@@ -885,8 +887,8 @@ private slots:
 
         // Opening the menu again lists the files once, in the new order.
         emit dlgAnalysis->mnuFile->aboutToShow();
-        QCOMPARE(dlgAnalysis->RecentFileActions().size(), 2);
-        QCOMPARE(dlgAnalysis->RecentFileActions()[0]->toolTip(), Path("survey.crf"));
+        QCOMPARE(dlgAnalysis->Feature<TReportRecentFiles>()->Actions().size(), 2);
+        QCOMPARE(dlgAnalysis->Feature<TReportRecentFiles>()->Actions()[0]->toolTip(), Path("survey.crf"));
         QCOMPARE(dlgAnalysis->mnuFile->actions().size(), plainItems + 4);
     }
 

@@ -41,7 +41,7 @@ public:
         dlgAnalysis = new TdlgAnalysis;
         frmGaps = new TfrmGaps(dlgAnalysis);
         FNow = std::make_shared<TDateTime>(Now());
-        dlgAnalysis->Clock = [now = FNow] { return *now; };
+        dlgAnalysis->SetClock([now = FNow] { return *now; });
     }
 
     void Cleanup()

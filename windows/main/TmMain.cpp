@@ -5,7 +5,6 @@
 #include "acquisition/PortNames.h"
 #include "acquisition/ReceiverLine.h"
 #include "windows/report/TmAnalysis.h"
-#include "windows/main/TmMainQuietWatch.h"
 #include "support/ui/ProgramFolder.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
@@ -251,15 +250,15 @@ void TfrmMain::StartAcquisition()
     ForceDirectories(reports);
     std::string fileName;
     std::string folder = reports;
-    ProposeRecordFile(folder, fileName);
+    FSurvey.ProposeRecordFile(folder, fileName);
     if (!ExecuteSaveDialog(dlgSave, RecordFileDialogExtension, folder, fileName, {ofOverwritePrompt},
                            "Enter Coverage Report Filename", RecordFileFilter))
         return;
-    CarrySurveyDetails(fileName);
+    FSurvey.CarryInto(fileName);
 
     // The receiver first: a port that cannot be opened ends the start
     // here, before the chosen file, the log or the status are touched.
-    FSerialPort->OpenPort(speComPort->Value(), ReceiverBaudRate);
+    FReceiver.SerialPort().OpenPort(speComPort->Value(), ReceiverBaudRate);
 
     // A new test never goes on in an old file: one that can be neither
     // deleted nor emptied ends the start as a closed port does.
@@ -267,12 +266,12 @@ void TfrmMain::StartAcquisition()
     try {
         replaced = ReplaceCoverageFile(fileName);
     } catch (...) {
-        FSerialPort->ApdComPort.SetOpen(false);
+        FReceiver.SerialPort().ApdComPort.SetOpen(false);
         throw;
     }
 
-    FDetailsBeforeTest.clear();
-    FLastLineTime = 0;
+    FSurvey.TestStarted();
+    FReceiver.TestStarted();
     SetCoverageFileName(fileName);
     SetRecording(true);
     FRecorder.Start();
@@ -286,7 +285,7 @@ void TfrmMain::StartAcquisition()
     if (const std::string dropped = DiscardReceivedText(ReceiveBuffer); !dropped.empty())
         AddLogMessage(dropped);
     SetStatusText(RecordingStatus + FromLocal(fileName));
-    FSerialPort->ApdComPort.SetRTS(true);
+    FReceiver.SerialPort().ApdComPort.SetRTS(true);
     tmrProcessTick->start();
     btnStartStop->setText(StopCaption);
     ShowPortDevice();
@@ -331,10 +330,52 @@ void TfrmMain::btnHelpClick()
     ShowHelpTopic(1);
 }
 
+void TfrmMain::btnPickReceiverClick()
+{
+    if (FReceiver.Pick(this, SettingsFileName(), speComPort->Value()))
+        ShowPortDevice();
+}
+
+void TfrmMain::btnSurveyDetailsClick()
+{
+    // A list changed during a test is watched from now on.
+    if (FSurvey.Edit(dlgSave, ReportsFolder(), SettingsFileName())) {
+        FQuietWatch->ExpectSurveySensors(CoverageFileName());
+        CheckQuietSensors();
+    }
+}
+
+void TfrmMain::StopTest()
+{
+    if (IsRecording())
+        StopAcquisition();
+}
+
+void TfrmMain::StartQuietWatch()
+{
+    FQuietWatch->Start(SettingsFileName(), CoverageFileName());
+    memProgress->resize(FQuietWatch->lstQuiet->x(), memProgress->height());
+}
+
+void TfrmMain::StopQuietWatch()
+{
+    FQuietWatch->Stop();
+    memProgress->resize(width(), memProgress->height());
+}
+
+void TfrmMain::CheckQuietSensors()
+{
+    if (!IsRecording())
+        return;
+    const QStringList lines = FQuietWatch->Check();
+    if (!lines.isEmpty())
+        AddLogLines(lines);
+}
+
 void TfrmMain::tmrProcessTickTimer()
 {
     bool decoded = false;
-    PollSerialPort(FSerialPort->ApdComPort, ReceiveBuffer.Text, [this, &decoded] {
+    PollSerialPort(FReceiver.SerialPort().ApdComPort, ReceiveBuffer.Text, [this, &decoded] {
         decoded = true;
         ProcessReceivedData();
     });
@@ -372,13 +413,9 @@ void TfrmMain::DecodeReceivedData()
         ReceiveBuffer, FClock, [&lines](const std::string& line) { lines << FromLocal(line); },
         [this, &lines](const TCoverageRecord& record) {
             FRecorder.Add(record);
-            ++FLinesReceived;
-            if (FSerialPort != nullptr)
-                FLastLineDevice = FSerialPort->ApdComPort.DeviceName();
-            if (IsRecording()) {
-                FLastLineTime = record.Time;
+            FReceiver.Heard(record, IsRecording());
+            if (IsRecording())
                 FQuietWatch->Heard(record, lines);
-            }
         });
 }
 
@@ -420,7 +457,7 @@ QString TfrmMain::StatusText() const
 
 void TfrmMain::WatchSerialPort(TAsyncSerialPort* dataModule)
 {
-    FSerialPort = dataModule;
+    FReceiver.Watch(dataModule);
     connect(&dataModule->ApdComPort, &TComPort::Disconnected, this, &TfrmMain::ReceiverLost);
     connect(&dataModule->ApdComPort, &TComPort::Reconnected, this, &TfrmMain::ReceiverBack);
 }
@@ -432,7 +469,7 @@ void TfrmMain::AddLogMessage(const std::string& text)
 
 void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 {
-    const std::string text = PortLostMessage(FSerialPort->ApdComPort.ComNumber(),
+    const std::string text = PortLostMessage(FReceiver.SerialPort().ApdComPort.ComNumber(),
                                              ToLocal(device), ToLocal(reason), IsRecording());
     AddLogMessage(text);
     SetStatusText(FromLocal(text));
@@ -440,7 +477,7 @@ void TfrmMain::ReceiverLost(const QString& device, const QString& reason)
 
 void TfrmMain::ReceiverBack(const QString& device)
 {
-    AddLogMessage(PortBackMessage(FSerialPort->ApdComPort.ComNumber(), ToLocal(device)));
+    AddLogMessage(PortBackMessage(FReceiver.SerialPort().ApdComPort.ComNumber(), ToLocal(device)));
     if (FRecorder.Failing())
         SetStatusText(FromLocal(FRecorder.FailureStatus()));
     else if (IsRecording())

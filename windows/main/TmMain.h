@@ -9,6 +9,9 @@
 #include "records/RecordingState.h"
 #include "records/Recorder.h"
 #include "support/ui/KestrixDialogs.h"
+#include "windows/main/TmMainQuietWatch.h"
+#include "windows/main/TmMainReceiver.h"
+#include "windows/main/TmMainSurvey.h"
 
 #include <QWidget>
 
@@ -17,8 +20,6 @@
 
 class QLabel;
 class TAsyncSerialPort;
-class TQuietWatch;
-struct TReceiverActivity;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -50,12 +51,9 @@ public:
     TQuietWatch& QuietWatch() { return *FQuietWatch; }
     // The status bar's quiet part, the receiver first ("Receiver heard
     // nothing for 2 min; 3 sensors quiet"; "" while nothing is quiet).
-    QString QuietStatusText() const;
+    QString QuietStatusText() const { return FQuietWatch->StatusText(); }
     // What the test in progress is doing, for the report window.
-    TRecordingState RecordingState() const;
-    // The device of the last line received and the lines received so far,
-    // for the receiver picker.
-    TReceiverActivity ReceiverActivity() const;
+    TRecordingState RecordingState() const { return FReceiver.TestState(FRecorder); }
     // Stops the test in progress, as the stop button does; nothing otherwise.
     void StopTest();
     // The clock of received lines, log lines and quiet sensors; tests set
@@ -128,12 +126,6 @@ private:
     // (default No); true when the window may close.
     bool ConfirmQuitWhileRecording();
     void StartAcquisition();
-    // Start's save dialog proposes the record file that survey details
-    // were last entered for before the test (its name and folder).
-    void ProposeRecordFile(std::string& folder, std::string& fileName) const;
-    // When the test records into another file than the one survey details
-    // were entered for, asks whether to copy the details beside it.
-    void CarrySurveyDetails(const std::string& chosen);
     void StopAcquisition();
     void SetStatusText(const QString& text);
     void AddLogLines(const QStringList& lines);
@@ -158,15 +150,11 @@ private:
     QStringList* FLogBatch = nullptr;
     TRecorder FRecorder;
     TClock FClock = [] { return Now(); };
+    // The parts of the window: the quiet watch, the receiver with the
+    // serial data module, the survey details.
     TQuietWatch* FQuietWatch = nullptr;
-    TAsyncSerialPort* FSerialPort = nullptr;
-    // The record file that survey details were entered for before a test;
-    // "" once a test has started.
-    std::string FDetailsBeforeTest;
-    long long FLinesReceived = 0;
-    // When the test's last line was received (0 before the first).
-    TDateTime FLastLineTime = 0;
-    std::string FLastLineDevice;
+    TMainReceiver FReceiver;
+    TMainSurvey FSurvey{this};
 };
 
 extern TfrmMain* frmMain;

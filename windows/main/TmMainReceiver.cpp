@@ -1,78 +1,46 @@
-// The main window in the field: its quiet watch's look at every tick, the
-// state of the test as the report window shows it, the receiver picker.
+// The receiver as the main window follows it.
 
-#include "windows/main/TmMain.h"
+#include "windows/main/TmMainReceiver.h"
 
 #include "acquisition/AsyncDm.h"
 #include "acquisition/PortNames.h"
-#include "windows/main/ReceiverPicker.h"
-#include "windows/main/TmMainQuietWatch.h"
 #include "records/Coverage.h"
-#include "support/ui/LocalText.h"
-#include "support/ui/SpinEdit.h"
+#include "records/Recorder.h"
+#include "windows/main/ReceiverPicker.h"
 
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QTreeWidget>
-
-void TfrmMain::StartQuietWatch()
+void TMainReceiver::Heard(const TCoverageRecord& record, bool recording)
 {
-    FQuietWatch->Start(SettingsFileName(), CoverageFileName());
-    memProgress->resize(FQuietWatch->lstQuiet->x(), memProgress->height());
+    ++FLinesReceived;
+    if (FSerialPort != nullptr)
+        FLastLineDevice = FSerialPort->ApdComPort.DeviceName();
+    if (recording)
+        FLastLineTime = record.Time;
 }
 
-void TfrmMain::StopQuietWatch()
+TReceiverActivity TMainReceiver::Activity() const
 {
-    FQuietWatch->Stop();
-    memProgress->resize(width(), memProgress->height());
+    return {FLastLineDevice, FLinesReceived};
 }
 
-QString TfrmMain::QuietStatusText() const
-{
-    return FQuietWatch->StatusText();
-}
-
-void TfrmMain::CheckQuietSensors()
-{
-    if (!IsRecording())
-        return;
-    const QStringList lines = FQuietWatch->Check();
-    if (!lines.isEmpty())
-        AddLogLines(lines);
-}
-
-TRecordingState TfrmMain::RecordingState() const
+TRecordingState TMainReceiver::TestState(const TRecorder& recorder) const
 {
     TRecordingState state;
     state.Recording = IsRecording();
     if (!state.Recording)
         return state;
     state.FileName = CoverageFileName();
-    state.LinesRecorded = FRecorder.WrittenCount();
+    state.LinesRecorded = recorder.WrittenCount();
     state.LastLine = FLastLineTime;
     if (FSerialPort != nullptr && FSerialPort->ApdComPort.Lost()) {
         const TComPort& port = FSerialPort->ApdComPort;
         state.ReceiverLost = "Receiver lost on " + ComPortLabel(port.ComNumber(), port.DeviceName());
     }
-    if (FRecorder.Failing())
-        state.WritesFailing = FRecorder.FailureStatus();
+    if (recorder.Failing())
+        state.WritesFailing = recorder.FailureStatus();
     return state;
 }
 
-void TfrmMain::StopTest()
+bool TMainReceiver::Pick(QWidget* parent, const std::string& settingsFile, int comNumber) const
 {
-    if (IsRecording())
-        StopAcquisition();
-}
-
-TReceiverActivity TfrmMain::ReceiverActivity() const
-{
-    return {FLastLineDevice, FLinesReceived};
-}
-
-void TfrmMain::btnPickReceiverClick()
-{
-    if (!PickReceiver(this, SettingsFileName(), speComPort->Value(), [this] { return ReceiverActivity(); })
-             .empty())
-        ShowPortDevice();
+    return !PickReceiver(parent, settingsFile, comNumber, [this] { return Activity(); }).empty();
 }

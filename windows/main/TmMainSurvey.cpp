@@ -1,58 +1,49 @@
-// The main window's way to the survey details: those of the file being
-// recorded, or, before a test, of the record file the test is to use. Details
-// entered before a test are not lost when the test starts: Start proposes
-// their file, and asks before it records into another without them.
+// The survey details from the main window, carried into Start.
 
-#include "windows/main/TmMain.h"
-
-#include "windows/main/TmMainQuietWatch.h"
+#include "windows/main/TmMainSurvey.h"
 
 #include "analysis/SurveyDetails.h"
-#include "windows/SurveyDetailsDialog.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ProductInfo.h"
 #include "support/WholeFile.h"
 #include "support/ui/KestrixDialogs.h"
 #include "support/ui/LocalText.h"
+#include "windows/SurveyDetailsDialog.h"
 
 #include <filesystem>
 
-void TfrmMain::btnSurveyDetailsClick()
+bool TMainSurvey::Edit(TSaveDialog& save, const std::string& reportsFolder, const std::string& settingsFile)
 {
     std::string fileName;
     if (IsRecording() && !CoverageFileName().empty()) {
         fileName = CoverageFileName();
     } else {
-        const std::string reports = ReportsFolder();
-        ForceDirectories(reports);
+        ForceDirectories(reportsFolder);
         // Nothing is written to the record file: only its details beside it.
-        if (!ExecuteSaveDialog(dlgSave, RecordFileDialogExtension, reports, fileName, {},
+        if (!ExecuteSaveDialog(save, RecordFileDialogExtension, reportsFolder, fileName, {},
                                "Survey details for the record file", RecordFileFilter))
-            return;
+            return false;
     }
-    if (!EditSurveyDetails(this, fileName, SettingsFileName()))
-        return;
-    // A list changed during a test is watched from now on.
-    if (IsRecording() && fileName == CoverageFileName()) {
-        FQuietWatch->ExpectSurveySensors(fileName);
-        CheckQuietSensors();
-    } else if (!IsRecording()) {
-        FDetailsBeforeTest = fileName;
-    }
+    if (!EditSurveyDetails(FWindow, fileName, settingsFile))
+        return false;
+    if (IsRecording())
+        return fileName == CoverageFileName();
+    FBeforeTest = fileName;
+    return false;
 }
 
-void TfrmMain::ProposeRecordFile(std::string& folder, std::string& fileName) const
+void TMainSurvey::ProposeRecordFile(std::string& folder, std::string& fileName) const
 {
-    if (FDetailsBeforeTest.empty())
+    if (FBeforeTest.empty())
         return;
-    fileName = FDetailsBeforeTest;
-    folder = FolderOf(FDetailsBeforeTest);
+    fileName = FBeforeTest;
+    folder = FolderOf(FBeforeTest);
 }
 
-void TfrmMain::CarrySurveyDetails(const std::string& chosen)
+void TMainSurvey::CarryInto(const std::string& chosen)
 {
-    const std::string entered = FDetailsBeforeTest;
+    const std::string entered = FBeforeTest;
     if (entered.empty() || entered == chosen || IsSameFile(entered, chosen)
         || !std::filesystem::exists(SurveyDetailsFileName(entered)))
         return;
@@ -62,6 +53,6 @@ void TfrmMain::CarrySurveyDetails(const std::string& chosen)
                        "Carry the details over to %2?%3")
             .arg(FromLocal(NameOf(entered)), FromLocal(NameOf(chosen)),
                  replaces ? QStringLiteral(" (The details it has now are replaced.)") : QString());
-    if (ConfirmYesNo(this, question))
+    if (ConfirmYesNo(FWindow, question))
         CopySurveyDetails(entered, chosen);
 }

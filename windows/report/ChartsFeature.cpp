@@ -6,6 +6,17 @@
 #include "analysis/SensorSummaries.h"
 #include "windows/TmGraph.h"
 
+bool TReportCharts::Run(TReportCommand command)
+{
+    if (command == TReportCommand::RSSIDistribution)
+        ShowDistribution(dkRSSI);
+    else if (command == TReportCommand::IntervalDistribution)
+        ShowDistribution(dkTxInterval);
+    else
+        return false;
+    return true;
+}
+
 void TReportCharts::ShowDistribution(TDistributionKind kind)
 {
     const std::int32_t sensorID = FHost.SelectedSensor();

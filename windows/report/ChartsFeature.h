@@ -1,8 +1,9 @@
 #pragma once
 
 // The report window's charts: the pop-up menu's "RSSI distribution" and
-// "Tx interval distribution" of the selected sensor in the chart window.
-// The window's handlers RSSIDistribution and XIntervalDistribution come here.
+// "Tx interval distribution" of the selected sensor in the chart window,
+// handed over by the window's handlers RSSIDistribution and
+// XIntervalDistribution.
 
 #include "outputs/Distribution.h"
 #include "windows/report/ReportFeature.h"
@@ -10,6 +11,8 @@
 class TReportCharts final : public TReportFeature {
 public:
     explicit TReportCharts(TReportHost& host) : FHost(host) {}
+
+    bool Run(TReportCommand command) override;
 
     // The chart window for the selected sensor's signal strengths or
     // intervals, as loaded.

@@ -14,8 +14,6 @@
 #include "support/ui/WaitCursor.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileDialog>
 
 #include <cerrno>
 
@@ -30,33 +28,26 @@ const std::string RawDialogTitle = "Select Target CSV Filename";
 } // namespace
 
 
-std::string TReportExports::ExportFolder()
+bool TReportExports::Run(TReportCommand command)
 {
-    const std::string recordFolder = FolderOf(FHost.RecordFile());
-    ForceDirectories(recordFolder);
-    if (FolderTakesNewFiles(recordFolder))
-        return recordFolder;
-    // A record file on a read-only medium: the exports go where the user
-    // says.
-    // Asked again for another record folder, or when the folder chosen
-    // cannot be written either.
-    if (FExportFolderOf != recordFolder || !FolderTakesNewFiles(FExportFolder)) {
-        const QString chosen = QFileDialog::getExistingDirectory(
-            FHost.Window(),
-            QStringLiteral("%1 cannot be written: select a folder for the exports")
-                .arg(FromLocal(recordFolder)),
-            QDir::homePath());
-        if (chosen.isEmpty())
-            return {};
-        FExportFolder = FolderOf(JoinPath(ToLocal(chosen), "x"));
-        FExportFolderOf = recordFolder;
+    switch (command) {
+    case TReportCommand::ExportTable:
+        ExportTable(FHost.SaveDialog());
+        return true;
+    case TReportCommand::ExportSensor:
+        ExportSensor(FHost.SaveDialog(), FHost.SelectedSensor());
+        return true;
+    case TReportCommand::ExportAllSensors:
+        ExportAllSensors();
+        return true;
+    default:
+        return false;
     }
-    return FExportFolder;
 }
 
 void TReportExports::ExportTable(TSaveDialog& save)
 {
-    const std::string folder = ExportFolder();
+    const std::string folder = FHost.ExportFolder();
     if (folder.empty())
         return;
     std::string fileName = NameAfterRecordFile(FHost.RecordFile(), ".csv");
@@ -76,7 +67,7 @@ void TReportExports::ExportTable(TSaveDialog& save)
 void TReportExports::ExportSensor(TSaveDialog& save, std::int32_t sensorID)
 {
     FHost.SetStatus(QStringLiteral("Enter export CSV filename"));
-    const std::string folder = ExportFolder();
+    const std::string folder = FHost.ExportFolder();
     if (folder.empty())
         return;
     std::string fileName = SensorExportFileName(sensorID);
@@ -88,7 +79,7 @@ void TReportExports::ExportSensor(TSaveDialog& save, std::int32_t sensorID)
 
 void TReportExports::ExportAllSensors()
 {
-    const std::string folder = ExportFolder();
+    const std::string folder = FHost.ExportFolder();
     if (folder.empty())
         return;
     const std::vector<std::string> stale = StaleSensorExports(folder, FHost.RecordFile());

@@ -2,9 +2,8 @@
 
 // The report window's exports: the table as CSV, one sensor's raw data and
 // every sensor's raw data, to the record file's folder or, when nothing can
-// be written there, to one the user chooses. The window's handlers
-// ExportAsCSV, ExportRawData, ExportAllRawData and ExportSensorRawData
-// come here.
+// be written there, to one the user chooses, handed over by the window's
+// handlers ExportAsCSV, ExportRawData and ExportAllRawData.
 
 #include "windows/report/ReportFeature.h"
 
@@ -19,8 +18,8 @@ class TReportExports final : public TReportFeature {
 public:
     explicit TReportExports(TReportHost& host) : FHost(host) {}
 
-    // The folder the exports go to (see TReportHost::ExportFolder).
-    std::string ExportFolder();
+    bool Run(TReportCommand command) override;
+
     // "Export Table as CSV": the table in the grid's order, to a file the
     // user names in save ("<record name>.csv" proposed).
     void ExportTable(TSaveDialog& save);
@@ -39,8 +38,4 @@ public:
 
 private:
     TReportHost& FHost;
-    // The folder chosen for the exports of a record file in a folder that
-    // cannot be written, and that record folder.
-    std::string FExportFolder;
-    std::string FExportFolderOf;
 };

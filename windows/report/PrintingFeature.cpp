@@ -126,6 +126,17 @@ TReportPrinting::~TReportPrinting()
         frmPrintProgress->setParent(nullptr, frmPrintProgress->windowFlags());
 }
 
+bool TReportPrinting::Run(TReportCommand command)
+{
+    if (command == TReportCommand::Print)
+        Print();
+    else if (command == TReportCommand::PrintPreview)
+        PrintPreview();
+    else
+        return false;
+    return true;
+}
+
 TPrintTable TReportPrinting::PrintTable() const
 {
     // The rows of the loaded summaries in the grid's order, never the

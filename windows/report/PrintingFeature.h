@@ -1,7 +1,7 @@
 #pragma once
 
-// The report window's printing: File, Print and File, Print Preview, the
-// window's handlers Print and PrintPreview come here.
+// The report window's printing: File, Print and File, Print Preview,
+// handed over by the window's handlers Print and PrintPreview.
 
 #include "windows/report/ReportFeature.h"
 
@@ -14,6 +14,8 @@ class TReportPrinting final : public TReportFeature {
 public:
     explicit TReportPrinting(TReportHost& host) : FHost(host) {}
     ~TReportPrinting() override;
+
+    bool Run(TReportCommand command) override;
 
     // "File", "Print": the report table as it stands, with the record file,
     // its data span and the time of printing on every page, through the

@@ -86,8 +86,9 @@ void TReportRecording::ShowRecordingState()
 {
     if (!FHost.Window()->isVisible())
         return;
-    const TRecordingState state = RecordingState ? RecordingState() : TRecordingState{};
-    mnuStopAcquisition->setEnabled(state.Recording && StopRecording != nullptr);
+    const TReportTest& test = FHost.Test();
+    const TRecordingState state = test.State ? test.State() : TRecordingState{};
+    mnuStopAcquisition->setEnabled(state.Recording && test.Stop != nullptr);
     const bool testHere = TestWritesThisFile();
     if (testHere) {
         FTestFile = FHost.RecordFile();
@@ -124,8 +125,8 @@ void TReportRecording::ShowRecordingState()
 
 void TReportRecording::StopAcquisition()
 {
-    if (StopRecording && IsRecording())
-        StopRecording();
+    if (FHost.Test().Stop && IsRecording())
+        FHost.Test().Stop();
     ShowRecordingState();
 }
 
@@ -161,13 +162,13 @@ std::int32_t TReportRecording::QuietReferenceTime() const
     return reference;
 }
 
-void TReportRecording::NoteFileGrew()
+void TReportRecording::FileChanged()
 {
     FFileGrew = true;
     FLastGrowth = FHost.TimeNow();
 }
 
-void TReportRecording::MarkQuietRows(TReportModel& model)
+void TReportRecording::MarkRows(TReportModel& model)
 {
     // While following a file being written, a sensor is quiet when it has
     // not been heard for a while by the clock; otherwise by the end of the
@@ -187,7 +188,7 @@ void TReportRecording::MarkQuietRows(TReportModel& model)
     }
 }
 
-bool TReportRecording::SensorWentQuiet() const
+bool TReportRecording::RowsOutOfDate() const
 {
     return FileIsBeingWritten() && DateTimeToRecordSeconds(FHost.TimeNow()) >= FNextQuietTime;
 }

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class QLabel;
@@ -18,10 +17,17 @@ class TReportRecording final : public TReportFeature {
 public:
     explicit TReportRecording(TReportHost& host);
 
-    // Handed over once by the main window: what the test in progress is
-    // doing, and how to stop it. Without them the window knows of no test.
-    std::function<TRecordingState()> RecordingState;
-    std::function<void()> StopRecording;
+    void Opening() override { FFileGrew = false; }
+    bool FollowsByItself() const override { return TestWritesThisFile(); }
+    // Marks the quiet rows of a fill, and notes when the next sensor still
+    // heard goes quiet.
+    void MarkRows(TReportModel& model) override;
+    // The followed file has grown: noted with the time.
+    void FileChanged() override;
+    // While the file is being written, a sensor still heard has gone quiet
+    // by the clock since the last fill.
+    bool RowsOutOfDate() const override;
+
     // Above the table: the record file of the test in progress, the lines
     // recorded, and a lost receiver or failing writes; hidden without a test.
     QLabel* lblRecording = nullptr;
@@ -46,16 +52,6 @@ public:
     // within the quiet threshold). A finished file's rows, or those of a
     // test that has stopped, keep their look.
     bool MutesQuietRows() const;
-    // Marks the quiet rows of a fill in model, and notes when the next
-    // sensor still heard goes quiet.
-    void MarkQuietRows(TReportModel& model);
-    // While the file is being written, a sensor still heard has gone quiet
-    // by the clock since the last fill.
-    bool SensorWentQuiet() const;
-    // The followed file has grown: noted with the time.
-    void NoteFileGrew();
-    // Another file, or another showing: no growth seen yet.
-    void ForgetGrowth() { FFileGrew = false; }
 
 private:
     TReportHost& FHost;

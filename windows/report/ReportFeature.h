@@ -9,6 +9,7 @@
 
 #include "analysis/ReportSnapshot.h"
 #include "analysis/SensorSummaries.h"
+#include "records/RecordingState.h"
 #include "support/DateTimeUtils.h"
 
 #include <QString>
@@ -24,6 +25,27 @@ class QItemSelectionModel;
 class QMenu;
 class QWidget;
 class TReportModel;
+struct TSaveDialog;
+
+// The commands of the window's own menus that a feature carries out: the
+// window's handlers hand them over, and the feature whose command it is
+// runs it.
+enum class TReportCommand {
+    ExportTable,       // "Export Table as CSV"
+    ExportSensor,      // "Export raw data" of the selected sensor
+    ExportAllSensors,  // "Export all raw data"
+    Print,             // "Print"
+    PrintPreview,      // "Print Preview"
+    RSSIDistribution,  // "RSSI distribution" of the selected sensor
+    IntervalDistribution, // "Tx interval distribution" of the selected sensor
+};
+
+// The test in progress, as the main window hands it to the report window:
+// what it is doing, and how to stop it. Empty without a test.
+struct TReportTest {
+    std::function<TRecordingState()> State;
+    std::function<void()> Stop;
+};
 
 class TReportHost {
 public:
@@ -33,6 +55,8 @@ public:
     virtual QMenu* FileMenu() = 0;
     virtual QMenu* ViewMenu() = 0;
     virtual QAction* ExitItem() = 0;
+    // The window's save dialog, which remembers the folder last chosen.
+    virtual TSaveDialog& SaveDialog() = 0;
     // Puts a line (a label, say) at the top of the window, above the table
     // and above the lines put there before.
     virtual void AddAboveTable(QWidget* widget) = 0;
@@ -44,6 +68,8 @@ public:
     // The folder exports go to: the record file's, or, when nothing can be
     // written there, one the user chooses (empty when cancelled).
     virtual std::string ExportFolder() = 0;
+    // The test in progress, when the main window has handed one over.
+    virtual const TReportTest& Test() const = 0;
     // The second panel of the status bar: what the window is doing.
     virtual QString Status() const = 0;
     virtual void SetStatus(const QString& text) = 0;
@@ -60,6 +86,9 @@ public:
     virtual std::int32_t SelectedSensor() const = 0;
     // The width of a column of the table as shown.
     virtual int ColumnWidth(int column) const = 0;
+    // Widens the window so that the table shows its columns up to
+    // lastColumn whole, as far as the screen allows; never narrows it.
+    virtual void ShowColumnsWhole(int lastColumn) = 0;
     // The time of day the window goes by.
     virtual TDateTime TimeNow() const = 0;
     // Shows the report of another record file (a full path).
@@ -88,32 +117,30 @@ protected:
 class TReportFeature {
 public:
     virtual ~TReportFeature() = default;
+    // Runs command when it is this feature's; false when it is not.
+    virtual bool Run(TReportCommand /*command*/) { return false; }
     // What the feature adds to the settings of the report's snapshot.
     virtual void AddSettings(TReportSettings& /*settings*/) {}
+    // Another record file, or another showing of the window.
+    virtual void Opening() {}
+    // The file shown is one a test is recording: the report follows it,
+    // for this opening, whatever the stored choice.
+    virtual bool FollowsByItself() const { return false; }
+    // A fill's rows, before they are shown: the feature may mark some.
+    virtual void MarkRows(TReportModel& /*model*/) {}
     // The table has been filled (a load, another order, other settings).
     virtual void Filled() {}
     // The record file has been read whole without a fault.
     virtual void Loaded() {}
+    // The followed record file has changed since the last load.
+    virtual void FileChanged() {}
+    // Nothing is new in the followed file, but the rows as shown are out
+    // of date (a sensor has gone quiet by the clock, say).
+    virtual bool RowsOutOfDate() const { return false; }
     // The window closes.
     virtual void Closing() {}
 };
 
-class TReportCharts;
-class TReportExports;
-class TReportPrinting;
-class TReportRecentFiles;
-class TReportRecording;
-
-// The features whose commands the window's own handlers hand over to.
-struct TReportCommands {
-    TReportExports* Exports = nullptr;
-    TReportPrinting* Printing = nullptr;
-    TReportCharts* Charts = nullptr;
-    TReportRecentFiles* RecentFiles = nullptr;
-    TReportRecording* Recording = nullptr;
-};
-
 using TReportFeatures = std::vector<std::unique_ptr<TReportFeature>>;
-// Every feature of the report window, made for host; commands gets those
-// the window hands its handlers over to.
-TReportFeatures MakeReportFeatures(TReportHost& host, TReportCommands& commands);
+// Every feature of the report window, made for host.
+TReportFeatures MakeReportFeatures(TReportHost& host);

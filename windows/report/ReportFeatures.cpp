@@ -10,27 +10,14 @@
 #include "windows/report/RecentFilesFeature.h"
 #include "windows/report/RecordingFeature.h"
 
-namespace {
-
-template <typename TFeature>
-TFeature* Add(TReportFeatures& features, TReportHost& host)
-{
-    auto feature = std::make_unique<TFeature>(host);
-    TFeature* made = feature.get();
-    features.push_back(std::move(feature));
-    return made;
-}
-
-} // namespace
-
-TReportFeatures MakeReportFeatures(TReportHost& host, TReportCommands& commands)
+TReportFeatures MakeReportFeatures(TReportHost& host)
 {
     TReportFeatures features;
-    commands.Recording = Add<TReportRecording>(features, host);
-    commands.Exports = Add<TReportExports>(features, host);
-    commands.Printing = Add<TReportPrinting>(features, host);
-    commands.Charts = Add<TReportCharts>(features, host);
-    commands.RecentFiles = Add<TReportRecentFiles>(features, host);
+    features.push_back(std::make_unique<TReportRecording>(host));
+    features.push_back(std::make_unique<TReportExports>(host));
+    features.push_back(std::make_unique<TReportPrinting>(host));
+    features.push_back(std::make_unique<TReportCharts>(host));
+    features.push_back(std::make_unique<TReportRecentFiles>(host));
     features.push_back(MakeCompareFeature(host));
     features.push_back(MakeTimelineFeature(host));
     features.push_back(MakeSurveyFeature(host));

@@ -14,6 +14,7 @@
 #include "analysis/SurveyDetails.h"
 #include "analysis/SurveyReception.h"
 #include "analysis/VerdictSettings.h"
+#include "analysis/Verdicts.h"
 #include "outputs/SurveyReport.h"
 #include "support/FileStamp.h"
 #include "support/WholeFile.h"
@@ -70,9 +71,17 @@ public:
         settings.Reception = FReception;
     }
 
-    // The site result, the summary line and the receiver silences.
+    void Opening() override { FWidened = false; }
+
+    // The site result, the summary line and the receiver silences; the
+    // first fill of a survey (a record file with its details) widens the
+    // window to show the verdicts.
     void Filled() override
     {
+        if (!FWidened && FStamp.Exists) {
+            FWidened = true;
+            FHost.ShowColumnsWhole(VerdictColumn);
+        }
         const TSurveyVerdicts& verdicts = FHost.Model().Snapshot().Verdicts();
         QString summary = FromLocal(SiteResultLine(verdicts)) + QStringLiteral(". ")
                           + FromLocal(VerdictSummaryLine(verdicts));
@@ -171,6 +180,7 @@ private:
 
     TReportHost& FHost;
     TSaveDialog FSave;
+    bool FWidened = false;
     QLabel* FSummary = nullptr;
     TSurveyDetails FDetails;
     std::string FFile;

@@ -3,12 +3,8 @@
 #include "analysis/FollowSettings.h"
 #include "analysis/GapSettings.h"
 #include "analysis/SensorSummaries.h"
-#include "outputs/Exports.h"
-#include "outputs/ReportPrint.h"
 #include "records/ReadProblems.h"
-#include "support/FileLines.h"
 #include "support/KestrixBasicLibrary.h"
-#include "support/WholeFile.h"
 #include "support/ui/ActivationWatch.h"
 #include "support/ui/Application.h"
 #include "support/ui/Fonts.h"
@@ -16,21 +12,14 @@
 #include "support/ui/LocalText.h"
 #include "support/ui/PanelStatusBar.h"
 #include "support/ui/RecordFileDrops.h"
-#include "support/ui/SpinEdit.h"
 #include "support/ui/StringGrid.h"
-#include "support/ui/WaitCursor.h"
+#include "support/ui/WindowFit.h"
 #include "windows/PrnProg.h"
 #include "windows/TmGaps.h"
-#include "windows/report/ChartsFeature.h"
-#include "windows/report/ExportsFeature.h"
-#include "windows/report/PrintingFeature.h"
-#include "windows/report/RecentFilesFeature.h"
-#include "windows/report/RecordingFeature.h"
 #include "windows/report/ReportModel.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -40,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 int SelectedSensorID = 0;
 std::string ReportTimeFormat;
@@ -47,12 +38,6 @@ std::string RecordFolder;
 std::string SavedHelpFile;
 
 TdlgAnalysis* dlgAnalysis = nullptr;
-
-namespace {
-
-// How often a long load shows its progress and lets the event loop run.
-constexpr qint64 ProgressIntervalMs = 100;
-} // namespace
 
 TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     : QDialog(parent),
@@ -103,6 +88,8 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
 
 
     FActivation = new TActivationWatch(this);
+    FLoads = new TReportLoadRun(this);
+    tmrFollow = FLoads->FollowTimer();
     FModel = new TReportModel(this);
     FSelection = new QItemSelectionModel(FModel, this);
     grdReport = new TStringGrid(this);
@@ -121,10 +108,6 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     layout->setMenuBar(mnuMain);
     layout->addWidget(grdReport, 1);
     layout->addWidget(sbStatus);
-
-    tmrFollow = new QTimer(this);
-    tmrFollow->setObjectName("tmrFollow");
-    tmrFollow->setInterval(FollowIntervalMs);
 
     // Errors of a handler end that handler and are shown by the standard
     // error report; the window goes on.
@@ -149,7 +132,11 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     on(mnuExportRawData, &TdlgAnalysis::ExportRawData);
     on(mnuExit, &TdlgAnalysis::CloseReport);
     on(mnuFollow, &TdlgAnalysis::Follow);
-    connect(tmrFollow, &QTimer::timeout, this, [this] { RunHandler([this] { tmrFollowTimer(); }); });
+    connect(FLoads, &TReportLoadRun::FollowLook, this, [this] { RunHandler([this] { tmrFollowTimer(); }); });
+    connect(FLoads, &TReportLoadRun::Progress, this,
+            [this](int percent) { SetPanelText(1, QStringLiteral("Loading %1%").arg(percent)); });
+    connect(FLoads, &TReportLoadRun::ActivationDue, this, [this] { FormActivate(); });
+    connect(FLoads, &TReportLoadRun::RefreshDue, this, [this] { RefreshReport(); });
     on(mnuHelp, &TdlgAnalysis::Help);
     on(mnuRSSIDistribution, &TdlgAnalysis::RSSIDistribution);
     on(mnuXIntervalDistribution, &TdlgAnalysis::XIntervalDistribution);
@@ -169,9 +156,7 @@ TdlgAnalysis::TdlgAnalysis(QWidget* parent)
     new TRecordFileDrops(this, [this](const std::string& fileName) {
         RunHandler([&] { OpenRecordFile(fileName); });
     });
-    FFeatures = MakeReportFeatures(*this, FCommands);
-    lblRecording = FCommands.Recording->lblRecording;
-    mnuStopAcquisition = FCommands.Recording->mnuStopAcquisition;
+    FFeatures = MakeReportFeatures(*this);
 }
 
 TdlgAnalysis::~TdlgAnalysis()
@@ -201,19 +186,12 @@ void TdlgAnalysis::showEvent(QShowEvent* event)
     // it back.
     FActivation->Start();
     FSensorClicked = false;
-    FFollowError.clear();
-    FCommands.Recording->ForgetGrowth();
+    FLoads->ForgetBadLine();
+    for (const auto& feature : FFeatures)
+        feature->Opening();
     // Showing is an activation of its own, also where the platform is slow
-    // to hand over the focus or never does. Queued, so that the window is
-    // on the screen while a large file loads.
-    FPending = TPendingReload::Show;
-    ++FOpening;
-    QTimer::singleShot(0, this, [this, opening = FOpening] {
-        if (opening != FOpening || FPending != TPendingReload::Show || !isVisible())
-            return;
-        FPending = TPendingReload::None;
-        FormActivate();
-    });
+    // to hand over the focus or never does.
+    FLoads->Shown();
 }
 
 void TdlgAnalysis::hideEvent(QHideEvent* event)
@@ -222,8 +200,7 @@ void TdlgAnalysis::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     FActivation->Stop();
-    FPending = TPendingReload::None;
-    tmrFollow->stop();
+    FLoads->Stopped();
 }
 
 bool TdlgAnalysis::event(QEvent* event)
@@ -236,12 +213,8 @@ bool TdlgAnalysis::event(QEvent* event)
         // The print progress window is the exception, as printing has used
         // the table meanwhile. Queued, so that the reload does not run
         // inside the platform's change of the active window.
-        if (FPending != TPendingReload::Show && from != nullptr && from == frmPrintProgress) {
-            QTimer::singleShot(0, this, [this, opening = FOpening] {
-                if (opening == FOpening && isVisible())
-                    FormActivate();
-            });
-        }
+        if (!FLoads->ShowingDue() && from != nullptr && from == frmPrintProgress)
+            FLoads->AfterEvents([this] { FormActivate(); });
     }
     return QDialog::event(event);
 }
@@ -254,10 +227,8 @@ void TdlgAnalysis::TakeFocusBack()
 
 void TdlgAnalysis::FormActivate()
 {
-    if (FLoadState != TLoadState::Idle) {
-        AskForReload(TPendingReload::Activate);
+    if (FLoads->Defer(TReportLoadRun::TReload::Activate))
         return;
-    }
     // Saved once per opening: a second activation would otherwise save this
     // window's own help file and put that back on closing.
     if (!FHelpFileSaved) {
@@ -275,7 +246,8 @@ void TdlgAnalysis::FormActivate()
     }
     // Opening the report on the file being recorded follows it, for this
     // opening only: the stored choice stays as the user made it.
-    if (FCommands.Recording->TestWritesThisFile() && !mnuFollow->isChecked()) {
+    const auto followsByItself = [](const auto& feature) { return feature->FollowsByItself(); };
+    if (std::any_of(FFeatures.begin(), FFeatures.end(), followsByItself) && !mnuFollow->isChecked()) {
         const QSignalBlocker quiet(mnuFollow);
         mnuFollow->setChecked(true);
     }
@@ -284,7 +256,8 @@ void TdlgAnalysis::FormActivate()
 
 void TdlgAnalysis::OpenRecordFile(const std::string& fileName)
 {
-    FCommands.Recording->ForgetGrowth();
+    for (const auto& feature : FFeatures)
+        feature->Opening();
     RecordFileName = fileName;
     FormActivate();
 }
@@ -308,79 +281,30 @@ void TdlgAnalysis::ApplyColumnDefinitions()
 
 void TdlgAnalysis::RefreshReport()
 {
-    if (FLoadState != TLoadState::Idle) {
-        AskForReload(TPendingReload::Refresh);
+    if (FLoads->Defer(TReportLoadRun::TReload::Refresh))
         return;
-    }
     SetPanelText(0, FromLocal(RecordFileName));
     // The rows of an earlier table must not stand under the new file's name
     // while it loads.
     ApplyColumnDefinitions();
     SetPanelText(1, QStringLiteral("Loading"));
-    FFollowError.clear();
-    const TLoadOutcome outcome = LoadReport(false);
+    FLoads->ForgetBadLine();
+    const TReportLoadRun::TOutcome outcome = FLoads->Load(RecordFileName, false);
     ShowReport(outcome, 0, true, false);
     // Only a file that loaded is worth offering again.
-    if (outcome.End == TLoadOutcome::TEnd::Done && FileReadError(RecordFileName) == 0) {
+    if (outcome.End == TReportLoadRun::TOutcome::TEnd::Done && FileReadError(RecordFileName) == 0) {
         for (const auto& feature : FFeatures)
             feature->Loaded();
     }
-    UpdateFollowTimer();
-    LoadFinished();
+    FLoads->SetFollowing(Following());
+    FLoads->Finished();
 }
 
-TdlgAnalysis::TLoadOutcome TdlgAnalysis::LoadReport(bool continuing)
-{
-    // A short look at what a followed file has gained keeps the cursor.
-    const TWaitCursor busy(!continuing);
-    const TLoadScope scope(*this);
-
-    // Taken before the file is read, so that lines added during the load
-    // are seen by the next look.
-    FLoadedStamp = ReadFileStamp(RecordFileName);
-    const TLoadProgress progress = [this](std::uint64_t done, std::uint64_t total) {
-        return ShowLoadProgress(done, total);
-    };
-    TLoadOutcome outcome;
-    bool finished = true;
-    try {
-        // Following reads only what a grown file has gained since the last
-        // load; the result is the same as loading the whole file again.
-        if (continuing) {
-            finished = ReloadRecordFile(RecordFileName, progress);
-        } else {
-            ResetDataSpan();
-            finished = LoadRecordFile(RecordFileName, progress);
-        }
-    } catch (const ERecordLineError& error) {
-        outcome.End = TLoadOutcome::TEnd::BadLine;
-        outcome.BadLine = error.LineNumber();
-        outcome.Message = error.what();
-    }
-    if (!finished)
-        outcome.End = TLoadOutcome::TEnd::Cancelled;
-    return outcome;
-}
-
-bool TdlgAnalysis::ShowLoadProgress(std::uint64_t done, std::uint64_t total)
-{
-    if (FLoadState == TLoadState::Cancelling)
-        return false;
-    if (FProgressClock.elapsed() < ProgressIntervalMs)
-        return true;
-    FProgressClock.start();
-    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
-    SetPanelText(1, QStringLiteral("Loading %1%").arg(percent));
-    // The acquisition timer and the serial port go on and the window
-    // repaints; clicks and keys wait, so nothing re-enters the window.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return FLoadState != TLoadState::Cancelling;
-}
-
-void TdlgAnalysis::ShowReport(const TLoadOutcome& outcome, int column, bool ascending,
+void TdlgAnalysis::ShowReport(const TReportLoadRun::TOutcome& outcome, int column, bool ascending,
                               bool following)
 {
-    if (outcome.End == TLoadOutcome::TEnd::Cancelled) {
+    using TEnd = TReportLoadRun::TOutcome::TEnd;
+    if (outcome.End == TEnd::Cancelled) {
         // The window closed during the load: nothing of it is kept.
         ClearSensorSummaries();
         ResetDataSpan();
@@ -391,7 +315,7 @@ void TdlgAnalysis::ShowReport(const TLoadOutcome& outcome, int column, bool asce
     // After a bad line the rows of the lines before it are shown: they are
     // right for that part of the file, and the status says where it ended.
     FillReportGrid(column, ascending);
-    if (outcome.End == TLoadOutcome::TEnd::BadLine) {
+    if (outcome.End == TEnd::BadLine) {
         const QString span = RecordLinesRead() > 0
                                  ? FromLocal(ReportSpanText(ReportTimeFormat))
                                  : QStringLiteral("No records read");
@@ -401,42 +325,16 @@ void TdlgAnalysis::ShowReport(const TLoadOutcome& outcome, int column, bool asce
                                    .arg(FromLocal(NameOf(RecordFileName)))
                                    .arg(FromLocal(outcome.Message));
         // A followed file that keeps its bad line is not reported every second.
-        const std::string key = ToLocal(report);
-        if (!following || key != FFollowError)
+        if (FLoads->StoppedAt(ToLocal(report), following))
             ShowErrorReport(report);
-        FFollowError = key;
         return;
     }
-    FFollowError.clear();
+    FLoads->ForgetBadLine();
     // An empty table either way; the user is told why.
     if (RecordLinesRead() == 0) {
         if (const std::string problem = NoRecordsReadProblem(RecordFileName); !problem.empty())
             SetPanelText(1, FromLocal(problem));
     }
-}
-
-void TdlgAnalysis::AskForReload(TPendingReload reload)
-{
-    if (reload > FPending)
-        FPending = reload;
-}
-
-void TdlgAnalysis::LoadFinished()
-{
-    // A request that came in during the load runs now, with the load's
-    // stack unwound. A showing still to come runs its own activation.
-    if (FPending != TPendingReload::Refresh && FPending != TPendingReload::Activate)
-        return;
-    const bool activate = FPending == TPendingReload::Activate;
-    FPending = TPendingReload::None;
-    QTimer::singleShot(0, this, [this, activate, opening = FOpening] {
-        if (opening != FOpening || !isVisible())
-            return;
-        if (activate)
-            FormActivate();
-        else
-            RefreshReport();
-    });
 }
 
 std::vector<const TSensorSummaryRecord*> TdlgAnalysis::ReportRows() const
@@ -467,7 +365,8 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
                         {ReportTimeFormat, LocaleFormatSettings()}, column, ascending);
     grdReport->SetSortMark(TReportModel::Sortable(column) ? column : -1, ascending);
 
-    FCommands.Recording->MarkQuietRows(*FModel);
+    for (const auto& feature : FFeatures)
+        feature->MarkRows(*FModel);
     // The highlight follows the selected sensor to its new place.
     const int selectedRow = hasHighlight ? FModel->RowOfSensor(highlighted) : -1;
     grdReport->SetRow(selectedRow >= 0 ? selectedRow + 1 : -1);
@@ -504,17 +403,12 @@ void TdlgAnalysis::SelectSensor(std::int32_t sensorID)
 bool TdlgAnalysis::RunLoad(const std::function<bool(const TLoadProgress&)>& load)
 {
     const QString panel = PanelText(1);
-    bool finished = false;
-    {
-        const TWaitCursor busy;
-        const TLoadScope scope(*this);
-        finished = load([this](std::uint64_t done, std::uint64_t total) { return ShowLoadProgress(done, total); });
-    }
+    const bool finished = FLoads->Run(load);
     // Closed meanwhile, which cancels the load.
     if (!isVisible())
         return false;
     SetPanelText(1, panel);
-    LoadFinished();
+    FLoads->Finished();
     return finished;
 }
 
@@ -553,85 +447,17 @@ void TdlgAnalysis::PopupForCurrentRow()
 
 void TdlgAnalysis::SetGapTime()
 {
-    EnsureGaps(this);
-    const TGapSettings stored = ReadGapSettings(SettingsFileName);
-    frmGaps->speGapDuration->SetValue(stored.GapSeconds);
-    frmGaps->chkIgnoreRepeatedSignals->setChecked(stored.IgnoreRepeats);
-    frmGaps->speQuietDuration->SetValue(ReadQuietSeconds(SettingsFileName));
-    frmGaps->HelpContextID = HelpContextID;
-    if (frmGaps->exec() != QDialog::Accepted)
-        return;
-    // The field is corrected when it loses the focus; an OK that never took
-    // the focus from it must not store a number outside the range.
-    frmGaps->speGapDuration->CorrectValue();
-    frmGaps->speQuietDuration->CorrectValue();
-    TGapSettings chosen;
-    chosen.GapSeconds = frmGaps->speGapDuration->Value();
-    chosen.IgnoreRepeats = frmGaps->chkIgnoreRepeatedSignals->isChecked();
-    ApplyGapSettings(chosen);
-    WriteGapSettings(SettingsFileName, chosen);
-    // A test in progress takes it up at its next look.
-    WriteQuietSeconds(SettingsFileName, frmGaps->speQuietDuration->Value());
-    RefreshReport();
+    // The settings chosen are in force and stored: the report is made anew.
+    if (EnsureGaps(this).Edit(SettingsFileName, HelpContextID))
+        RefreshReport();
 }
 
-// ------------------------------------------------------------- exports ----
-
-std::string TdlgAnalysis::ExportFolder()
+void TdlgAnalysis::RunCommand(TReportCommand command)
 {
-    return FCommands.Exports->ExportFolder();
-}
-
-void TdlgAnalysis::ExportAsCSV()
-{
-    FCommands.Exports->ExportTable(dlgSave);
-}
-
-void TdlgAnalysis::ExportRawData()
-{
-    FCommands.Exports->ExportSensor(dlgSave, SelectedSensorID);
-}
-
-void TdlgAnalysis::ExportAllRawData()
-{
-    FCommands.Exports->ExportAllSensors();
-}
-
-void TdlgAnalysis::ExportSensorRawData(const std::string& fileName, std::int32_t sensorID)
-{
-    FCommands.Exports->WriteRawExports({{fileName, sensorID}});
-}
-
-// ------------------------------------------------- printing and charts ----
-
-void TdlgAnalysis::Print()
-{
-    FCommands.Printing->Print();
-}
-
-void TdlgAnalysis::PrintPreview()
-{
-    FCommands.Printing->PrintPreview();
-}
-
-TPrintTable TdlgAnalysis::PrintTable() const
-{
-    return FCommands.Printing->PrintTable();
-}
-
-void TdlgAnalysis::RSSIDistribution()
-{
-    FCommands.Charts->ShowDistribution(dkRSSI);
-}
-
-void TdlgAnalysis::XIntervalDistribution()
-{
-    FCommands.Charts->ShowDistribution(dkTxInterval);
-}
-
-QList<QAction*> TdlgAnalysis::RecentFileActions() const
-{
-    return FCommands.RecentFiles->Actions();
+    for (const auto& feature : FFeatures) {
+        if (feature->Run(command))
+            return;
+    }
 }
 
 int TdlgAnalysis::ColumnWidth(int column) const
@@ -639,26 +465,24 @@ int TdlgAnalysis::ColumnWidth(int column) const
     return grdReport->ColWidth(column);
 }
 
-// ---------------------------------------------------------- during a test ----
-
-void TdlgAnalysis::SetTest(std::function<TRecordingState()> state, std::function<void()> stop)
+void TdlgAnalysis::ShowColumnsWhole(int lastColumn)
 {
-    FCommands.Recording->RecordingState = std::move(state);
-    FCommands.Recording->StopRecording = std::move(stop);
+    WidenToShowColumns(*this, *grdReport, lastColumn);
 }
 
-std::int32_t TdlgAnalysis::QuietReferenceTime() const
-{
-    return FCommands.Recording->QuietReferenceTime();
-}
+// ------------------------------------------------------------- following ----
 
 void TdlgAnalysis::RefillInView()
 {
-    if (FLoadState != TLoadState::Idle || !FFollowError.empty())
-        return;
+    if (FLoads->Idle() && !FLoads->AtBadLine())
+        KeepingRowsInView([this] { FillReportGrid(FSortColumn, FSortAscending); });
+}
+
+void TdlgAnalysis::KeepingRowsInView(const std::function<void()>& fill)
+{
     const int top = grdReport->TopRow();
     const int left = grdReport->LeftCol();
-    FillReportGrid(FSortColumn, FSortAscending);
+    fill();
     grdReport->SetTopRow(top);
     grdReport->SetLeftCol(left);
 }
@@ -666,11 +490,11 @@ void TdlgAnalysis::RefillInView()
 void TdlgAnalysis::Follow()
 {
     WriteFollowSetting(SettingsFileName, mnuFollow->isChecked());
-    UpdateFollowTimer();
+    FLoads->SetFollowing(Following());
     // Look at once, and show the quiet sensors by the clock or by the file.
     if (Following())
         tmrFollowTimer();
-    else if (FLoadState == TLoadState::Idle && FFollowError.empty() && grdReport->RowCount() > 1)
+    else if (FLoads->Idle() && !FLoads->AtBadLine() && grdReport->RowCount() > 1)
         FillReportGrid(FSortColumn, FSortAscending);
 }
 
@@ -679,21 +503,12 @@ bool TdlgAnalysis::Following() const
     return mnuFollow->isChecked() && isVisible();
 }
 
-void TdlgAnalysis::UpdateFollowTimer()
-{
-    if (Following())
-        tmrFollow->start();
-    else
-        tmrFollow->stop();
-}
-
 bool TdlgAnalysis::BusyElsewhere() const
 {
     // A dialog of this window, its pop-up menu or printing may be using the
     // summaries or the selected sensor; the table must not change under them.
     const QWidget* modal = QApplication::activeModalWidget();
-    return FLoadState != TLoadState::Idle || FPending != TPendingReload::None
-           || (modal != nullptr && modal != this) || mnuPopup->isVisible()
+    return FLoads->Busy() || (modal != nullptr && modal != this) || mnuPopup->isVisible()
            || (frmPrintProgress != nullptr && frmPrintProgress->isVisible());
 }
 
@@ -701,22 +516,20 @@ void TdlgAnalysis::tmrFollowTimer()
 {
     if (!Following() || BusyElsewhere())
         return;
-    const int top = grdReport->TopRow();
-    const int left = grdReport->LeftCol();
-    if (ReadFileStamp(RecordFileName) != FLoadedStamp) {
-        FCommands.Recording->NoteFileGrew();
-        const TLoadOutcome outcome = LoadReport(true);
-        ShowReport(outcome, FSortColumn, FSortAscending, true);
-    } else if (FCommands.Recording->SensorWentQuiet() && FFollowError.empty()) {
+    const auto outOfDate = [](const auto& feature) { return feature->RowsOutOfDate(); };
+    if (FLoads->FileChanged(RecordFileName)) {
+        for (const auto& feature : FFeatures)
+            feature->FileChanged();
+        KeepingRowsInView([this] {
+            ShowReport(FLoads->Load(RecordFileName, true), FSortColumn, FSortAscending, true);
+        });
+    } else if (!FLoads->AtBadLine() && std::any_of(FFeatures.begin(), FFeatures.end(), outOfDate)) {
         // Nothing new in the file, but a sensor has gone quiet by the clock.
-        FillReportGrid(FSortColumn, FSortAscending);
+        KeepingRowsInView([this] { FillReportGrid(FSortColumn, FSortAscending); });
     } else {
         return;
     }
-    // The same rows stay in view.
-    grdReport->SetTopRow(top);
-    grdReport->SetLeftCol(left);
-    LoadFinished();
+    FLoads->Finished();
 }
 
 void TdlgAnalysis::CloseReport()
@@ -742,10 +555,7 @@ void TdlgAnalysis::FormClose()
 void TdlgAnalysis::done(int result)
 {
     // A load in progress ends at its next progress step.
-    if (FLoadState == TLoadState::Loading)
-        FLoadState = TLoadState::Cancelling;
-    FPending = TPendingReload::None;
-    tmrFollow->stop();
+    FLoads->Stopped();
     FormClose();
     QDialog::done(result);
 }

@@ -5,38 +5,29 @@
 // gap settings, the exports, the charts and printing reached from its menus.
 // The main window fills in the public fields and shows it modally.
 
-#include "analysis/GapSettings.h"
-#include "analysis/ReportSnapshot.h"
 #include "analysis/ReportTable.h"
 #include "records/LiveLog.h"
-#include "records/RecordingState.h"
-#include "windows/report/ReportFeature.h"
-#include "analysis/Verdicts.h"
-#include "support/FileStamp.h"
 #include "support/ui/KestrixDialogs.h"
 #include "support/ui/PanelStatusBar.h"
+#include "windows/report/ExportFolder.h"
+#include "windows/report/ReportFeature.h"
+#include "windows/report/ReportLoadRun.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QList>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QItemSelectionModel;
-class QLabel;
 class QMenu;
 class QMenuBar;
-class TActivationWatch;
 class QTimer;
+class TActivationWatch;
 class TReportModel;
 class TStringGrid;
-struct TPrintTable;
 
 // ----------------------------------------------------- report state ----
 // Shared with the exports, the charts and the printed report.
@@ -88,7 +79,7 @@ public:
     QTimer* tmrFollow;
     // The time of day the window goes by: when sensors go quiet while a
     // file is followed, and the time stamp of a print. Tests set their own.
-    TClock Clock = Now;
+    void SetClock(TClock clock) { FLoads->Clock = std::move(clock); }
 
     // Status panel 0 holds the record file name, panel 1 the data span and
     // what the window is doing. Setting a text paints it at once, so that
@@ -139,25 +130,19 @@ public:
     void PopupForCurrentRow();
     // "File", "Settings": the gap threshold and the repeated signals.
     void SetGapTime();
+    // The commands its features carry out (ReportFeatures.cpp).
     // Popup "RSSI distribution" and "Tx interval distribution": the chart
     // window for the selected sensor's signal strengths or intervals.
-    void RSSIDistribution();
-    void XIntervalDistribution();
-    // "Export Table as CSV": the table in the grid's order, to a file the
-    // user names ("<record name>.csv" proposed).
-    void ExportAsCSV();
-    // "Export raw data": every record line of SelectedSensorID, read afresh
-    // from the record file, to a file the user names ("Sensor<ID>Export.csv"
-    // proposed).
-    void ExportRawData();
-    // "Export all raw data": after the user's confirmation (which says how
-    // many earlier exports go), writes one "Sensor<ID>Export.csv" for each
-    // sensor of the table in one pass over the record file, then deletes
-    // the other earlier ones; never the record file. Every export goes to
-    // ExportFolder, and none is ever written onto the record file.
-    void ExportAllRawData();
-    // Creates or replaces fileName with the raw data of sensorID.
-    void ExportSensorRawData(const std::string& fileName, std::int32_t sensorID);
+    void RSSIDistribution() { RunCommand(TReportCommand::RSSIDistribution); }
+    void XIntervalDistribution() { RunCommand(TReportCommand::IntervalDistribution); }
+    // "Export Table as CSV", "Export raw data" of SelectedSensorID and
+    // "Export all raw data", to ExportFolder, never onto the record file.
+    void ExportAsCSV() { RunCommand(TReportCommand::ExportTable); }
+    void ExportRawData() { RunCommand(TReportCommand::ExportSensor); }
+    void ExportAllRawData() { RunCommand(TReportCommand::ExportAllSensors); }
+    // "File", "Print" and "File", "Print Preview".
+    void Print() { RunCommand(TReportCommand::Print); }
+    void PrintPreview() { RunCommand(TReportCommand::PrintPreview); }
     // "View", "Follow": whether the table follows a record file that is
     // still being written; remembered in the settings file.
     void Follow();
@@ -179,48 +164,50 @@ public:
     // Shows the report of another record file (a full path) in the open
     // window: a file dropped onto it or chosen among the recent files.
     void OpenRecordFile(const std::string& fileName) override;
-    // The entries of the File menu that reopen the last record files,
-    // newest first; filled each time the menu opens (RecentFilesFeature).
-    QList<QAction*> RecentFileActions() const;
-
-    // "File", "Print" and "File", "Print Preview" (PrintingFeature).
-    void Print();
-    void PrintPreview();
-    // What Print prints (TReportPrinting::PrintTable).
-    TPrintTable PrintTable() const;
 
     // For the print progress window, which takes the focus while the
     // report stays open: once it has been closed, this gives the focus back
     // to the report window, which then reloads (FormActivate).
     void TakeFocusBack() override;
 
-    // ------------------------------ during a test (RecordingFeature.cpp) --
     // Handed over once by the main window: what the test in progress is
     // doing, and how to stop it. Without them the window knows of no test.
-    void SetTest(std::function<TRecordingState()> state, std::function<void()> stop);
-    // The feature's controls: the line above the table and "File", "Stop
-    // Acquisition".
-    QLabel* lblRecording = nullptr;
-    QAction* mnuStopAcquisition = nullptr;
-    // See TReportRecording::QuietReferenceTime.
-    std::int32_t QuietReferenceTime() const;
+    void SetTest(std::function<TRecordingState()> state, std::function<void()> stop)
+    {
+        FTest = {std::move(state), std::move(stop)};
+    }
+
+    // The feature of type TFeature, for those who know it by its header;
+    // nullptr when there is none.
+    template <typename TFeature>
+    TFeature* Feature() const
+    {
+        for (const auto& feature : FFeatures) {
+            if (auto* found = dynamic_cast<TFeature*>(feature.get()))
+                return found;
+        }
+        return nullptr;
+    }
 
     // The window as its features see it (ReportFeature.h).
     QWidget* Window() override { return this; }
     QMenu* FileMenu() override { return mnuFile; }
     QMenu* ViewMenu() override { return mnuView; }
     QAction* ExitItem() override { return mnuExit; }
+    TSaveDialog& SaveDialog() override { return dlgSave; }
     void AddAboveTable(QWidget* widget) override;
     const std::string& RecordFile() const override { return RecordFileName; }
     const std::string& SettingsFile() const override { return SettingsFileName; }
     const std::string& TimeFormat() const override { return ReportTimeFormat; }
-    std::string ExportFolder() override;
+    std::string ExportFolder() override { return FExportFolder.For(this, RecordFileName); }
+    const TReportTest& Test() const override { return FTest; }
     QString Status() const override { return PanelText(1); }
     void SetStatus(const QString& text) override { SetPanelText(1, text); }
     void SelectSensor(std::int32_t sensorID) override;
     std::int32_t SelectedSensor() const override { return SelectedSensorID; }
     int ColumnWidth(int column) const override;
-    TDateTime TimeNow() const override { return Clock(); }
+    void ShowColumnsWhole(int lastColumn) override;
+    TDateTime TimeNow() const override { return FLoads->Clock(); }
     void Refill() override { FillReportGrid(FSortColumn, FSortAscending); }
     void RefillInView() override;
     bool Following() const override;
@@ -236,70 +223,34 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // How a load of the record file ended.
-    struct TLoadOutcome {
-        enum class TEnd { Done, BadLine, Cancelled };
-        TEnd End = TEnd::Done;
-        std::int64_t BadLine = 0;
-        std::string Message;
-    };
-    enum class TLoadState { Idle, Loading, Cancelling };
-    // A load runs while it lives: the state Loading, the progress clock
-    // started; Idle again however the load ends.
-    struct TLoadScope {
-        explicit TLoadScope(TdlgAnalysis& window) : Window(window)
-        {
-            Window.FLoadState = TLoadState::Loading;
-            Window.FProgressClock.start();
-        }
-        ~TLoadScope() { Window.FLoadState = TLoadState::Idle; }
-        TdlgAnalysis& Window;
-    };
-    // A reload asked for while it could not run yet. Each value includes the
-    // ones before it: an activation also refreshes, and the activation of a
-    // showing still to come takes the place of any other.
-    enum class TPendingReload { None, Refresh, Activate, Show };
-
-    // Loads the record file into the summaries: the whole file, or, when
-    // continuing, only what has been added since the last load if the file
-    // has only grown.
-    TLoadOutcome LoadReport(bool continuing);
-    bool ShowLoadProgress(std::uint64_t done, std::uint64_t total);
     // Shows the outcome of a load: the table in the given order, the span
     // and what stopped the load. A repeated report of the same bad line is
     // shown once only while following.
-    void ShowReport(const TLoadOutcome& outcome, int column, bool ascending, bool following);
-    // Runs a reload asked for during the load that just ended.
-    void LoadFinished();
-    void AskForReload(TPendingReload reload);
+    void ShowReport(const TReportLoadRun::TOutcome& outcome, int column, bool ascending,
+                    bool following);
+    // A dialog of this window, its pop-up menu or printing may be using
+    // the summaries or the selected sensor: the table must not change.
     bool BusyElsewhere() const;
-    void UpdateFollowTimer();
-
+    // fill, with the same rows in view afterwards.
+    void KeepingRowsInView(const std::function<void()>& fill);
+    // Hands command to the feature whose it is.
+    void RunCommand(TReportCommand command);
 
     TReportModel* FModel = nullptr;
     QItemSelectionModel* FSelection = nullptr;
+    TReportLoadRun* FLoads = nullptr;
     // Where the focus came from, while the window is shown.
     TActivationWatch* FActivation = nullptr;
-    // Counts the showings, so that work queued during one is dropped when
-    // the window has been closed and shown again meanwhile.
-    int FOpening = 0;
-    TLoadState FLoadState = TLoadState::Idle;
-    TPendingReload FPending = TPendingReload::None;
     bool FHelpFileSaved = false;
     bool FSensorClicked = false;
     // The grid's order: set by every fill, Id ascending after a reload,
     // kept while following.
     int FSortColumn = 0;
     bool FSortAscending = true;
-    QElapsedTimer FProgressClock;
-    // The record file as it was when the last load began.
-    TFileStamp FLoadedStamp;
-    // The last bad line reported, so that following tells it once.
-    std::string FFollowError;
-    // The features plugged in (ReportFeatures.cpp), and those the
-    // window's handlers hand over to.
+    TExportFolder FExportFolder;
+    TReportTest FTest;
+    // The features plugged in (ReportFeatures.cpp).
     TReportFeatures FFeatures;
-    TReportCommands FCommands;
 };
 
 extern TdlgAnalysis* dlgAnalysis;
