@@ -3,9 +3,11 @@
 // How a feature of the report window plugs in. The window (the host) gives
 // a feature its menus, its record and settings files, its status bar, the
 // table's model and the selection every view shares; the feature tells the
-// window nothing but answers a few moments of the window's life. Each
-// feature lives in a file of its own, owns its state and includes this
-// header rather than the window's; ReportFeatures.cpp holds the list.
+// window nothing but answers a few moments of the window's life and runs
+// the commands of the window's menus that are its own. The window knows
+// its features by this interface alone. Each feature lives in a file of
+// its own, owns its state and includes this header rather than the
+// window's; ReportFeatures.cpp holds the list.
 
 #include "analysis/ReportSnapshot.h"
 #include "analysis/SensorSummaries.h"
