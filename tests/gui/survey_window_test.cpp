@@ -253,6 +253,8 @@ private slots:
             QVERIFY(dialog->edtSite->text().isEmpty());
             dialog->edtSite->setText(site);
             dialog->edtTechnician->setText("A. Jones");
+            dialog->edtReceiver->setText("RX-2 s/n 40123");
+            dialog->edtReceiverPosition->setText("Gatehouse roof, 4 m");
             dialog->memNotes->setPlainText("Line one\nLine two");
             // A bad entry is refused with a message naming it.
             dialog->memExpectedIDs->setPlainText("105, 12a");
@@ -275,6 +277,8 @@ private slots:
         const TSurveyDetails saved = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
         QCOMPARE(QString::fromUtf8(saved.Site.c_str()), site);
         QCOMPARE(saved.Notes, std::string("Line one\nLine two"));
+        QCOMPARE(saved.Receiver, std::string("RX-2 s/n 40123"));
+        QCOMPARE(saved.ReceiverPosition, std::string("Gatehouse roof, 4 m"));
         QCOMPARE(saved.ExpectedIDs, (std::vector<std::int32_t>{101, 102, 103, 104, 105}));
         // The table judges by the new list at once.
         QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "105", "200"}));
@@ -286,6 +290,7 @@ private slots:
         WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
             QCOMPARE(dialog->edtSite->text(), site);
             QCOMPARE(dialog->edtTechnician->text(), QStringLiteral("A. Jones"));
+            QCOMPARE(dialog->edtReceiverPosition->text(), QStringLiteral("Gatehouse roof, 4 m"));
             QCOMPARE(dialog->memNotes->toPlainText(), QStringLiteral("Line one\nLine two"));
             QCOMPARE(dialog->memExpectedIDs->toPlainText(), QStringLiteral("101-105"));
             dialog->edtSite->setText("changed");
