@@ -428,6 +428,14 @@ std::vector<std::string> SensorActionTexts(const TSurveySensor& sensor)
     return actions;
 }
 
+std::string SensorActionText(const TSurveySensor& sensor)
+{
+    std::string text;
+    for (const std::string& action : SensorActionTexts(sensor))
+        text += text.empty() ? action : "; " + Lowered(action);
+    return text;
+}
+
 std::string FindingFigureText(TFinding finding, const TSurveySensor& sensor, const TSurveyVerdicts& verdicts,
                               std::string_view timeFormat)
 {

@@ -209,6 +209,8 @@ std::vector<std::string> FindingActionTexts(const TSurveyVerdicts& verdicts);
 // What a technician does about the sensor: the action of each of its
 // findings, worst first, each action once.
 std::vector<std::string> SensorActionTexts(const TSurveySensor& sensor);
+// The same in one sentence: "Replace the battery; move the receiver ...".
+std::string SensorActionText(const TSurveySensor& sensor);
 // The figures behind one of the sensor's findings, times in timeFormat:
 // "last heard 14:37:09, 30 min 00 s before the end", "delivery 50.8 %
 // (31 of 61 expected)", "RSSI p10 30, below 35".

@@ -284,10 +284,7 @@ void PaintSensorEvidence(QPainter& p, const QRect& slot, const TSurveyReport& re
         text.Line(QString::fromLatin1(FindingText(finding)) + QStringLiteral(": ")
                       + FromLocal(FindingFigureText(finding, sensor, verdicts, ReportDateTimeFormat)),
                   small, AttentionColour);
-    std::string actions;
-    for (const std::string& action : SensorActionTexts(sensor))
-        actions += (actions.empty() ? "" : "; ") + action;
-    text.Line(QStringLiteral("Action: ") + FromLocal(actions), ReportFont(SmallPoints, true));
+    text.Line(QStringLiteral("Action: ") + FromLocal(SensorActionText(sensor)), ReportFont(SmallPoints, true));
 
     if (const TSensorSummaryRecord* summary = snapshot.Summary(row)) {
         const QRect chart(slot.left() + textWidth, top, slot.width() - textWidth, upperBottom - top);

@@ -129,10 +129,7 @@ void PaintAttention(TPageFlow& flow, const TSurveyReport& report, int indent)
         for (const TFinding finding : findings)
             lines(QString::fromLatin1(FindingText(finding)) + QStringLiteral(": ")
                   + FromLocal(FindingFigureText(finding, sensor, verdicts, ReportDateTimeFormat)));
-        std::string actions;
-        for (const std::string& action : SensorActionTexts(sensor))
-            actions += (actions.empty() ? "" : "; ") + action;
-        lines(QStringLiteral("Action: ") + FromLocal(actions));
+        lines(QStringLiteral("Action: ") + FromLocal(SensorActionText(sensor)));
     }
     if (attention.size() > MaxAttentionListed)
         flow.Wrapped(QStringLiteral("... and %1 more: only the %2 worst are listed here; the sensor table "

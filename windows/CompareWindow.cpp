@@ -121,9 +121,9 @@ void TfrmCompare::FillGrid(int column, bool ascending)
         const auto cells = ComparisonRowCells(*FRows[i]);
         grdCompare->SetRowCells(row, cells);
         const TComparisonChange change = FRows[i]->Change;
-        grdCompare->SetRowTint(row, change == TComparisonChange::Worse    ? WorseTint()
-                                    : change == TComparisonChange::Better ? BetterTint()
-                                                                          : QColor());
+        const bool worse = change == TComparisonChange::Worse || change == TComparisonChange::NewlyFailing;
+        const bool better = change == TComparisonChange::Better || change == TComparisonChange::Fixed;
+        grdCompare->SetRowTint(row, worse ? WorseTint() : better ? BetterTint() : QColor());
     }
     grdCompare->SetSortMark(ComparisonColumnSorts(column) ? column : -1, ascending);
 }

@@ -123,7 +123,7 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsDecisionTableAndEvidence)
         "Action: Check the sensor is powered and enrolled\\s+"
         "Sensor 102\\s+Lost, Low delivery\\s+Lost: last heard 05 Mar 2024 14:37:09, silent 30 min 00 s before the end\\s+"
         "Low delivery: delivery 50.8 % \\(31 of 61 expected\\), below 95 %\\s+"
-        "Action: Check the sensor's battery and mounting, then survey again; Move the receiver closer[\\s\\S]*"
+        "Action: Check the sensor's battery and mounting, then survey again; move the receiver closer[\\s\\S]*"
         "Sensor 103\\s+Gaps, Low delivery\\s+Gaps: longest silence 17 min 00 s, more than 10 min 00 s[\\s\\S]*"
         "Sensor 104\\s+Weak\\s+Weak: RSSI p10 30, below 35 \\(average 30\\)\\s+"
         "Action: Move the receiver closer or add a repeater");

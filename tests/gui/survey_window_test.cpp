@@ -499,9 +499,12 @@ private slots:
         QCOMPARE(proposed, QStringLiteral("site-a survey report.pdf"));
         QCOMPARE(title, QStringLiteral("Save Survey Report"));
         const std::vector<std::string> pages = PdfPages(Local(Path("report.pdf")));
-        // Page 1, the table, the timeline, and four chart pages.
-        QCOMPARE(pages.size(), std::size_t{7});
+        // Page 1, the table, the timeline, and two evidence pages for the
+        // three heard sensors that need attention.
+        QCOMPARE(pages.size(), std::size_t{5});
         QVERIFY(pages[2].find("Reception timeline") != std::string::npos);
+        QVERIFY(pages[3].find("Sensor 102: Lost, Low delivery") != std::string::npos);
+        QVERIFY(pages[4].find("Sensor 104: Weak") != std::string::npos);
         QVERIFY(pages[0].find("North yard") != std::string::npos);
         QVERIFY(pages[0].find("Sensors expected 5, heard 4, not heard 1") != std::string::npos);
         QVERIFY(pages[0].find("Site result: FAIL") != std::string::npos);
