@@ -248,6 +248,9 @@ void PaintSensorEvidence(QPainter& p, const QRect& slot, const TSurveyReport& re
     p.drawLine(slot.left(), slot.top() + headingHeight - headingHeight / 6, slot.right(),
                slot.top() + headingHeight - headingHeight / 6);
 
+    // Below the heading: the figures at the left, the RSSI readings at the
+    // right, the silences across the foot. A strip of the sensor's own
+    // timeline would go between the heading and the figures.
     const int top = slot.top() + headingHeight;
     const int textWidth = slot.width() * 55 / 100;
     const int upperBottom = top + (slot.bottom() - top) * 58 / 100;

@@ -83,7 +83,12 @@ TfrmCompare::TfrmCompare(TComparison comparison, std::string timeFormat, QWidget
     lblSummary->setObjectName("lblSummary");
     lblSummary->setTextFormat(Qt::PlainText);
     lblSummary->setWordWrap(true);
-    lblSummary->setText(FromLocal(ComparisonSummaryText(FComparison, FTimeFormat, settings)));
+    // The conclusion first, then the counts and spans, then how better and
+    // worse were told from the same.
+    std::string summary = ComparisonSummaryText(FComparison, FTimeFormat, settings);
+    if (FComparison.Judged)
+        summary = ComparisonConclusion(FComparison) + "\n" + summary + "\n" + ComparisonToleranceText(FComparison);
+    lblSummary->setText(FromLocal(summary));
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(mnuMain);

@@ -135,8 +135,11 @@ private slots:
             expected << QString::fromStdString(row);
         QCOMPARE(shown, expected);
         QCOMPARE(summary,
-                 QStringLiteral("In A 4, in B 4, in both 3; fixed 1, still failing 2, same 0, new 1, "
-                                "gone 1. A spans %1; B spans %2.")
+                 QStringLiteral("The change fixed 1 sensor, broke 0; 2 still fail; site FAIL -> FAIL.\n"
+                                "In A 4, in B 4, in both 3; fixed 1, still failing 2, same 0, new 1, "
+                                "gone 1. A spans %1; B spans %2.\nBetter or worse: a sensor passing in both surveys "
+                                "whose RSSI p10 moved by more than 3 or whose delivery moved by more than 2 "
+                                "percentage points; a smaller move is the same.")
                      .arg(CompareFixtureSpanBefore, CompareFixtureSpanAfter));
         QVERIFY2(files.contains("A (before): " + Path("before.crf")), qPrintable(files));
         QVERIFY2(files.contains("B (after): " + Path("after.crf")), qPrintable(files));
