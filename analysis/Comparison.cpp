@@ -67,7 +67,7 @@ TComparison Compare(const TComparedSurvey& a, const TListA& summariesA, const TC
         row.SensorID = s.SensorID;
         row.A = SideOf(s, a.Span);
         row.SerialNumber = s.SerialNumber;
-        row.Change = TComparisonChange::Lost;
+        row.Change = TComparisonChange::Gone;
         rowOf.emplace(s.SensorID, comparison.Rows.size());
         comparison.Rows.push_back(std::move(row));
     }
@@ -149,6 +149,10 @@ TCompareKey SortKey(const TComparisonRow& row, int column)
         return Key(a.Heard, a.MaxInterval);
     case 13:
         return Key(b.Heard, b.MaxInterval);
+    case ComparisonVerdictAColumn:
+        return Key(a.Listed, VerdictSeverity(a.Verdict));
+    case ComparisonVerdictBColumn:
+        return Key(b.Listed, VerdictSeverity(b.Verdict));
     default:
         return {true, static_cast<std::int64_t>(row.Change)};
     }
@@ -159,16 +163,14 @@ TCompareKey SortKey(const TComparisonRow& row, int column)
 std::string_view ComparisonChangeText(TComparisonChange change)
 {
     switch (change) {
-    case TComparisonChange::Lost:
-        return "lost";
-    case TComparisonChange::Worse:
-        return "worse";
-    case TComparisonChange::Better:
-        return "better";
-    case TComparisonChange::New:
-        return "new";
-    case TComparisonChange::Same:
-        break;
+    case TComparisonChange::Gone: return "gone";
+    case TComparisonChange::NewlyFailing: return "newly failing";
+    case TComparisonChange::StillFailing: return "still failing";
+    case TComparisonChange::Worse: return "worse";
+    case TComparisonChange::Better: return "better";
+    case TComparisonChange::Fixed: return "fixed";
+    case TComparisonChange::New: return "new";
+    case TComparisonChange::Same: break;
     }
     return "same";
 }
@@ -267,23 +269,7 @@ TComparisonSummary SummarizeComparison(const TComparison& comparison)
         summary.InA += row.A.Heard ? 1 : 0;
         summary.InB += row.B.Heard ? 1 : 0;
         summary.InBoth += row.A.Heard && row.B.Heard ? 1 : 0;
-        switch (row.Change) {
-        case TComparisonChange::Lost:
-            ++summary.Lost;
-            break;
-        case TComparisonChange::New:
-            ++summary.New;
-            break;
-        case TComparisonChange::Better:
-            ++summary.Better;
-            break;
-        case TComparisonChange::Worse:
-            ++summary.Worse;
-            break;
-        case TComparisonChange::Same:
-            ++summary.Same;
-            break;
-        }
+        ++summary.Changes[static_cast<std::size_t>(row.Change)];
     }
     return summary;
 }
@@ -306,7 +292,10 @@ TGridColumnDefinitions ComparisonColumnDefinitions()
     AddColumnDefinition(list, 80, "TXint Max A");
     AddColumnDefinition(list, 80, "TXint Max B");
     AddColumnDefinition(list, 100, "Serial Number");
-    AddColumnDefinition(list, 60, "Change");
+    // "Unexpected" and "still failing" printed whole beside each other.
+    AddColumnDefinition(list, 110, "verdict A");
+    AddColumnDefinition(list, 110, "verdict B");
+    AddColumnDefinition(list, 90, "Change");
     return list;
 }
 
@@ -345,6 +334,9 @@ std::array<std::string, ComparisonColumnCount> ComparisonRowCells(const TCompari
             return {};
         return side.HasRate ? RateTenthsText(side.RateTenths) : "N/A";
     };
+    const auto verdict = [](const TComparedSide& side) {
+        return side.Listed ? std::string(VerdictText(side.Verdict)) : std::string();
+    };
     const TComparedSide& a = row.A;
     const TComparedSide& b = row.B;
     return {
@@ -363,6 +355,8 @@ std::array<std::string, ComparisonColumnCount> ComparisonRowCells(const TCompari
         number(a.Heard, a.MaxInterval),
         number(b.Heard, b.MaxInterval),
         row.SerialNumber,
+        verdict(a),
+        verdict(b),
         std::string(ComparisonChangeText(row.Change)),
     };
 }
@@ -376,6 +370,13 @@ std::string SurveySpanText(const TSurveySpan& span, std::string_view timeFormat,
            + RecordTimeToText(timeFormat, span.Last, settings);
 }
 
+std::string SurveyShortTitle(const TComparedSurvey& survey, std::string_view timeFormat,
+                             const TFormatSettings& settings)
+{
+    return (survey.Site.empty() ? std::string() : survey.Site + ", ") + NameOf(survey.FileName) + "  "
+           + SurveySpanText(survey.Span, timeFormat, settings);
+}
+
 std::string SurveyTitle(const TComparedSurvey& survey, std::string_view timeFormat,
                         const TFormatSettings& settings)
 {
@@ -385,10 +386,21 @@ std::string SurveyTitle(const TComparedSurvey& survey, std::string_view timeForm
 std::string ComparisonCountsText(const TComparison& comparison)
 {
     const TComparisonSummary s = SummarizeComparison(comparison);
-    return "In A " + std::to_string(s.InA) + ", in B " + std::to_string(s.InB) + ", in both "
-           + std::to_string(s.InBoth) + ", lost " + std::to_string(s.Lost) + ", new "
-           + std::to_string(s.New) + ", better " + std::to_string(s.Better) + ", worse "
-           + std::to_string(s.Worse) + ", same " + std::to_string(s.Same) + ".";
+    std::string text = "In A " + std::to_string(s.InA) + ", in B " + std::to_string(s.InB) + ", in both "
+                       + std::to_string(s.InBoth) + ";";
+    // Best news first, as a reader looks for it.
+    constexpr TComparisonChange order[] = {TComparisonChange::Fixed,  TComparisonChange::NewlyFailing,
+                                           TComparisonChange::StillFailing, TComparisonChange::Better,
+                                           TComparisonChange::Worse,  TComparisonChange::Same,
+                                           TComparisonChange::New,    TComparisonChange::Gone};
+    bool first = true;
+    for (const TComparisonChange change : order) {
+        if (s.Of(change) == 0 && change != TComparisonChange::Same)
+            continue;
+        text += (first ? " " : ", ") + std::string(ComparisonChangeText(change)) + " " + std::to_string(s.Of(change));
+        first = false;
+    }
+    return text + ".";
 }
 
 std::string ComparisonSummaryText(const TComparison& comparison, std::string_view timeFormat,

@@ -11,19 +11,33 @@
 // (a clock set back) has no rate: the cell reads "N/A" and the rate takes
 // no part in the verdict.
 //
-// The verdict of a sensor heard in both: each of three figures of B is
-// set against A's:
-//   - transmissions an hour (to the tenth shown): fewer is worse;
-//   - RSSI average (truncated, as the report shows it): lower is worse;
-//   - gaps: more is worse.
-// Any figure worse gives "worse", even when another got better: a
-// survey is read for the links that need attention. Otherwise any figure
-// better gives "better"; otherwise "same". Heard only in A: "lost"; only
-// in B: "new".
+// Each survey is judged as the survey report judges it (Verdicts.h), by
+// the details and criteria beside its record file, and each sensor's
+// change is told in words (JudgeComparison):
+//   "fixed"          failing before (a finding that fails the site), passing after;
+//   "newly failing"  passing before, failing after;
+//   "still failing"  failing in both, and an expected sensor never heard
+//                    in either;
+//   "better", "worse", "same"  passing in both: "worse" when its RSSI
+//                    percentile fell by more than B's CompareRSSIPoints or
+//                    its delivery by more than CompareDeliveryPoints,
+//                    "better" when one rose by more and neither fell so,
+//                    else "same";
+//   "new", "gone"    a sensor the surveys do not both judge (outside an
+//                    expected list, or heard in one survey only without
+//                    lists): judged in B only or heard in B only is
+//                    "new", else "gone".
+// Without the judgement (CompareSummaries alone) a sensor heard in both
+// is "worse" when any of Tx/h, RSSI average and gaps got worse, "better"
+// when one got better, else "same"; heard only in A "gone", only in B
+// "new".
 
 #include "analysis/GapSettings.h"
 #include "analysis/ReportTable.h"
 #include "analysis/SensorSummaries.h"
+#include "analysis/SurveyDetails.h"
+#include "analysis/VerdictSettings.h"
+#include "analysis/Verdicts.h"
 #include "support/DateTimeUtils.h"
 #include "support/KestrixBasicLibrary.h"
 
@@ -58,12 +72,23 @@ struct TComparedSide {
     std::int32_t MinRSSI = 0;
     std::int32_t GapCount = 0;
     std::int32_t MaxInterval = 0;
+    // Judged in this survey (expected, or heard without a list); Listed:
+    // it has a verdict at all (an unexpected sensor heard has
+    // "Unexpected"). Its verdict and the figures the change is told by.
+    bool Judged = false;
+    bool Listed = false;
+    TVerdict Verdict = TVerdict::Good;
+    bool Fails = false;
+    std::int32_t RSSIPercentile = -1;
+    double DeliveryPercent = -1;
 };
 
 // From worst to best, which is also the order of the change column's sort.
-enum class TComparisonChange { Lost, Worse, Same, Better, New };
+enum class TComparisonChange { Gone, NewlyFailing, StillFailing, Worse, Same, Better, Fixed, New };
+constexpr int ComparisonChangeCount = 8;
 
-// "lost", "worse", "same", "better", "new".
+// "gone", "newly failing", "still failing", "worse", "same", "better",
+// "fixed", "new".
 std::string_view ComparisonChangeText(TComparisonChange change);
 
 struct TComparisonRow {
@@ -78,17 +103,17 @@ struct TComparisonRow {
 struct TComparedSurvey {
     std::string FileName;
     TSurveySpan Span;
+    // The site its details name (after JudgeComparison); empty when none.
+    std::string Site = {};
 };
 
 struct TComparisonSummary {
     std::size_t InA = 0;
     std::size_t InB = 0;
     std::size_t InBoth = 0;
-    std::size_t Lost = 0;
-    std::size_t New = 0;
-    std::size_t Better = 0;
-    std::size_t Worse = 0;
-    std::size_t Same = 0;
+    // Rows of each change, by TComparisonChange.
+    std::array<std::size_t, ComparisonChangeCount> Changes{};
+    std::size_t Of(TComparisonChange change) const { return Changes[static_cast<std::size_t>(change)]; }
 };
 
 struct TComparison {
@@ -96,8 +121,14 @@ struct TComparison {
     TComparedSurvey B;
     TGapSettings Settings;
     // The sensors of A in the order they first appeared, then those heard
-    // only in B in theirs.
+    // only in B in theirs; after JudgeComparison, then the expected
+    // sensors heard in neither, ascending.
     std::vector<TComparisonRow> Rows;
+    // After JudgeComparison: both surveys' verdicts (B's criteria hold the
+    // tolerances the changes were told by).
+    bool Judged = false;
+    TSurveyVerdicts VerdictsA;
+    TSurveyVerdicts VerdictsB;
 };
 
 // Transmissions an hour in tenths over a span, rounded half up; false when
@@ -144,27 +175,48 @@ private:
 TComparison CompareRecordFiles(const std::string& fileA, const std::string& fileB,
                                const TGapSettings& settings);
 
+// Judges both surveys (JudgeRecordFile, each by its details, their
+// criteria or defaults) and sets every row's verdicts and change words as
+// told above; adds rows for expected sensors heard in neither. A line
+// that stops a file's reading leaves the lines before it judged.
+void JudgeComparison(TComparison& comparison, const TSurveyDetails& detailsA, const TSurveyDetails& detailsB,
+                     const TVerdictSettings& defaults);
+// The same with the details beside each record file (none when there are
+// none).
+void JudgeComparedFiles(TComparison& comparison, const TVerdictSettings& defaults);
+
+// One line first: "The change fixed 2 sensors and broke 1; 1 still fails;
+// site FAIL -> PASS." (without the judgement: the counts).
+std::string ComparisonConclusion(const TComparison& comparison);
+// How better and worse were told from the same: "Better or worse: a
+// passing sensor's RSSI p10 moved by more than 3 or its delivery by more
+// than 2 percentage points; less is the same."
+std::string ComparisonToleranceText(const TComparison& comparison);
+
 TComparisonSummary SummarizeComparison(const TComparison& comparison);
 
 // ------------------------------------------------------------ table ----
 
-constexpr int ComparisonColumnCount = 16;
+constexpr int ComparisonColumnCount = 18;
 constexpr int ComparisonSerialColumn = 14;
-constexpr int ComparisonChangeColumn = 15;
+constexpr int ComparisonVerdictAColumn = 15;
+constexpr int ComparisonVerdictBColumn = 16;
+constexpr int ComparisonChangeColumn = 17;
 
 // Titles and screen widths. The titles are short, so that the sixteen
 // columns fit a printed page across: "Id", "Tx A", "Tx B" (transmissions),
 // "Tx/h A", "Tx/h B" (transmissions an hour), "RSSI Av A", "RSSI Av B",
 // "RSSI Av +/-" (B's average less A's), "RSSI Min A", "RSSI Min B",
 // "Gaps A", "Gaps B", "TXint Max A", "TXint Max B", "Serial Number",
-// "Change".
+// "verdict A", "verdict B", "Change".
 TGridColumnDefinitions ComparisonColumnDefinitions();
 
 // Every column but the serial number sorts (as in the report). An empty
 // cell (the survey that did not hear the sensor) and "N/A" rank below
-// every value: first when ascending, last when descending. The change
-// column sorts lost, worse, same, better, new. Equal keys keep the rows'
-// order; a column that does not sort leaves it.
+// every value: first when ascending, last when descending. The verdict
+// columns sort by severity (no verdict lowest); the change column from
+// worst to best (TComparisonChange). Equal keys keep the rows' order; a
+// column that does not sort leaves it.
 bool ComparisonColumnSorts(int column);
 std::vector<const TComparisonRow*> SortedComparisonRows(const TComparison& comparison, int column,
                                                         bool ascending);
@@ -172,17 +224,23 @@ std::vector<const TComparisonRow*> SortedComparisonRows(const TComparison& compa
 // The cells of a row in column order: plain decimal numbers, rates with
 // one decimal, "N/A" for a rate without a span, the RSSI change as B - A,
 // empty cells for the survey that did not hear the sensor (and for the
-// change then), the change's text.
+// change then), the verdicts' texts (empty where the survey gives none),
+// the change's text.
 std::array<std::string, ComparisonColumnCount> ComparisonRowCells(const TComparisonRow& row);
 
 // "<first> to <last>" in timeFormat, or "No records in this file".
 std::string SurveySpanText(const TSurveySpan& span, std::string_view timeFormat,
                            const TFormatSettings& settings);
+// "<site>, <file name>  <span>" (the file's name without its folder; no
+// site when the details give none): how a printed comparison names it.
+std::string SurveyShortTitle(const TComparedSurvey& survey, std::string_view timeFormat,
+                             const TFormatSettings& settings);
 // "<file>  <span>", as the printed report's title line names its file.
 std::string SurveyTitle(const TComparedSurvey& survey, std::string_view timeFormat,
                         const TFormatSettings& settings);
 
-// "In A 12, in B 13, in both 11, lost 1, new 2, better 5, worse 3, same 3."
+// "In A 12, in B 13, in both 11; fixed 2, newly failing 1, still failing
+// 1, better 5, worse 3, same 3, new 2, gone 1." (changes of no row left out)
 std::string ComparisonCountsText(const TComparison& comparison);
 // The counts, then " A spans <span>; B spans <span>.": the window's
 // summary line.

@@ -259,6 +259,8 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
     details.Site = ReadText(content, SurveySiteKey);
     details.Customer = ReadText(content, SurveyCustomerKey);
     details.Technician = ReadText(content, SurveyTechnicianKey);
+    details.Receiver = ReadText(content, SurveyReceiverKey);
+    details.ReceiverPosition = ReadText(content, SurveyReceiverPositionKey);
     details.Notes = ReadText(content, SurveyNotesKey);
     std::string ids;
     if (IniTextValue(content, SurveyDetailsSection, SurveyExpectedIDsKey, ids)) {
@@ -289,6 +291,8 @@ void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& detai
     set(SurveySiteKey, EscapeSurveyText(details.Site));
     set(SurveyCustomerKey, EscapeSurveyText(details.Customer));
     set(SurveyTechnicianKey, EscapeSurveyText(details.Technician));
+    set(SurveyReceiverKey, EscapeSurveyText(details.Receiver));
+    set(SurveyReceiverPositionKey, EscapeSurveyText(details.ReceiverPosition));
     set(SurveyNotesKey, EscapeSurveyText(details.Notes));
     std::vector<std::int32_t> ids = details.ExpectedIDs;
     std::sort(ids.begin(), ids.end());

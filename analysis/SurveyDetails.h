@@ -1,7 +1,8 @@
 #pragma once
 
 // What a survey is about, kept beside its record file: the site, the
-// customer, the technician, notes, and the sensors that should be heard.
+// customer, the technician, the receiver and its position, notes, and the
+// sensors that should be heard.
 // "site-a.crf" has its details in "site-a.survey.ini", an INI file of one
 // section, so that they travel with the record file while its format stays
 // as it is.
@@ -12,6 +13,8 @@
 //     Site="North yard"
 //     Customer="Kestrel \"Ltd\""
 //     Technician="A. Jones"
+//     Receiver="RX-2 serial 40123"
+//     ReceiverPosition="Gatehouse roof, mast 4 m"
 //     Notes="Gate 3 closed.\nReceiver on the mast."
 //     ExpectedIDs=100-120,131,140
 //     Start="2026-03-02 07:00:00"
@@ -48,6 +51,9 @@ constexpr const char* SurveySiteKey = "Site";
 constexpr const char* SurveyCustomerKey = "Customer";
 constexpr const char* SurveyTechnicianKey = "Technician";
 constexpr const char* SurveyNotesKey = "Notes";
+// Which receiver listened, and where it stood.
+constexpr const char* SurveyReceiverKey = "Receiver";
+constexpr const char* SurveyReceiverPositionKey = "ReceiverPosition";
 constexpr const char* SurveyExpectedIDsKey = "ExpectedIDs";
 // What follows the record file's name without its extension.
 constexpr const char* SurveyDetailsExtension = ".survey.ini";
@@ -63,6 +69,8 @@ struct TSurveyDetails : TSurveyTerms {
     std::string Site;
     std::string Customer;
     std::string Technician;
+    std::string Receiver;
+    std::string ReceiverPosition;
     std::string Notes;
     // Ascending, each once.
     std::vector<std::int32_t> ExpectedIDs;

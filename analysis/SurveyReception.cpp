@@ -87,6 +87,8 @@ void TSurveyReception::AddLine(std::int32_t sensorID, std::int64_t time, std::in
     ++Lines;
 
     TSensorReception& sensor = Sensors[EntryFor(sensorID)];
+    if (lowBattery && !sensor.LowBattery)
+        sensor.LowBatteryFirstTime = time;
     sensor.LowBattery = sensor.LowBattery || lowBattery;
     // A repeat is measured from the sensor's line before, counted or not,
     // as the loader measures it; it is counted once whatever the setting.

@@ -56,8 +56,10 @@ struct TSensorReception {
     // The intervals longer than the gap setting, as spans.
     std::vector<TSilenceSpan> LongSilences;
     TRSSITally RSSI;
-    // Some line carried the low-battery flag.
+    // Some line carried the low-battery flag; the time of the first that
+    // did (-1 when none).
     bool LowBattery = false;
+    std::int64_t LowBatteryFirstTime = -1;
     // The time of its last line, repeats included.
     std::int64_t LastLineTime = -1;
 };

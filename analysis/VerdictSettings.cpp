@@ -33,6 +33,10 @@ const std::array<TVerdictCriterion, VerdictCriterionCount>& VerdictCriteria()
          "Late: first heard after (s)"},
         {"LostSeconds", &TVerdictSettings::LostSeconds, Defaults.LostSeconds, 0, 864000,
          "Lost: not heard before the end for (s)"},
+        {"CompareRSSIPoints", &TVerdictSettings::CompareRSSIPoints, Defaults.CompareRSSIPoints, 0, 199,
+         "Comparison: RSSI change that counts"},
+        {"CompareDeliveryPoints", &TVerdictSettings::CompareDeliveryPoints, Defaults.CompareDeliveryPoints, 0, 100,
+         "Comparison: delivery change that counts (%)"},
     }};
     return criteria;
 }

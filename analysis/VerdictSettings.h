@@ -41,6 +41,13 @@ struct TVerdictSettings {
     // silences are left out of both.
     std::int32_t LateSeconds = 600;
     std::int32_t LostSeconds = 600;
+    // Two surveys compared: a sensor passing in both is "better" or
+    // "worse" only when its RSSI percentile (the one Weak judges) moved by
+    // more than CompareRSSIPoints, or its delivery by more than
+    // CompareDeliveryPoints percentage points; less is "same", the noise
+    // of any two surveys.
+    std::int32_t CompareRSSIPoints = 3;
+    std::int32_t CompareDeliveryPoints = 2;
 
     bool operator==(const TVerdictSettings&) const = default;
 };
@@ -55,7 +62,7 @@ struct TVerdictCriterion {
     // What it is, for the dialog and the messages: "Gap setting (s)".
     const char* Caption;
 };
-constexpr std::size_t VerdictCriterionCount = 7;
+constexpr std::size_t VerdictCriterionCount = 9;
 const std::array<TVerdictCriterion, VerdictCriterionCount>& VerdictCriteria();
 
 // The defaults as tm.ini holds them, with the gap setting's gap: a missing

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <unordered_set>
 
@@ -101,6 +102,7 @@ void JudgeHeard(TSurveySensor& sensor, const TSensorReception& heard, const TSur
             sensor.Findings.Add(TFinding::Weak);
         if (heard.LowBattery)
             sensor.Findings.Add(TFinding::LowBattery);
+        sensor.LowBatterySince = heard.LowBatteryFirstTime;
     } else {
         sensor.Findings.Add(TFinding::Unexpected);
     }
@@ -413,6 +415,93 @@ std::vector<std::string> FindingActionTexts(const TSurveyVerdicts& verdicts)
             actions.push_back(std::string(FindingText(finding)) + ": " + FindingAction(finding));
     }
     return actions;
+}
+
+std::vector<std::string> SensorActionTexts(const TSurveySensor& sensor)
+{
+    std::vector<std::string> actions;
+    for (const TFinding finding : sensor.Findings.List()) {
+        const std::string action = FindingAction(finding);
+        if (std::find(actions.begin(), actions.end(), action) == actions.end())
+            actions.push_back(action);
+    }
+    return actions;
+}
+
+std::string SensorActionText(const TSurveySensor& sensor)
+{
+    std::string text;
+    for (const std::string& action : SensorActionTexts(sensor))
+        text += text.empty() ? action : "; " + Lowered(action);
+    return text;
+}
+
+std::string FindingFigureText(TFinding finding, const TSurveySensor& sensor, const TSurveyVerdicts& verdicts,
+                              std::string_view timeFormat)
+{
+    const TVerdictSettings& c = verdicts.Criteria;
+    const auto time = [&](std::int64_t seconds) { return RecordTimeToText(timeFormat, seconds); };
+    switch (finding) {
+    case TFinding::NotHeard:
+        return "no transmission heard";
+    case TFinding::Lost:
+        return "last heard " + time(sensor.LastHeard) + ", silent "
+               + DurationText(OwnSilence(sensor.LastHeard, verdicts.End, verdicts.ReceiverSilences))
+               + " before the end";
+    case TFinding::Late:
+        return "first heard " + time(sensor.FirstHeard) + ", "
+               + DurationText(OwnSilence(verdicts.Start, sensor.FirstHeard, verdicts.ReceiverSilences))
+               + " after the start";
+    case TFinding::Gaps:
+        return "longest silence " + DurationText(sensor.LongestSilence) + ", more than "
+               + DurationText(AllowedGapSeconds(sensor, c));
+    case TFinding::LowDelivery: {
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.1f", sensor.DeliveryPercent);
+        return "delivery " + std::string(percent) + " % (" + std::to_string(sensor.Transmissions) + " of "
+               + std::to_string(sensor.ExpectedTransmissions) + " expected), below "
+               + std::to_string(c.MinDeliveryPercent) + " %";
+    }
+    case TFinding::Weak:
+        return "RSSI p" + std::to_string(c.WeakPercentile) + " " + std::to_string(sensor.RSSIPercentile)
+               + ", below " + std::to_string(c.WeakRSSI) + " (average " + std::to_string(sensor.RSSIAverage) + ")";
+    case TFinding::LowBattery:
+        return sensor.LowBatterySince >= 0 ? "low battery first seen " + time(sensor.LowBatterySince)
+                                           : std::string("low battery seen");
+    case TFinding::Unexpected:
+        return std::to_string(sensor.Transmissions) + " transmissions heard";
+    }
+    return {};
+}
+
+std::int64_t AllowedGapSeconds(const TSurveySensor& sensor, const TVerdictSettings& criteria)
+{
+    return AllowedSilence(criteria.GapSeconds, criteria, sensor.Period);
+}
+
+std::string RSSIScaleText(const TVerdictSettings& criteria)
+{
+    return "RSSI is the receiver's reading of a sensor's signal strength, from 0 to 199: higher is "
+           "stronger. Readings scatter by some 15 either side of a sensor's average as people, vehicles and "
+           "weather come and go, and below about 35 a receiver begins to miss transmissions. A sensor is "
+           "judged by its weaker readings: \"Weak\" when its "
+           + std::to_string(criteria.WeakPercentile) + "th percentile (the level that "
+           + std::to_string(100 - criteria.WeakPercentile) + " % of its readings reach) lies below "
+           + std::to_string(criteria.WeakRSSI) + ".";
+}
+
+std::string DurationText(std::int64_t seconds)
+{
+    seconds = std::max<std::int64_t>(seconds, 0);
+    const auto two = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    const std::int64_t hours = seconds / 3600;
+    const std::int64_t minutes = seconds / 60 % 60;
+    const std::int64_t rest = seconds % 60;
+    if (hours > 0)
+        return std::to_string(hours) + " h " + two(minutes) + " min " + two(rest) + " s";
+    if (minutes > 0)
+        return std::to_string(minutes) + " min " + two(rest) + " s";
+    return std::to_string(rest) + " s";
 }
 
 std::vector<TSurveySensor> SensorsNeedingAttention(const TSurveyVerdicts& verdicts)

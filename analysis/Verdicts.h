@@ -133,6 +133,8 @@ struct TSurveySensor {
     // Its longest silence between two transmissions, receiver silences
     // left out; -1 with fewer than two.
     std::int64_t LongestSilence = -1;
+    // When the low-battery flag was first seen; -1 when never.
+    std::int64_t LowBatterySince = -1;
 };
 
 struct TVerdictCounts {
@@ -203,6 +205,25 @@ std::string ReceiverSilenceText(const TReceiverSilence& silence, std::string_vie
 // "Weak: Move the receiver closer or add a repeater", one per finding kind
 // present among the sensors, worst first.
 std::vector<std::string> FindingActionTexts(const TSurveyVerdicts& verdicts);
+
+// What a technician does about the sensor: the action of each of its
+// findings, worst first, each action once.
+std::vector<std::string> SensorActionTexts(const TSurveySensor& sensor);
+// The same in one sentence: "Replace the battery; move the receiver ...".
+std::string SensorActionText(const TSurveySensor& sensor);
+// The figures behind one of the sensor's findings, times in timeFormat:
+// "last heard 14:37:09, 30 min 00 s before the end", "delivery 50.8 %
+// (31 of 61 expected)", "RSSI p10 30, below 35".
+std::string FindingFigureText(TFinding finding, const TSurveySensor& sensor, const TSurveyVerdicts& verdicts,
+                              std::string_view timeFormat);
+// The longest silence of its own the sensor may have without "Gaps": the
+// gap setting, or GapPeriods of its periods when longer.
+std::int64_t AllowedGapSeconds(const TSurveySensor& sensor, const TVerdictSettings& criteria);
+// What the RSSI figures mean and what the weak threshold says, for a
+// reader who has not met them.
+std::string RSSIScaleText(const TVerdictSettings& criteria);
+// "2 h 05 min 09 s", "5 min 00 s", "9 s".
+std::string DurationText(std::int64_t seconds);
 
 // The sensors that need attention (a finding that fails the site), worst
 // first, then by ascending ID.

@@ -3,7 +3,8 @@
 // a two-hour survey of 1,000 expected sensors, each heard every 60 to
 // 120 s, half of them or more not "Good" (a quarter weak, a quarter with a
 // 20-minute gap; sensors of such an unsteady rhythm may also have low
-// delivery), so that the report holds 500 chart pages or more. Also the
+// delivery), so that the report lists the most sensors needing attention
+// it lists on page 1 and gives the most evidence pages it gives. Also the
 // survey table alone (--csv, the program without Qt).
 //   build/bench/survey_report_bench            1,000 sensors
 //   build/bench/survey_report_bench 40 1       a quick look: 40 sensors, once
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     const double csv = Best(cli + " survey-report " + Quoted(records) + " --csv " + Quoted(surveyCsv) + quiet, repeats);
     const double print = Best(cli + " print " + Quoted(records) + " --pdf " + Quoted(printPdf) + quiet, repeats);
 
-    // The sensors that are not "Good", each a chart page: from the table.
+    // The sensors that are not "Good": from the table.
     int notGood = 0;
     std::ifstream table(surveyCsv);
     for (std::string line; std::getline(table, line);)

@@ -23,8 +23,9 @@ TPrintJob ComparisonPrintJob(const TComparison& comparison, std::string_view tim
                              const TFormatSettings& settings, TDateTime now)
 {
     TPrintJob job;
-    job.TitleLine = "A: " + SurveyTitle(comparison.A, timeFormat, settings);
-    job.SecondTitleLine = "B: " + SurveyTitle(comparison.B, timeFormat, settings);
+    job.TitleLine = ComparisonConclusion(comparison);
+    job.SecondTitleLine = "A: " + SurveyShortTitle(comparison.A, timeFormat, settings) + "     B: "
+                          + SurveyShortTitle(comparison.B, timeFormat, settings);
     job.TimeStamp = PrintTimeStamp(now, settings);
     job.Order = TPageOrder::ReadingOrder;
     return job;

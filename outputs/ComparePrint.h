@@ -18,7 +18,8 @@
 TPrintTable ComparisonPrintTable(const std::vector<const TComparisonRow*>& rows,
                                  const std::vector<int>& columnWidths = {});
 
-// Title line "A: <file>  <span>", second line "B: <file>  <span>", the
-// time of printing now; one copy in reading order.
+// Title line the conclusion (ComparisonConclusion), second line "A: <site>,
+// <file name>  <span>     B: ..." (SurveyShortTitle), the time of printing
+// now; one copy in reading order.
 TPrintJob ComparisonPrintJob(const TComparison& comparison, std::string_view timeFormat,
                              const TFormatSettings& settings, TDateTime now);

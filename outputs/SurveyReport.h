@@ -1,14 +1,17 @@
 #pragma once
 
 // The survey report: one vector PDF a customer can be handed. Page 1 holds
-// what the survey was (site, customer, technician, notes, record file, data
-// span, settings), the site result, the summary line, the criteria judged
-// by, the receiver silences, an action per finding and the sensors that
-// need attention, worst first; then the survey table (SurveyTable); then
-// the reception timeline (of a file that could be read);
-// then the RSSI and interval charts of every heard sensor that is not
-// "Good", one sensor (two charts) to a page. Every page has the site and
-// survey date at the top and "Page p of n" at the foot.
+// the decision: the site result in large type, the summary line, what the
+// survey was (site, customer, technician, receiver and its position,
+// record file, span, time zone, settings, notes), the receiver events,
+// the sensors that need attention worst first (each finding with its
+// figures, and the action), the criteria judged by with what RSSI means,
+// and a sign-off block. Then the survey table (SurveyTable), the reception
+// timeline (of a file that could be read), and the evidence pages: two
+// heard sensors that need attention to a page, Good sensors none. Every
+// page has the site and survey date at the top and "Page p of n" at the
+// foot; every time is in one style. The pages live in SurveyReport*.cpp
+// over one layout (SurveyReportLayout.h).
 //
 // The report window's File menu and telmora-cli survey-report both write it
 // through WriteSurveyReport.
@@ -37,12 +40,15 @@ struct TSurveyReport {
     // the file; it holds the summaries the snapshot reads. Without
     // FileRead (the file could not be read) there is no timeline page.
     std::shared_ptr<const TTimeline> Timeline;
+    // What the verdicts judged, read from the same file: each sensor's
+    // silences for its evidence page.
+    std::shared_ptr<const TSurveyReception> Reception;
     bool FileRead = false;
     // A line that stopped the reading (0 when none) and what was wrong with
     // it; the report then holds the lines before it.
     std::int64_t BadLine = 0;
     std::string BadLineMessage;
-    // Record times as the report window shows them (ReportTimeFormat).
+    // Record times in the report's one style of dates and times.
     std::string TimeFormat;
     TFormatSettings Format;
     // The moment the report is written, for page 1.
@@ -52,8 +58,8 @@ struct TSurveyReport {
 // The report of the record file readable at recordPath (recordFile itself,
 // or the copy a stream was read into; recordFile is the name shown), read
 // once with gapSettings for the table and the timeline and once more for
-// the verdicts, judged with details (their criteria, else defaults), in the
-// locale's time format, written now.
+// the verdicts, judged with details (their criteria, else defaults),
+// written now.
 TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string& recordFile,
                                const TSurveyDetails& details, const TGapSettings& gapSettings,
                                const TVerdictSettings& defaults);

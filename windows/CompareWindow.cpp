@@ -83,7 +83,12 @@ TfrmCompare::TfrmCompare(TComparison comparison, std::string timeFormat, QWidget
     lblSummary->setObjectName("lblSummary");
     lblSummary->setTextFormat(Qt::PlainText);
     lblSummary->setWordWrap(true);
-    lblSummary->setText(FromLocal(ComparisonSummaryText(FComparison, FTimeFormat, settings)));
+    // The conclusion first, then the counts and spans, then how better and
+    // worse were told from the same.
+    std::string summary = ComparisonSummaryText(FComparison, FTimeFormat, settings);
+    if (FComparison.Judged)
+        summary = ComparisonConclusion(FComparison) + "\n" + summary + "\n" + ComparisonToleranceText(FComparison);
+    lblSummary->setText(FromLocal(summary));
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(mnuMain);
@@ -121,9 +126,9 @@ void TfrmCompare::FillGrid(int column, bool ascending)
         const auto cells = ComparisonRowCells(*FRows[i]);
         grdCompare->SetRowCells(row, cells);
         const TComparisonChange change = FRows[i]->Change;
-        grdCompare->SetRowTint(row, change == TComparisonChange::Worse    ? WorseTint()
-                                    : change == TComparisonChange::Better ? BetterTint()
-                                                                          : QColor());
+        const bool worse = change == TComparisonChange::Worse || change == TComparisonChange::NewlyFailing;
+        const bool better = change == TComparisonChange::Better || change == TComparisonChange::Fixed;
+        grdCompare->SetRowTint(row, worse ? WorseTint() : better ? BetterTint() : QColor());
     }
     grdCompare->SetSortMark(ComparisonColumnSorts(column) ? column : -1, ascending);
 }

@@ -47,6 +47,12 @@ TdlgSurveyDetails::TdlgSurveyDetails(QWidget* parent)
     edtCustomer->setObjectName("edtCustomer");
     edtTechnician = new QLineEdit(this);
     edtTechnician->setObjectName("edtTechnician");
+    edtReceiver = new QLineEdit(this);
+    edtReceiver->setObjectName("edtReceiver");
+    edtReceiver->setPlaceholderText("Model and serial number");
+    edtReceiverPosition = new QLineEdit(this);
+    edtReceiverPosition->setObjectName("edtReceiverPosition");
+    edtReceiverPosition->setPlaceholderText("Where it stood: building, room, height");
     memNotes = new QPlainTextEdit(this);
     memNotes->setObjectName("memNotes");
     memNotes->setTabChangesFocus(true);
@@ -77,6 +83,8 @@ TdlgSurveyDetails::TdlgSurveyDetails(QWidget* parent)
     form->addRow(label("&Site:", edtSite), edtSite);
     form->addRow(label("C&ustomer:", edtCustomer), edtCustomer);
     form->addRow(label("&Technician:", edtTechnician), edtTechnician);
+    form->addRow(label("&Receiver:", edtReceiver), edtReceiver);
+    form->addRow(label("Receiver p&osition:", edtReceiverPosition), edtReceiverPosition);
     form->addRow(label("&Notes:", memNotes), memNotes);
     auto* expected = new QVBoxLayout;
     expected->addWidget(memExpectedIDs);
@@ -133,6 +141,8 @@ void TdlgSurveyDetails::SetDetails(const TSurveyDetails& details, const TVerdict
     edtSite->setText(FromStoredText(details.Site));
     edtCustomer->setText(FromStoredText(details.Customer));
     edtTechnician->setText(FromStoredText(details.Technician));
+    edtReceiver->setText(FromStoredText(details.Receiver));
+    edtReceiverPosition->setText(FromStoredText(details.ReceiverPosition));
     memNotes->setPlainText(FromStoredText(details.Notes));
     memExpectedIDs->setPlainText(FromLocal(ExpectedIDsText(details.ExpectedIDs)));
     FSet = details;
@@ -145,19 +155,20 @@ void TdlgSurveyDetails::SetDetails(const TSurveyDetails& details, const TVerdict
     edtPeriods->setText(FromLocal(PeriodSettingsText(details.Periods)));
 }
 
-std::array<QString, 4> TdlgSurveyDetails::FieldTexts() const
+std::array<QString, 6> TdlgSurveyDetails::FieldTexts() const
 {
-    return {edtSite->text(), edtCustomer->text(), edtTechnician->text(), memNotes->toPlainText()};
+    return {edtSite->text(),     edtCustomer->text(),         edtTechnician->text(),
+            edtReceiver->text(), edtReceiverPosition->text(), memNotes->toPlainText()};
 }
 
 TSurveyDetails TdlgSurveyDetails::Details() const
 {
     TSurveyDetails details;
-    const std::array<QString, 4> texts = FieldTexts();
-    const std::array<const std::string*, 4> set = {&FSet.Site, &FSet.Customer, &FSet.Technician,
-                                                   &FSet.Notes};
-    const std::array<std::string*, 4> fields = {&details.Site, &details.Customer, &details.Technician,
-                                                &details.Notes};
+    const std::array<QString, 6> texts = FieldTexts();
+    const std::array<const std::string*, 6> set = {&FSet.Site,     &FSet.Customer,         &FSet.Technician,
+                                                   &FSet.Receiver, &FSet.ReceiverPosition, &FSet.Notes};
+    const std::array<std::string*, 6> fields = {&details.Site,     &details.Customer,         &details.Technician,
+                                                &details.Receiver, &details.ReceiverPosition, &details.Notes};
     for (std::size_t i = 0; i < texts.size(); ++i)
         *fields[i] = texts[i] == FShown[i] ? *set[i] : ToStoredText(texts[i], *set[i]);
     details.ExpectedIDs = ParseExpectedIDs(ToLocal(memExpectedIDs->toPlainText())).IDs;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The "Survey details" dialog: site, customer, technician, notes and the
-// expected sensor IDs of a record file's survey on its Details tab, and on
+// The "Survey details" dialog: site, customer, technician, receiver and
+// its position, notes and the expected sensor IDs of a record file's
+// survey on its Details tab, and on
 // its Criteria tab what the survey is judged by (its start, the verdict
 // criteria, periods set for sensors), kept in the survey file beside it
 // (SurveyDetails.h). Reached from the report window and from the main
@@ -37,6 +38,9 @@ public:
     QLineEdit* edtSite;
     QLineEdit* edtCustomer;
     QLineEdit* edtTechnician;
+    // Which receiver listened (model, serial number) and where it stood.
+    QLineEdit* edtReceiver;
+    QLineEdit* edtReceiverPosition;
     QPlainTextEdit* memNotes;
     // Typed or pasted: IDs and ranges separated by commas, blanks or lines.
     QPlainTextEdit* memExpectedIDs;
@@ -78,12 +82,13 @@ public:
 
 private:
     void UpdateExpectedCount();
-    // The texts of site, customer, technician and notes.
-    std::array<QString, 4> FieldTexts() const;
+    // The texts of site, customer, technician, receiver, its position and
+    // notes.
+    std::array<QString, 6> FieldTexts() const;
 
     // The details as set, and the texts the fields showed of them.
     TSurveyDetails FSet;
-    std::array<QString, 4> FShown;
+    std::array<QString, 6> FShown;
     // What the start and periods fields hold that cannot be read.
     std::vector<std::string> CriteriaProblems() const;
 };

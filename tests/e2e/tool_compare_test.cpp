@@ -80,7 +80,7 @@ TEST_F(ToolCompareTest, CsvHoldsBothFilesTheirSpansAndEveryRow)
     std::string expected = "A: " + before + "  " + CompareFixtureSpanBefore + "\r\nB: " + after
                            + "  " + CompareFixtureSpanAfter
                            + "\r\nGaps at or above 600 s, repeated signals ignored";
-    for (const std::string& row : CompareFixtureCsvRows())
+    for (const std::string& row : CompareFixtureJudgedCsvRows())
         expected += "\r\n" + row;
     EXPECT_EQ(ReadFileBytes(csv), expected);
 }
@@ -88,31 +88,36 @@ TEST_F(ToolCompareTest, CsvHoldsBothFilesTheirSpansAndEveryRow)
 TEST_F(ToolCompareTest, SortAndSettingsOptionsReachTheTable)
 {
     const std::string csv = folder + "/sorted.csv";
-    // Change column descending: new, better, same, worse, lost.
-    TCliResult result = Compare({before, after, "--sort", "15", "--descending", "--csv", csv});
+    // Change column descending, best first: new, fixed, still failing (in
+    // the rows' order), gone.
+    TCliResult result = Compare({before, after, "--sort", "17", "--descending", "--csv", csv});
     ASSERT_EQ(result.Status, 0) << result.Err;
     std::vector<std::string> lines = CsvLines(ReadFileBytes(csv));
     ASSERT_EQ(lines.size(), 9u);
     std::vector<std::string> ids;
     for (std::size_t i = 4; i < lines.size(); ++i)
         ids.push_back(lines[i].substr(0, lines[i].find(',')));
-    EXPECT_EQ(ids, (std::vector<std::string>{"4", "1", "5", "2", "3"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"4", "1", "2", "5", "3"}));
 
     result = Compare({before, after, "--ignore-repeats", "off", "--gap", "3000", "--csv", csv});
     ASSERT_EQ(result.Status, 0) << result.Err;
     lines = CsvLines(ReadFileBytes(csv));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[2], "Gaps at or above 3000 s, repeated signals counted");
-    EXPECT_EQ(lines[4], "1,4,4,2.1,4.0,60,75,15,50,61,2,0,3000,2600,,better");
-    EXPECT_EQ(lines[8], "5,3,1,1.5,1.0,40,55,15,10,55,0,0,300,0,12,worse");
+    // Gaps of 3000 s: sensor 1 passes in both, its RSSI p10 up by 11.
+    EXPECT_EQ(lines[4], "1,4,4,2.1,4.0,60,75,15,50,61,2,0,3000,2600,,Good,Good,better");
+    EXPECT_EQ(lines[8], "5,3,1,1.5,1.0,40,55,15,10,55,0,0,300,0,12,Lost,Lost,still failing");
 }
 
 TEST_F(ToolCompareTest, WithoutAFileTheTableGoesToStandardOutput)
 {
     const TCliResult result = Compare({before, after});
     ASSERT_EQ(result.Status, 0) << result.Err;
-    const std::vector<std::string> lines = SplitLines(result.Out);
-    ASSERT_EQ(lines.size(), 11u) << result.Out;
+    std::vector<std::string> lines = SplitLines(result.Out);
+    ASSERT_EQ(lines.size(), 14u) << result.Out;
+    EXPECT_EQ(lines[0], "The change fixed 1 sensor, broke 0; 2 still fail; site FAIL -> FAIL.");
+    EXPECT_EQ(lines[1], "");
+    lines.erase(lines.begin(), lines.begin() + 2);
     EXPECT_EQ(lines[0], "A: " + before + "  " + CompareFixtureSpanBefore);
     EXPECT_EQ(lines[1], "B: " + after + "  " + CompareFixtureSpanAfter);
     EXPECT_EQ(lines[2], "");
@@ -121,12 +126,14 @@ TEST_F(ToolCompareTest, WithoutAFileTheTableGoesToStandardOutput)
     // are its cells that are not empty.
     EXPECT_EQ(Words(lines[4]),
               (std::vector<std::string>{"1", "4", "4", "2.1", "4.0", "60", "75", "15", "50", "61",
-                                        "3", "1", "3000", "2600", "better"}));
+                                        "3", "1", "3000", "2600", "Gaps", "Good", "fixed"}));
     EXPECT_EQ(Words(lines[6]),
-              (std::vector<std::string>{"3", "1", "0.5", "40", "40", "0", "0", "777", "lost"}));
+              (std::vector<std::string>{"3", "1", "0.5", "40", "40", "0", "0", "777", "Lost", "gone"}));
     EXPECT_EQ(lines[3].find("Tx/h A"), lines[4].find("2.1")) << "cells line up under titles";
     EXPECT_EQ(lines[9], "");
-    EXPECT_EQ(lines[10], "In A 4, in B 4, in both 3, lost 1, new 1, better 1, worse 1, same 1.");
+    EXPECT_EQ(lines[10], "In A 4, in B 4, in both 3; fixed 1, still failing 2, same 0, new 1, gone 1.");
+    EXPECT_EQ(lines[11].rfind("Better or worse: a sensor passing in both surveys whose RSSI p10 moved by more than 3", 0),
+              0u);
 }
 
 TEST_F(ToolCompareTest, ProblemsWithEitherFileAreToldAsTheReportTellsThem)
@@ -200,9 +207,9 @@ TEST_F(ToolCompareTest, BadOptionsShowTheUsage)
         {{}, "telmora-cli: compare: no record file given"},
         {{before, after, "third.crf"}, "telmora-cli: compare: unexpected argument 'third.crf'"},
         {{before, after, "--sort", "14"},
-         "telmora-cli: --sort wants a column from 0 to 15 but 14 (the serial number), not '14'"},
-        {{before, after, "--sort", "16"},
-         "telmora-cli: --sort wants a column from 0 to 15 but 14 (the serial number), not '16'"},
+         "telmora-cli: --sort wants a column from 0 to 17 but 14 (the serial number), not '14'"},
+        {{before, after, "--sort", "18"},
+         "telmora-cli: --sort wants a column from 0 to 17 but 14 (the serial number), not '18'"},
         {{before, after, "--gap", "0"}, "telmora-cli: --gap wants whole seconds from 1 to 30000, not '0'"},
         {{"-", "-"}, "telmora-cli: compare: standard input can be only one of the two files"},
     };
@@ -226,8 +233,10 @@ TEST_F(ToolCompareTest, PdfNamesBothFilesAndHoldsTheTable)
     ASSERT_EQ(pages.size(), 1u);
     const std::string& page = pages[0];
     for (const std::string& text :
-         {"A: " + before, "B: " + after, std::string(CompareFixtureSpanAfter), std::string("Tx/h A"),
-          std::string("TXint Max B"), std::string("better"), std::string("lost")})
+         {std::string("The change fixed 1 sensor, broke 0; 2 still fail; site FAIL -> FAIL."),
+          std::string("A: before.crf"), std::string("B: after.crf"), std::string(CompareFixtureSpanAfter),
+          std::string("Tx/h A"), std::string("TXint Max B"), std::string("verdict B"), std::string("fixed"),
+          std::string("gone")})
         EXPECT_NE(page.find(text), std::string::npos) << text << " in\n" << page;
     EXPECT_TRUE(std::regex_search(page, std::regex("Page\\s+1\\s+of\\s+1"))) << page;
     // Landscape: wider than high.
@@ -252,4 +261,33 @@ TEST_F(ToolCompareTest, PdfNamesBothFilesAndHoldsTheTable)
     EXPECT_EQ(refused.Err, "telmora-cli: could not write " + after + ": it is the record file "
                                + after + "\n");
     EXPECT_EQ(ReadFileBytes(after), CompareFixtureAfterText());
+}
+
+TEST_F(ToolCompareTest, JudgedPairPdfGivesTheConclusionAndTheChangeOfEachSensor)
+{
+    const std::string a = Write("yard-before.crf", CompareJudgedText(false));
+    const std::string b = Write("yard-after.crf", CompareJudgedText(true));
+    Write("yard-before.survey.ini", CompareJudgedDetailsText("North yard"));
+    Write("yard-after.survey.ini", CompareJudgedDetailsText("North yard"));
+    const std::string pdf = folder + "/judged.pdf";
+    const TCliResult result = Compare({a, b, "--pdf", pdf});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::string text = testsupport::PdfText(pdf, true);
+    EXPECT_NE(text.find("The change fixed 1 sensor, broke 1; 2 still fail; site FAIL -> FAIL."), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("A: North yard, yard-before.crf"), std::string::npos) << text;
+    EXPECT_NE(text.find("B: North yard, yard-after.crf"), std::string::npos) << text;
+    EXPECT_EQ(text.find(folder), std::string::npos) << "names, not paths";
+    // Each sensor's row ends in its verdicts and change.
+    struct TCase {
+        const char* ID;
+        const char* Ending;
+    };
+    for (const TCase& c : {TCase{"1", "Weak\\s+Good\\s+fixed"}, TCase{"2", "Good\\s+Weak\\s+newly failing"},
+                           TCase{"3", "Weak\\s+Weak\\s+still failing"}, TCase{"4", "Good\\s+Good\\s+same"},
+                           TCase{"5", "Good\\s+Good\\s+better"}, TCase{"6", "Not heard\\s+Not heard\\s+still failing"},
+                           TCase{"90", "Unexpected\\s+gone"}, TCase{"91", "Unexpected\\s+new"}}) {
+        EXPECT_TRUE(std::regex_search(text, std::regex(std::string("\\n\\s*") + c.ID + "\\s[^\\n]*" + c.Ending + "\\s*\\n")))
+            << c.ID;
+    }
 }

@@ -66,40 +66,75 @@ protected:
     std::string records;
 };
 
-TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
+// The text with every run of blanks and line breaks made one blank, so
+// that a line wrapped or laid out in columns reads on.
+std::string Squeezed(const std::string& text)
 {
-    temp.Write("site-a.survey.ini", surveyfixture::DetailsFileText());
+    return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+// The pages holding text, in order.
+std::vector<std::size_t> PagesWith(const std::vector<std::string>& pages, const std::string& text)
+{
+    std::vector<std::size_t> found;
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        if (pages[p].find(text) != std::string::npos)
+            found.push_back(p);
+    return found;
+}
+
+TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsDecisionTableAndEvidence)
+{
+    temp.Write("site-a.survey.ini", surveyfixture::DetailsFileText()
+                                        + "Receiver=\"RX-2 s/n 40123\"\r\nReceiverPosition=\"Gatehouse roof, 4 m\"\r\n");
     const std::string pdf = temp / "report.pdf";
     const TCliResult result = Report({records, "--pdf", pdf});
     ASSERT_EQ(result.Status, 0) << result.Err;
 
     const std::vector<std::string> pages = PdfPages(pdf);
-    // Page 1, the table (one page), the reception timeline, and one chart
-    // page for each of the four heard sensors that are not good: 102, 103,
-    // 104 and 200.
-    ASSERT_EQ(pages.size(), 7u);
-    const std::string& first = pages[0];
-    for (const char* text : {"Coverage survey report", "North yard", "Kestrel Ltd", "A. Jones",
+    ASSERT_GE(pages.size(), 4u);
+    // Page 1 and what overflows it, up to the sensor table.
+    const std::vector<std::size_t> tablePages = PagesWith(pages, "Sensor table");
+    ASSERT_EQ(tablePages.size(), 1u);
+    std::string first;
+    for (std::size_t p = 0; p <= tablePages[0]; ++p)
+        first += pages[p];
+    first = Squeezed(first.substr(0, first.find("Sensor table")));
+    EXPECT_TRUE(std::regex_search(first, std::regex("Coverage survey report\\s+FAIL\\s+Site result: FAIL \\(4 of 5 "
+                                                    "expected sensors fail the criteria\\)")))
+        << first;
+    for (const char* text : {"North yard", "Kestrel Ltd", "A. Jones", "RX-2 s/n 40123", "Gatehouse roof, 4 m",
                              "site-a.crf", "Gate 3 closed.", "Receiver on the mast.",
-                             "14:07:09 05/Mar/24 to 15:07:09 05/Mar/24", "(1 h 00 min 00 s)",
-                             "Gaps: 600 s or more between two transmissions; repeated signals",
-                             "Site result: FAIL (4 of 5 expected sensors fail the criteria)",
+                             "05 Mar 2024 14:07:09 to 15:07:09 (1 h 00 min 00 s)",
+                             "All times in this report are local time",
+                             "repeated signals (less than 3 s after the same sensor's line before) ignored",
                              "Weak: the 10th percentile of its RSSI below 35",
-                             "Receiver silences (0), left out of the verdicts",
-                             "Weak: Move the receiver closer or add a repeater"}) {
+                             "Receiver events (0)", "None: the receiver heard some sensor at least every 600 s.",
+                             "RSSI is the receiver's reading of a sensor's signal strength, from 0 to 199"}) {
         EXPECT_NE(first.find(text), std::string::npos) << text;
     }
     // The summary line, however it wraps.
     EXPECT_TRUE(std::regex_search(first, std::regex("Sensors expected 5, heard 4, not heard 1, unexpected 1;\\s+"
                                                     "good 1, with findings 3: lost 1, gaps 1, low delivery 2,\\s+weak 1")))
         << first;
-    // Attention list, worst first.
-    const std::regex attention("Sensor 101\\s+Not heard[\\s\\S]*Sensor 102\\s+Lost[\\s\\S]*"
-                               "Sensor 103\\s+Gaps[\\s\\S]*Sensor 104\\s+Weak");
+    // Worst first, each with its findings, their figures and the action.
+    const std::regex attention(
+        "Sensor 101\\s+Not heard\\s+Not heard: no transmission heard\\s+"
+        "Action: Check the sensor is powered and enrolled\\s+"
+        "Sensor 102\\s+Lost, Low delivery\\s+Lost: last heard 05 Mar 2024 14:37:09, silent 30 min 00 s before the end\\s+"
+        "Low delivery: delivery 50.8 % \\(31 of 61 expected\\), below 95 %\\s+"
+        "Action: Check the sensor's battery and mounting, then survey again; move the receiver closer[\\s\\S]*"
+        "Sensor 103\\s+Gaps, Low delivery\\s+Gaps: longest silence 17 min 00 s, more than 10 min 00 s[\\s\\S]*"
+        "Sensor 104\\s+Weak\\s+Weak: RSSI p10 30, below 35 \\(average 30\\)\\s+"
+        "Action: Move the receiver closer or add a repeater");
     EXPECT_TRUE(std::regex_search(first, attention)) << first;
-    EXPECT_EQ(first.find("Sensor 105 "), std::string::npos);
+    EXPECT_EQ(first.find("Sensor 105"), std::string::npos);
+    EXPECT_EQ(first.find("Sensor 200"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(first, std::regex("Sign-off\\s+Surveyed by\\s+A. Jones\\s+Date\\s+Signature\\s+"
+                                                    "Checked by\\s+Date\\s+Signature")))
+        << first;
 
-    const std::string& table = pages[1];
+    const std::string& table = pages[tablePages[0]];
     for (const char* title : {"First heard", "Last heard", "Delivery %", "Findings", "RSSI p10"})
         EXPECT_NE(table.find(title), std::string::npos) << title;
     EXPECT_EQ(TableVerdict(table, 101), "Not heard");
@@ -109,27 +144,44 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
     EXPECT_EQ(TableVerdict(table, 105), "Good");
     EXPECT_EQ(TableVerdict(table, 200), "Unexpected");
 
-    // The timeline has a row for every sensor heard, none for 101.
-    const std::string& timeline = pages[2];
-    EXPECT_NE(timeline.find("Reception timeline"), std::string::npos) << timeline;
+    // The timeline has a row for every sensor heard.
+    const std::vector<std::size_t> timeline = PagesWith(pages, "Reception timeline");
+    ASSERT_EQ(timeline.size(), 1u);
     for (const char* id : {"102", "103", "104", "105", "200"})
-        EXPECT_NE(timeline.find(id), std::string::npos) << id;
-    EXPECT_EQ(timeline.find("101"), std::string::npos);
+        EXPECT_NE(pages[timeline[0]].find(id), std::string::npos) << id;
 
-    const std::vector<std::string> chartTitles = {"Sensor 102: Lost", "Sensor 103: Gaps",
-                                                  "Sensor 104: Weak", "Sensor 200: Unexpected"};
-    for (std::size_t i = 0; i < chartTitles.size(); ++i) {
-        const std::string& page = pages[3 + i];
-        EXPECT_NE(page.find(chartTitles[i]), std::string::npos) << page;
-        const std::string id = chartTitles[i].substr(7, 3);
-        EXPECT_NE(page.find("RSSI Distribution for ID=" + id), std::string::npos);
-        EXPECT_NE(page.find("Tx interval Distribution for ID=" + id), std::string::npos);
+    // One evidence section for each heard sensor that needs attention,
+    // two to a page after the timeline, worst first; none for the good,
+    // the unexpected or the one never heard.
+    const std::vector<std::string> evidence = {"Sensor 102: Lost, Low delivery", "Sensor 103: Gaps, Low delivery",
+                                               "Sensor 104: Weak"};
+    for (std::size_t i = 0; i < evidence.size(); ++i) {
+        SCOPED_TRACE(evidence[i]);
+        const std::vector<std::size_t> at = PagesWith(pages, evidence[i]);
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_EQ(at[0], timeline[0] + 1 + i / 2);
     }
+    EXPECT_EQ(pages.size(), timeline[0] + 3);
+    for (const char* absent : {"Sensor 101:", "Sensor 105:", "Sensor 200:"})
+        EXPECT_TRUE(PagesWith(pages, absent).empty()) << absent;
+    const std::string& evidence1 = pages[timeline[0] + 1];
+    EXPECT_NE(evidence1.find("Not heard at all, so without evidence here: 101."), std::string::npos) << evidence1;
+    const std::string sensor103 = Squeezed(evidence1.substr(evidence1.find("Sensor 103:")));
+    for (const char* text : {"First heard 05 Mar 2024 14:07:09", "Last heard 05 Mar 2024 15:07:09",
+                             "Transmissions 45 heard of 61 expected: delivery 73.8 %",
+                             "Period 60.0 s, found from its intervals", "Longest silence 17 min 00 s",
+                             "Low battery not seen", "Silences longer than 10 min 00 s (1)", "Weak below 35"})
+        EXPECT_NE(sensor103.find(text), std::string::npos) << text << "\n" << sensor103;
+    EXPECT_TRUE(std::regex_search(sensor103, std::regex("05 Mar 2024 14:26:09\\s+05 Mar 2024 14:43:09\\s+17 min 00 s\\s+"
+                                                        "17 min 00 s\\s+between transmissions")))
+        << sensor103;
+
     for (std::size_t p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE(p);
         EXPECT_NE(pages[p].find("Site: North yard"), std::string::npos);
         EXPECT_NE(pages[p].find("Survey date: 05 Mar 2024"), std::string::npos);
-        EXPECT_TRUE(std::regex_search(pages[p], std::regex("Page " + std::to_string(p + 1) + " of 7")));
+        EXPECT_TRUE(std::regex_search(pages[p], std::regex("Page " + std::to_string(p + 1) + " of "
+                                                           + std::to_string(pages.size()))));
     }
 
     // The title and the author are in the document's metadata (the
@@ -138,6 +190,53 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
                                   std::regex("Title:\\s+Survey report: North yard\n")));
     EXPECT_NE(CommandOutput("pdfinfo -meta '" + pdf + "'").find("<rdf:li>A. Jones</rdf:li>"),
               std::string::npos);
+}
+
+TEST_F(ToolSurveyReportTest, ReceiverSilenceAndLowBatteryShowOnTheirPages)
+{
+    // Sensors 101 and 102 every minute for two hours but for 20 minutes in
+    // which the receiver heard nothing; 102 tells of a low battery from
+    // 14:56:09; a site too long for the header's line.
+    std::string text;
+    for (std::int64_t t = 0; t <= 7200; t += 60)
+        if (t < 3000 || t > 4200)
+            for (const int id : {101, 102})
+                text += std::to_string(id) + "," + std::to_string(surveyfixture::FixtureStart + t)
+                        + ",100," + (id == 102 && t >= 2940 ? "True" : "False")
+                        + ",False,0,,123456FFFFFF\r\n";
+    const std::string silent = temp.Write("silent.crf", text);
+    const std::string site(130, 'S');
+    temp.Write("silent.survey.ini", "[Survey]\r\nSite=\"" + site + "\"\r\n");
+    const std::string pdf = temp / "silent.pdf";
+    const TCliResult result = Report({silent, "--pdf", pdf});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::vector<std::string> pages = PdfPages(pdf);
+    ASSERT_FALSE(pages.empty());
+    const std::string all = Squeezed(PdfText(pdf));
+    EXPECT_NE(all.find("Receiver events (1) Receiver heard nothing 05 Mar 2024 14:56:09 to 15:18:09 (22 min 00 s): "
+                       "left out of the verdicts"),
+              std::string::npos)
+        << all.substr(0, 2000);
+    EXPECT_NE(all.find("Site result: PASS with remarks (low battery 1)"), std::string::npos);
+    EXPECT_EQ(all.find("Sensor 102:"), std::string::npos);
+    // The long site is elided in the header, never over the date.
+    for (const std::string& page : pages) {
+        EXPECT_NE(page.find("Survey date: 05 Mar 2024"), std::string::npos);
+        EXPECT_EQ(page.find("Site: " + site), std::string::npos);
+    }
+
+    // Judged weak as well (a higher threshold): the evidence tells when
+    // the flag was first seen, and the receiver's silence within its own.
+    temp.Write("silent.survey.ini", "[Survey]\r\nSite=\"Yard\"\r\n[Criteria]\r\nWeakRSSI=110\r\n");
+    ASSERT_EQ(Report({silent, "--pdf", pdf}).Status, 0);
+    const std::string weak = PdfText(pdf, true);
+    const std::size_t at = weak.find("Sensor 102: Weak, Low battery");
+    ASSERT_NE(at, std::string::npos) << weak;
+    const std::string section = Squeezed(weak.substr(at));
+    EXPECT_NE(section.find("Low battery first seen 05 Mar 2024 14:56:09"), std::string::npos) << section;
+    EXPECT_TRUE(std::regex_search(section, std::regex("05 Mar 2024 14:56:09\\s+05 Mar 2024 15:18:09\\s+22 min 00 s\\s+"
+                                                      "22 min 00 s\\s+0\\s*s\\s+between transmissions")))
+        << section;
 }
 
 TEST_F(ToolSurveyReportTest, CsvTableAndSiteResultWithoutThePdf)
@@ -212,7 +311,7 @@ TEST_F(ToolSurveyReportTest, DetailsGivenElsewhereAndWithout)
     EXPECT_FALSE(fs::exists(temp / "x.pdf"));
 }
 
-TEST_F(ToolSurveyReportTest, ManySensorsThatNeedAttentionAreChartedUpToALimitWithANote)
+TEST_F(ToolSurveyReportTest, ManySensorsThatNeedAttentionGetEvidenceUpToALimitWithANote)
 {
     // 250 sensors heard once long before the end (lost), one heard every
     // 300 s to the end (so the receiver is never silent): 250 that need
@@ -227,17 +326,17 @@ TEST_F(ToolSurveyReportTest, ManySensorsThatNeedAttentionAreChartedUpToALimitWit
     const TCliResult result = Report({many, "--pdf", pdf});
     ASSERT_EQ(result.Status, 0) << result.Err;
     const std::vector<std::string> pages = PdfPages(pdf);
-    int chartPages = 0;
+    const std::regex lost("Sensor \\d+: Lost");
+    std::ptrdiff_t evidence = 0;
     for (const std::string& page : pages)
-        chartPages += std::regex_search(page, std::regex("Sensor \\d+: Lost")) ? 1 : 0;
-    EXPECT_EQ(chartPages, 100);
-    EXPECT_LT(pages.size(), 120u);
-    const std::string all = PdfText(pdf);
-    EXPECT_NE(all.find("Charts of the 100 worst sensors that are not Good; 150 more are not charted"),
+        evidence += std::distance(std::sregex_iterator(page.begin(), page.end(), lost), std::sregex_iterator());
+    EXPECT_EQ(evidence, 100);
+    const std::string all = Squeezed(PdfText(pdf));
+    EXPECT_NE(all.find("Only the 100 worst of the 250 heard sensors that need attention are shown"),
               std::string::npos);
-    EXPECT_NE(all.find("... and 50 more: only the 200 worst are listed here"), std::string::npos);
+    EXPECT_NE(all.find("... and 150 more: only the 100 worst are listed here"), std::string::npos);
     // The sensor table still lists every sensor.
-    EXPECT_NE(all.find("\n250\n"), std::string::npos);
+    EXPECT_NE(PdfText(pdf).find("\n250\n"), std::string::npos);
 }
 
 TEST_F(ToolSurveyReportTest, DetailsInLatin1ShowTheirCharacters)

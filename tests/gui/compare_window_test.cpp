@@ -131,12 +131,15 @@ private slots:
         QCOMPARE(proposedFolder, QDir(F.Folder()).absolutePath());
         // The grid holds exactly what the CSV holds, sorted by Id.
         QStringList expected;
-        for (const std::string& row : CompareFixtureCsvRows())
+        for (const std::string& row : CompareFixtureJudgedCsvRows())
             expected << QString::fromStdString(row);
         QCOMPARE(shown, expected);
         QCOMPARE(summary,
-                 QStringLiteral("In A 4, in B 4, in both 3, lost 1, new 1, better 1, worse 1, "
-                                "same 1. A spans %1; B spans %2.")
+                 QStringLiteral("The change fixed 1 sensor, broke 0; 2 still fail; site FAIL -> FAIL.\n"
+                                "In A 4, in B 4, in both 3; fixed 1, still failing 2, same 0, new 1, "
+                                "gone 1. A spans %1; B spans %2.\nBetter or worse: a sensor passing in both surveys "
+                                "whose RSSI p10 moved by more than 3 or whose delivery moved by more than 2 "
+                                "percentage points; a smaller move is the same.")
                      .arg(CompareFixtureSpanBefore, CompareFixtureSpanAfter));
         QVERIFY2(files.contains("A (before): " + Path("before.crf")), qPrintable(files));
         QVERIFY2(files.contains("B (after): " + Path("after.crf")), qPrintable(files));
@@ -216,7 +219,9 @@ private slots:
         QCOMPARE(QString::fromStdString(grid->Cell(ComparisonChangeColumn, 4)), QStringLiteral("worse"));
         QCOMPARE(grid->RowTint(4), TfrmCompare::WorseTint());
 
-        // On screen the two rows are painted in different colours.
+        // On screen the two rows are painted in different colours (the
+        // grid scrolled back to its first columns).
+        grid->SetLeftCol(1);
         const QImage shot = grid->grab().toImage();
         const QRect better = grid->CellRect(0, 2);
         const QRect worse = grid->CellRect(0, 4);
@@ -263,8 +268,8 @@ private slots:
         AnswerFileDialog(Path("out.pdf"));
         window->SavePDF();
         const std::string text = PdfText(Local(Path("out.pdf")));
-        QVERIFY2(text.find("A: " + Local(Path("before.crf"))) != std::string::npos, text.c_str());
-        QVERIFY2(text.find("B: " + Local(Path("after.crf"))) != std::string::npos, text.c_str());
+        QVERIFY2(text.find("A: before.crf") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("B: after.crf") != std::string::npos, text.c_str());
         QVERIFY2(text.find("worse") != std::string::npos, text.c_str());
     }
 };

@@ -253,6 +253,8 @@ private slots:
             QVERIFY(dialog->edtSite->text().isEmpty());
             dialog->edtSite->setText(site);
             dialog->edtTechnician->setText("A. Jones");
+            dialog->edtReceiver->setText("RX-2 s/n 40123");
+            dialog->edtReceiverPosition->setText("Gatehouse roof, 4 m");
             dialog->memNotes->setPlainText("Line one\nLine two");
             // A bad entry is refused with a message naming it.
             dialog->memExpectedIDs->setPlainText("105, 12a");
@@ -275,6 +277,8 @@ private slots:
         const TSurveyDetails saved = ReadSurveyDetails(Local(Path("site-a.survey.ini")));
         QCOMPARE(QString::fromUtf8(saved.Site.c_str()), site);
         QCOMPARE(saved.Notes, std::string("Line one\nLine two"));
+        QCOMPARE(saved.Receiver, std::string("RX-2 s/n 40123"));
+        QCOMPARE(saved.ReceiverPosition, std::string("Gatehouse roof, 4 m"));
         QCOMPARE(saved.ExpectedIDs, (std::vector<std::int32_t>{101, 102, 103, 104, 105}));
         // The table judges by the new list at once.
         QCOMPARE(Column(0), QStringList({"101", "102", "103", "104", "105", "200"}));
@@ -286,6 +290,7 @@ private slots:
         WhenModal<TdlgSurveyDetails>([&](TdlgSurveyDetails* dialog) {
             QCOMPARE(dialog->edtSite->text(), site);
             QCOMPARE(dialog->edtTechnician->text(), QStringLiteral("A. Jones"));
+            QCOMPARE(dialog->edtReceiverPosition->text(), QStringLiteral("Gatehouse roof, 4 m"));
             QCOMPARE(dialog->memNotes->toPlainText(), QStringLiteral("Line one\nLine two"));
             QCOMPARE(dialog->memExpectedIDs->toPlainText(), QStringLiteral("101-105"));
             dialog->edtSite->setText("changed");
@@ -494,9 +499,12 @@ private slots:
         QCOMPARE(proposed, QStringLiteral("site-a survey report.pdf"));
         QCOMPARE(title, QStringLiteral("Save Survey Report"));
         const std::vector<std::string> pages = PdfPages(Local(Path("report.pdf")));
-        // Page 1, the table, the timeline, and four chart pages.
-        QCOMPARE(pages.size(), std::size_t{7});
+        // Page 1, the table, the timeline, and two evidence pages for the
+        // three heard sensors that need attention.
+        QCOMPARE(pages.size(), std::size_t{5});
         QVERIFY(pages[2].find("Reception timeline") != std::string::npos);
+        QVERIFY(pages[3].find("Sensor 102: Lost, Low delivery") != std::string::npos);
+        QVERIFY(pages[4].find("Sensor 104: Weak") != std::string::npos);
         QVERIFY(pages[0].find("North yard") != std::string::npos);
         QVERIFY(pages[0].find("Sensors expected 5, heard 4, not heard 1") != std::string::npos);
         QVERIFY(pages[0].find("Site result: FAIL") != std::string::npos);

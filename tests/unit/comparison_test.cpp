@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -87,13 +88,13 @@ TEST_F(ComparisonTest, SummaryCountsEveryKindOfRow)
     EXPECT_EQ(s.InA, 4u);
     EXPECT_EQ(s.InB, 4u);
     EXPECT_EQ(s.InBoth, 3u);
-    EXPECT_EQ(s.Lost, 1u);
-    EXPECT_EQ(s.New, 1u);
-    EXPECT_EQ(s.Better, 1u);
-    EXPECT_EQ(s.Worse, 1u);
-    EXPECT_EQ(s.Same, 1u);
+    EXPECT_EQ(s.Of(TComparisonChange::Gone), 1u);
+    EXPECT_EQ(s.Of(TComparisonChange::New), 1u);
+    EXPECT_EQ(s.Of(TComparisonChange::Better), 1u);
+    EXPECT_EQ(s.Of(TComparisonChange::Worse), 1u);
+    EXPECT_EQ(s.Of(TComparisonChange::Same), 1u);
     EXPECT_EQ(ComparisonSummaryText(comparison, TimeFormat, DefaultFormatSettings()),
-              std::string("In A 4, in B 4, in both 3, lost 1, new 1, better 1, worse 1, same 1. "
+              std::string("In A 4, in B 4, in both 3; better 1, worse 1, same 1, new 1, gone 1. "
                           "A spans ")
                   + CompareFixtureSpanBefore + "; B spans " + CompareFixtureSpanAfter + ".");
     EXPECT_EQ(comparison.A.Span.Seconds(), 7000);
@@ -150,7 +151,7 @@ TEST_F(ComparisonTest, RowsSortByEveryColumnButTheSerialNumber)
         {11, true, {3, 2, 5, 4, 1}},
         {12, false, {1, 5, 2, 3, 4}},
         {13, true, {3, 5, 4, 2, 1}},
-        // From worst to best: lost, worse, same, better, new.
+        // From worst to best: gone, worse, same, better, new.
         {ComparisonChangeColumn, true, {3, 2, 5, 1, 4}},
         {ComparisonChangeColumn, false, {4, 1, 5, 2, 3}},
         // The serial number does not sort: the rows' own order.
@@ -292,8 +293,9 @@ TEST_F(ComparisonTest, ThePrintNamesBothSurveysAboveTheTable)
     const auto rows = SortedComparisonRows(comparison, ComparisonChangeColumn, true);
     const TPrintJob job =
         ComparisonPrintJob(comparison, TimeFormat, DefaultFormatSettings(), EncodeDateTime(2024, 3, 7, 9, 5, 0));
-    EXPECT_EQ(job.TitleLine, "A: " + before + "  " + CompareFixtureSpanBefore);
-    EXPECT_EQ(job.SecondTitleLine, "B: " + after + "  " + CompareFixtureSpanAfter);
+    EXPECT_EQ(job.TitleLine, "In A 4, in B 4, in both 3; better 1, worse 1, same 1, new 1, gone 1.");
+    EXPECT_EQ(job.SecondTitleLine, std::string("A: before.crf  ") + CompareFixtureSpanBefore + "     B: after.crf  "
+                                       + CompareFixtureSpanAfter);
     EXPECT_EQ(job.TimeStamp, "09:05 07/Mar/24");
     EXPECT_EQ(job.Order, TPageOrder::ReadingOrder);
 
@@ -304,7 +306,7 @@ TEST_F(ComparisonTest, ThePrintNamesBothSurveysAboveTheTable)
     std::vector<std::string> changes;
     for (std::size_t i = 1; i < table.Rows.size(); ++i)
         changes.push_back(table.Rows[i].back());
-    EXPECT_EQ(changes, (std::vector<std::string>{"lost", "worse", "same", "better", "new"}));
+    EXPECT_EQ(changes, (std::vector<std::string>{"gone", "worse", "same", "better", "new"}));
     ASSERT_EQ(table.ColumnWidths.size(), static_cast<std::size_t>(ComparisonColumnCount));
     EXPECT_EQ(table.ColumnWidths[0], ComparisonColumnDefinitions()[0].Width);
     // The grid's widths, as the user left them, when given.
@@ -339,4 +341,69 @@ TEST_F(ComparisonTest, OneProcessorLoadsOneFileAfterTheOtherWithTheSameResult)
     const std::vector<std::string>& expected = CompareFixtureCsvRows();
     EXPECT_EQ(lines, std::vector<std::string>(expected.begin() + 1, expected.end()));
     EXPECT_TRUE(badLineTold);
+}
+
+TEST_F(ComparisonTest, JudgedByVerdictsEachSensorGetsItsChangeInWords)
+{
+    const std::string a = temp.Write("judged-a.crf", CompareJudgedText(false));
+    const std::string b = temp.Write("judged-b.crf", CompareJudgedText(true));
+    TSurveyDetails details;
+    details.ExpectedIDs = {1, 2, 3, 4, 5, 6};
+    TComparison comparison = CompareRecordFiles(a, b, TGapSettings{});
+    JudgeComparison(comparison, details, details, TVerdictSettings{});
+    struct TCase {
+        std::int32_t ID;
+        const char* VerdictA;
+        const char* VerdictB;
+        TComparisonChange Change;
+    };
+    const std::vector<TCase> cases = {
+        {1, "Weak", "Good", TComparisonChange::Fixed},
+        {2, "Good", "Weak", TComparisonChange::NewlyFailing},
+        {3, "Weak", "Weak", TComparisonChange::StillFailing},
+        {4, "Good", "Good", TComparisonChange::Same},
+        {5, "Good", "Good", TComparisonChange::Better},
+        {6, "Not heard", "Not heard", TComparisonChange::StillFailing},
+        {90, "Unexpected", "", TComparisonChange::Gone},
+        {91, "", "Unexpected", TComparisonChange::New},
+    };
+    const auto rows = SortedComparisonRows(comparison, 0, true);
+    ASSERT_EQ(rows.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].ID);
+        const auto cells = ComparisonRowCells(*rows[i]);
+        EXPECT_EQ(rows[i]->SensorID, cases[i].ID);
+        EXPECT_EQ(cells[ComparisonVerdictAColumn], cases[i].VerdictA);
+        EXPECT_EQ(cells[ComparisonVerdictBColumn], cases[i].VerdictB);
+        EXPECT_EQ(rows[i]->Change, cases[i].Change);
+        EXPECT_EQ(cells[ComparisonChangeColumn], ComparisonChangeText(cases[i].Change));
+    }
+    EXPECT_EQ(ComparisonConclusion(comparison), "The change fixed 1 sensor, broke 1; 2 still fail; site FAIL -> FAIL.");
+    EXPECT_EQ(ComparisonCountsText(comparison), "In A 6, in B 6, in both 5; fixed 1, newly failing 1, still failing 2, "
+                                                "better 1, same 1, new 1, gone 1.");
+
+    // The tolerances are B's criteria: with none, sensor 4's 2 points are
+    // "better"; with 40, sensor 5's 30 are "same".
+    TSurveyDetails strict = details;
+    strict.HaveCriteria = true;
+    for (const auto& [points, four, five] : {std::tuple{0, TComparisonChange::Better, TComparisonChange::Better},
+                                             std::tuple{40, TComparisonChange::Same, TComparisonChange::Same}}) {
+        strict.Criteria.CompareRSSIPoints = points;
+        TComparison judged = CompareRecordFiles(a, b, TGapSettings{});
+        JudgeComparison(judged, details, strict, TVerdictSettings{});
+        const auto sorted = SortedComparisonRows(judged, 0, true);
+        EXPECT_EQ(sorted[3]->Change, four) << points;
+        EXPECT_EQ(sorted[4]->Change, five) << points;
+        EXPECT_NE(ComparisonToleranceText(judged).find("moved by more than " + std::to_string(points) + " or"),
+                  std::string::npos);
+    }
+
+    // Without expected lists every sensor heard is judged: the neighbours
+    // passing in one survey only are "gone" and "new" all the same.
+    TComparison unlisted = CompareRecordFiles(a, b, TGapSettings{});
+    JudgeComparison(unlisted, TSurveyDetails{}, TSurveyDetails{}, TVerdictSettings{});
+    const auto plain = SortedComparisonRows(unlisted, 0, true);
+    ASSERT_EQ(plain.size(), 7u);
+    EXPECT_EQ(plain[5]->Change, TComparisonChange::Gone);
+    EXPECT_EQ(plain[6]->Change, TComparisonChange::New);
 }

@@ -38,12 +38,16 @@ TEST(SurveyDetailsTest, OddDetailsRoundTripThroughTheFile)
     struct TTexts {
         std::string Site, Customer, Technician, Notes;
         std::vector<std::int32_t> ExpectedIDs;
+        std::string Receiver = {};
+        std::string ReceiverPosition = {};
         TSurveyDetails Made() const
         {
             TSurveyDetails details;
             details.Site = Site;
             details.Customer = Customer;
             details.Technician = Technician;
+            details.Receiver = Receiver;
+            details.ReceiverPosition = ReceiverPosition;
             details.Notes = Notes;
             details.ExpectedIDs = ExpectedIDs;
             return details;
@@ -69,6 +73,8 @@ TEST(SurveyDetailsTest, OddDetailsRoundTripThroughTheFile)
         {"equals and comment marks", {"a=b", "; not a comment", "# nor this", "[Survey]", {}}},
         {"10,000 expected IDs", many},
         {"highest ID", {"", "", "", "", {0, 2147483646, 2147483647}}},
+        {"receiver and its position",
+         {"Site", "", "", "", {}, "RX-2 \"blue\" s/n 40123", "Roof; mast 4 m\nfacing north = 0\xC2\xB0"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -79,7 +85,7 @@ TEST(SurveyDetailsTest, OddDetailsRoundTripThroughTheFile)
         EXPECT_TRUE(problems.empty());
         // One line per key: a line break never splits a value.
         const std::string bytes = ReadFileBytes(path);
-        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 6);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 8);
     }
 }
 
@@ -95,7 +101,8 @@ TEST(SurveyDetailsTest, WritingKeepsOtherEntriesAndReplacesWhole)
     WriteSurveyDetails(path, details);
     EXPECT_EQ(ReadFileBytes(path),
               "; written by hand\n[Survey]\nSite=\"New\"\nExtra=kept\nCustomer=\"\"\n"
-              "Technician=\"\"\nNotes=\"\"\nExpectedIDs=3-5,9\n[Other]\nKey=1\n");
+              "Technician=\"\"\nReceiver=\"\"\nReceiverPosition=\"\"\nNotes=\"\"\nExpectedIDs=3-5,9\n"
+              "[Other]\nKey=1\n");
     EXPECT_EQ(ReadSurveyDetails(path).ExpectedIDs, (IDs{3, 4, 5, 9}));
 
     // A folder that cannot be written: an error naming the file, the old

@@ -31,13 +31,13 @@ void PrintComparisonTable(const TComparison& comparison,
                           const std::vector<const TComparisonRow*>& rows,
                           const std::string& timeFormat, const TFormatSettings& settings)
 {
-    std::printf("A: %s\nB: %s\n\n", SurveyTitle(comparison.A, timeFormat, settings).c_str(),
+    std::printf("%s\n\nA: %s\nB: %s\n\n", ComparisonConclusion(comparison).c_str(), SurveyTitle(comparison.A, timeFormat, settings).c_str(),
                 SurveyTitle(comparison.B, timeFormat, settings).c_str());
     std::vector<std::string> titles;
     for (const TGridColumnDefinition& column : ComparisonColumnDefinitions())
         titles.push_back(column.Title);
     PrintTextTable(titles, rows, [](const TComparisonRow* row) { return ComparisonRowCells(*row); });
-    std::printf("\n%s\n", ComparisonCountsText(comparison).c_str());
+    std::printf("\n%s\n%s\n", ComparisonCountsText(comparison).c_str(), ComparisonToleranceText(comparison).c_str());
     FlushStandardOutput();
 }
 
@@ -68,6 +68,10 @@ int RunCompareCommand(const std::vector<std::string>& args, TComparePdfWriter pd
     if (!parser.Parse(args))
         return parser.ParseStatus();
     options.Ascending = !descending;
+    // Surveys without criteria of their own: tm.ini's, with the gap given.
+    options.Criteria =
+        parser.SettingsFile().empty() ? TVerdictSettings{} : ReadVerdictSettings(parser.SettingsFile());
+    options.Criteria.GapSeconds = options.GapSettings.GapSeconds;
     if (options.FileA == "-" && options.FileB == "-")
         return PrintUsage("compare: standard input can be only one of the two files");
     if (!options.PdfFile.empty() && pdf == nullptr) {
@@ -85,12 +89,15 @@ std::string CompareUsage()
     "      Compare the record files A (before) and B (after), sensor by sensor: one\n"
     "      row per sensor heard in either, with transmissions, transmissions an hour\n"
     "      (each over its own file's data span), RSSI average and its change, RSSI\n"
-    "      minimum, gaps, longest interval, serial number, and whether the sensor\n"
-    "      got better, worse, stayed the same, was lost or is new. Without --csv\n"
-    "      or --pdf the table goes to standard output. --sort: column 0 to 15 but\n"
-    "      14 (default 0, Id), ascending unless --descending; --csv: the table as\n"
-    "      CSV, the two files and spans in its first lines; --pdf: the printed\n"
-    "      comparison. Both files are loaded with the same settings, as for report.";
+    "      minimum, gaps, longest interval, serial number, its verdict in each survey\n"
+    "      (judged by the survey details beside each file) and its change: fixed,\n"
+    "      newly failing, still failing, better, worse or same (within the\n"
+    "      tolerances of B's criteria), new or gone (outside the expected lists).\n"
+    "      A one-line conclusion comes first. Without --csv or --pdf the table goes\n"
+    "      to standard output. --sort: column 0 to 17 but 14 (default 0, Id),\n"
+    "      ascending unless --descending; --csv: the table as CSV, the two files and\n"
+    "      spans in its first lines; --pdf: the printed comparison. Both files are\n"
+    "      loaded with the same settings, as for report.";
 }
 
 namespace {
@@ -104,6 +111,8 @@ int CompareSurveys(const TCompareOptions& options, TComparePdfWriter pdf)
     TComparison comparison;
     try {
         comparison = CompareRecordFiles(inputA.Path(), inputB.Path(), options.GapSettings);
+        // Each judged by the details beside it.
+        JudgeComparedFiles(comparison, options.Criteria);
     } catch (const EComparedFileError& error) {
         const TRecordInput& input = error.Side() == 0 ? inputA : inputB;
         std::fprintf(stderr, "%s:%lld: %s\n", input.Name().c_str(),

@@ -18,6 +18,8 @@ struct TCompareOptions {
     std::string CsvFile;
     std::string PdfFile;
     TGapSettings GapSettings;
+    // The criteria a survey without its own is judged by.
+    TVerdictSettings Criteria;
     std::int32_t Column = 0;
     bool Ascending = true;
 };

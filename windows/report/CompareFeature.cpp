@@ -7,6 +7,7 @@
 
 #include "analysis/Comparison.h"
 #include "analysis/GapSettings.h"
+#include "analysis/VerdictSettings.h"
 #include "analysis/loader/RecordLoader.h"
 #include "records/ReadProblems.h"
 #include "support/KestrixBasicLibrary.h"
@@ -17,6 +18,7 @@
 #include "windows/CompareWindow.h"
 #include "windows/report/ReportFeature.h"
 
+#include <utility>
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
@@ -90,8 +92,12 @@ private:
                                      TSurveySpan{FirstRecordTime(), LastRecordTime(), RecordLinesRead()}};
         const TComparedSurvey chosen{
             fileName, TSurveySpan{after.FirstRecordTime(), after.LastRecordTime(), after.LinesRead()}};
-        TfrmCompare compare(CompareSummaries(before, SensorSummaries(), chosen, after.Summaries(), settings),
-                            FHost.TimeFormat(), window);
+        TComparison comparison = CompareSummaries(before, SensorSummaries(), chosen, after.Summaries(), settings);
+        // Each survey judged by the details beside it, as its report is.
+        TVerdictSettings defaults = ReadVerdictSettings(FHost.SettingsFile());
+        defaults.GapSeconds = settings.GapSeconds;
+        JudgeComparedFiles(comparison, defaults);
+        TfrmCompare compare(std::move(comparison), FHost.TimeFormat(), window);
         compare.exec();
     }
 
