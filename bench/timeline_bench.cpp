@@ -364,8 +364,8 @@ void PaintFigures(const std::string& folder, int sensors, int argc, char** argv)
     measure("zoomed in 4x, panning", [&](int i) { canvas->Pan(i % 2 == 0 ? 0.1 : -0.05); });
     canvas->Fit();
     const auto started = TClock::now();
-    const std::string png = TimelinePng(*timeline, window.PrintedView(), 1600, 900);
-    std::printf("  PNG of every row, 1600 x 900        %6.2f ms (%zu bytes)\n", Seconds(started) * 1000,
+    const std::string png = TimelinePng(*timeline, window.PrintedView(), TimelinePngWidth);
+    std::printf("  PNG of the first rows, 1600 wide     %6.2f ms (%zu bytes)\n", Seconds(started) * 1000,
                 png.size());
 }
 

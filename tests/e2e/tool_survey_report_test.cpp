@@ -109,12 +109,14 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsSummaryTableAndCharts)
     EXPECT_EQ(TableVerdict(table, 105), "Good");
     EXPECT_EQ(TableVerdict(table, 200), "Unexpected");
 
-    // The timeline has a row for every sensor heard, none for 101.
+    // The timeline has a labelled row for every sensor heard, and one for
+    // 101, expected and never heard, with a legend that names its mark.
     const std::string& timeline = pages[2];
     EXPECT_NE(timeline.find("Reception timeline"), std::string::npos) << timeline;
-    for (const char* id : {"102", "103", "104", "105", "200"})
+    for (const char* id : {"101", "102", "103", "104", "105", "200"})
         EXPECT_NE(timeline.find(id), std::string::npos) << id;
-    EXPECT_EQ(timeline.find("101"), std::string::npos);
+    for (const char* mark : {"Expected, never heard", "Not heard again (lost)", "Receiver heard nothing"})
+        EXPECT_NE(timeline.find(mark), std::string::npos) << mark;
 
     const std::vector<std::string> chartTitles = {"Sensor 102: Lost", "Sensor 103: Gaps",
                                                   "Sensor 104: Weak", "Sensor 200: Unexpected"};

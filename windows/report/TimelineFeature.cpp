@@ -8,6 +8,7 @@
 
 #include "analysis/GapSettings.h"
 #include "analysis/Timeline.h"
+#include "outputs/TimelinePainting.h"
 #include "support/FileStamp.h"
 #include "support/ui/WaitCursor.h"
 #include "support/ui/Application.h"
@@ -22,6 +23,8 @@
 #include <QObject>
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -94,7 +97,20 @@ private:
         } else {
             FWindow->Canvas->SetOrder(order);
         }
+        SetJudged();
         FollowTable();
+    }
+
+    // The periods judged and the expected sensors never heard, in the
+    // table's order.
+    void SetJudged()
+    {
+        const TReportModel& model = FHost.Model();
+        std::vector<std::uint32_t> order;
+        for (int r = 0; r < model.rowCount(); ++r)
+            order.push_back(model.SnapshotRow(r));
+        TTimelineView view = TimelineViewOf(*FWindow->Canvas->Timeline(), model.Snapshot(), order);
+        FWindow->Canvas->SetJudged(std::move(view.Periods), std::move(view.NeverHeard));
     }
 
     void FollowTable()
