@@ -306,8 +306,14 @@ void DistinctFigures(const std::string& folder, int sensors)
     const TChildRun cli = RunProgram({TELMORA_CLI, "timeline", path, "--csv", csv});
     std::printf("  telmora-cli timeline (table order: a second reading) %8.3f s  peak %7.1f MiB\n",
                 cli.Seconds, cli.PeakKiB / 1024.0);
-    // The survey report of as many sensors: its table, its timeline page
-    // and its capped attention list and chart pages.
+    // The survey report of as many sensors, read in one pass: its table
+    // alone (CSV), then the PDF with its table, its timeline pages and its
+    // capped attention list and chart pages.
+    const std::string surveyCsv = folder + "/distinct-survey.csv";
+    const TChildRun surveyTable = RunProgram({TELMORA_CLI, "survey-report", path, "--csv", surveyCsv});
+    std::printf("  telmora-cli survey-report FILE --csv OUT %8.3f s  peak %7.1f MiB\n", surveyTable.Seconds,
+                surveyTable.PeakKiB / 1024.0);
+    fs::remove(surveyCsv);
     const std::string pdf = folder + "/distinct.pdf";
     const TChildRun survey = RunProgram({TELMORA_CLI, "survey-report", path, "--pdf", pdf});
     std::error_code sizeError;

@@ -68,11 +68,11 @@ void TTimelineCanvas::SetOrder(const std::vector<std::int32_t>& sensors)
     update();
 }
 
-void TTimelineCanvas::SetJudged(std::unordered_map<std::int32_t, double> periods,
-                                std::vector<std::int32_t> neverHeard)
+void TTimelineCanvas::SetJudged(const TTimelineView& view)
 {
-    FView.Periods = std::move(periods);
-    FView.NeverHeard = std::move(neverHeard);
+    FView.Periods = view.Periods;
+    FView.NeverHeard = view.NeverHeard;
+    FView.Criteria = view.Criteria;
     SetFirstRow(FView.FirstRow);
     update();
 }

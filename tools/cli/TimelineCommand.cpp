@@ -252,8 +252,9 @@ std::string TimelineUsage()
     "      Load the record file FILE and show when each sensor was heard: --csv\n"
     "      writes one line per sensor and bin holding a transmission (sensor, bin\n"
     "      start in local time, bin seconds, transmissions, lowest and average\n"
-    "      RSSI), rows in the report table's order; --png writes a 1600 x 900\n"
-    "      image and --pdf one landscape page of the report window's timeline.\n"
+    "      RSSI), rows in the report table's order; --png writes an image 1600\n"
+    "      pixels wide, as tall as its rows need, and --pdf landscape pages of\n"
+    "      the report window's timeline.\n"
     "      Without any of them the CSV lines go to standard output; with them,\n"
     "      each sensor's transmissions and gaps and the receiver's silences do.\n"
     "      --bin: bin width, 1 to " + std::to_string(MaxBinSeconds)

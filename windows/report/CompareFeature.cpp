@@ -7,7 +7,7 @@
 
 #include "analysis/Comparison.h"
 #include "analysis/GapSettings.h"
-#include "analysis/loader/RecordLoader.h"
+#include "analysis/RecordLoading.h"
 #include "records/ReadProblems.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ProductInfo.h"

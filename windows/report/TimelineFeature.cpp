@@ -23,7 +23,6 @@
 #include <QObject>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -109,8 +108,7 @@ private:
         std::vector<std::uint32_t> order;
         for (int r = 0; r < model.rowCount(); ++r)
             order.push_back(model.SnapshotRow(r));
-        TTimelineView view = TimelineViewOf(*FWindow->Canvas->Timeline(), model.Snapshot(), order);
-        FWindow->Canvas->SetJudged(std::move(view.Periods), std::move(view.NeverHeard));
+        FWindow->Canvas->SetJudged(TimelineViewOf(*FWindow->Canvas->Timeline(), model.Snapshot(), order));
     }
 
     void FollowTable()
