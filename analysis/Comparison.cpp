@@ -1,6 +1,6 @@
 #include "analysis/Comparison.h"
 
-#include "analysis/loader/RecordLoader.h"
+#include "analysis/RecordLoading.h"
 #include "records/Coverage.h"
 #include "support/SystemLimits.h"
 

@@ -55,6 +55,12 @@ SortedReportRows(const std::vector<TSensorSummaryRecord>& summaries, int column,
     return SortRows(summaries, column, ascending);
 }
 
+std::vector<const TSensorSummaryRecord*> SortedReportRows(const TSensorSummaryList& summaries, int column,
+                                                          bool ascending)
+{
+    return SortRows(summaries, column, ascending);
+}
+
 std::vector<const TSensorSummaryRecord*> SortedReportRows(int column, bool ascending)
 {
     return SortRows(SensorSummaries(), column, ascending);

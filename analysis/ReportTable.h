@@ -45,6 +45,9 @@ std::vector<const TSensorSummaryRecord*>
 SortedReportRows(const std::vector<TSensorSummaryRecord>& summaries, int column, bool ascending);
 // The same for SensorSummaries().
 std::vector<const TSensorSummaryRecord*> SortedReportRows(int column, bool ascending);
+// The same for a list read in place (a timeline's summaries).
+std::vector<const TSensorSummaryRecord*> SortedReportRows(const TSensorSummaryList& summaries, int column,
+                                                          bool ascending);
 
 // The nine cell texts of a sensor's row, in column order: plain decimal
 // numbers, truncated averages from the 64-bit totals, "N/A" for an average

@@ -3,7 +3,7 @@
 
 #include "analysis/SensorSummaries.h"
 
-#include "analysis/loader/RecordLoader.h"
+#include "analysis/RecordLoading.h"
 
 std::int32_t GapSeconds = DefaultGapSeconds;
 bool IgnoreRepeatedSignals = DefaultIgnoreRepeats;

@@ -132,6 +132,15 @@ bool LowBatteryField(std::string_view line)
            && (line.size() == at + 4 || line[at + 4] == ',' || line[at + 4] == '\r' || line[at + 4] == '\n');
 }
 
+} // namespace
+
+void TSurveyReceptionFeed::Line(const TRecordLine& line)
+{
+    FReception.AddLine(line.SensorID, line.Time, line.RSSI, LowBatteryField(line.Text));
+}
+
+namespace {
+
 class TReceptionSink {
 public:
     TReceptionSink(TSurveyReception& reception, TProgressPacer& pacer, std::uint64_t doneBefore)

@@ -12,6 +12,7 @@
 // frees.
 
 #include "analysis/ReceiverSilences.h"
+#include "analysis/RecordLoading.h"
 #include "analysis/SensorSummaries.h"
 
 #include <cstdint>
@@ -99,6 +100,18 @@ private:
     std::int32_t FLastID = 0;
     std::size_t FLastEntry = 0;
     std::size_t EntryFor(std::int32_t sensorID);
+};
+
+// Gathers the lines of another reading's pass over a record file into
+// reception (started first with the gap it is to be read with): the
+// survey report's one pass gives the timeline, the summaries and this.
+class TSurveyReceptionFeed : public TRecordLineFeed {
+public:
+    explicit TSurveyReceptionFeed(TSurveyReception& reception) : FReception(reception) {}
+    void Line(const TRecordLine& line) override;
+
+private:
+    TSurveyReception& FReception;
 };
 
 // Reads the record file fileName into reception (emptied first). A file

@@ -1,8 +1,10 @@
 #include "analysis/Timeline.h"
 
 #include "analysis/TimelineBuilder.h"
+#include "analysis/Verdicts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace timeline;
@@ -70,9 +72,34 @@ std::int32_t TTimeline::RowSensor(std::size_t row) const
 std::size_t TTimeline::RowOf(std::int32_t sensorID) const
 {
     const std::size_t index = F->Table.IndexOf(sensorID);
-    if (index == NoEntry || index >= F->RowOfEntry.size() || F->RowOfEntry[index] == NoRow)
+    if (index == NoEntry || F->Table.At(index).Row == NoRow)
         return RowCount();
-    return F->RowOfEntry[index];
+    return F->Table.At(index).Row;
+}
+
+std::size_t TTimeline::SensorCount() const
+{
+    return F->Table.Count();
+}
+
+std::int32_t TTimeline::Sensor(std::size_t index) const
+{
+    return F->Table.At(index).SensorID;
+}
+
+double TTimeline::RowPeriod(std::size_t row) const
+{
+    return InferPeriod(F->Rows[row].Intervals).Seconds;
+}
+
+std::int64_t TTimeline::FirstHeard(std::size_t row) const
+{
+    return F->Rows[row].FirstHeard;
+}
+
+std::int64_t TTimeline::LastHeard(std::size_t row) const
+{
+    return F->Rows[row].LastHeard;
 }
 
 std::size_t TTimeline::SensorsWithoutRow() const
@@ -144,20 +171,55 @@ const std::vector<TTimelineSpan>& TTimeline::Silences() const
 
 TSensorSummaryList TTimeline::Summaries() const
 {
-    return F->Table.List();
+    static const TSummaryBlocks None;
+    return F->Summaries ? F->Summaries->List() : TSensorSummaryList(None);
 }
 
 std::size_t TTimeline::MemoryBytes() const
 {
     std::size_t bytes = F->Rows.capacity() * sizeof(TTimelineRow)
-                        + F->RowOfEntry.capacity() * sizeof(std::uint32_t)
+                        + F->Table.MemoryBytes()
                         + F->Silences.capacity() * sizeof(TTimelineSpan)
-                        + F->Spilled.capacity() * sizeof(TBuilder::TSpilled)
-                        + F->Table.Count() * sizeof(TSensorSummaryRecord);
+                        + F->Spilled.capacity() * sizeof(TBuilder::TSpilled);
+    if (F->Summaries)
+        bytes += F->Summaries->Count() * sizeof(TSensorSummaryRecord);
     for (const TTimelineRow& row : F->Rows)
         bytes += row.Cells.capacity() * sizeof(std::uint64_t)
-                 + row.Gaps.capacity() * sizeof(TTimelineSpan);
+                 + row.Gaps.capacity() * sizeof(TTimelineSpan)
+                 + row.Intervals.capacity() * sizeof(std::uint16_t);
     return bytes;
+}
+
+double TimelineDelivery(const TTimeline& timeline, std::size_t row, std::int64_t from, std::int64_t to,
+                        double period)
+{
+    if (period <= 0 || to <= from || timeline.FirstHeard(row) > timeline.LastHeard(row))
+        return -1;
+    // Widened by whole stretches of to - from, so that the bins added up
+    // are those of whole cells.
+    const std::int64_t width = to - from;
+    const double wanted = DeliveryPeriods * period;
+    if (static_cast<double>(width) < wanted) {
+        const auto more = static_cast<std::int64_t>(std::ceil((wanted - static_cast<double>(width)) / (2.0 * width)));
+        from -= more * width;
+        to += more * width;
+    }
+    const auto half = static_cast<std::int64_t>(period / 2);
+    const std::int64_t heardFrom = std::max(from, timeline.FirstHeard(row) - half);
+    const std::int64_t heardTo = std::min(to, timeline.LastHeard(row) + half + 1);
+    std::int64_t seconds = heardTo - heardFrom;
+    if (seconds <= 0)
+        return -1;
+    for (const TTimelineSpan& silence : timeline.Silences()) {
+        const std::int64_t overlap = std::min(heardTo, silence.To) - std::max(heardFrom, silence.From);
+        if (overlap > 0)
+            seconds -= overlap;
+    }
+    const double expected = static_cast<double>(seconds) / period;
+    if (expected < 0.5)
+        return -1;
+    const double heard = static_cast<double>(timeline.Cells(row, from, to).Transmissions);
+    return std::clamp(heard / expected, 0.0, 1.0);
 }
 
 std::int64_t TimelineBinWidthAtLeast(std::int64_t seconds)

@@ -17,6 +17,7 @@
 // bin starts on the hour. Any wider stretch is read with Cells().
 
 #include "analysis/GapSettings.h"
+#include "analysis/RecordLoading.h"
 #include "analysis/SensorSummaries.h"
 
 #include <algorithm>
@@ -47,6 +48,11 @@ struct TTimelineOptions {
     // preference when there are more than MaxRows), e.g. the first rows of
     // the table as sorted.
     std::vector<std::int32_t> RowSensors;
+    // Keep the report's summaries of every sensor too (Summaries()), made
+    // from the same lines in the same pass: some 250 bytes a sensor more.
+    // Without them the timeline holds its rows and bins and some 17 bytes
+    // for each sensor without a row.
+    bool KeepSummaries = false;
 };
 
 // The sensors of a table's order that get the timeline's rows: the first
@@ -72,8 +78,8 @@ struct TTimelineCell {
 };
 
 // A stretch from the last line heard before it to the first line after it,
-// in record seconds. Stretches that fall within one bin of each other are
-// held as one, Count telling how many they are.
+// in record seconds. A stretch shorter than a bin that falls within one bin
+// of the one before is held with it, Count telling how many they are.
 struct TTimelineSpan {
     std::int64_t From = 0;
     std::int64_t To = 0;
@@ -112,6 +118,16 @@ public:
     std::size_t RowOf(std::int32_t sensorID) const;
     // Sensors with a summary but no row (beyond MaxRows).
     std::size_t SensorsWithoutRow() const;
+    // Every sensor heard, in order of first appearance.
+    std::size_t SensorCount() const;
+    std::int32_t Sensor(std::size_t index) const;
+    // The row's sensor's period, inferred as the verdicts infer it
+    // (InferPeriod) from the row's first intervals; 0 when unknown.
+    double RowPeriod(std::size_t row) const;
+    // The row's first and last transmission counted, record seconds
+    // (FirstHeard > LastHeard when none).
+    std::int64_t FirstHeard(std::size_t row) const;
+    std::int64_t LastHeard(std::size_t row) const;
 
     // Bin bin of row row.
     TTimelineCell Cell(std::size_t row, std::size_t bin) const;
@@ -133,18 +149,19 @@ public:
     // read (repeats and lines of sensors without a row included).
     const std::vector<TTimelineSpan>& Silences() const;
 
-    // Every sensor's summary, as the report table's loader makes it from
-    // the same file and settings; valid as long as the timeline.
+    // With KeepSummaries: every sensor's summary, as the report table's
+    // loader makes it from the same file and settings; valid as long as
+    // the timeline. Empty without.
     TSensorSummaryList Summaries() const;
 
-    // Bytes held, bins and lists and the summaries' table.
+    // Bytes held: bins, lists, the sensors' table and the summaries.
     std::size_t MemoryBytes() const;
 
     class TBuilder;
 
 private:
     friend bool BuildTimeline(const std::string&, const TGapSettings&, const TTimelineOptions&,
-                              TTimeline&, const TLoadProgress&);
+                              TTimeline&, const TLoadProgress&, TRecordLineFeed*);
     std::unique_ptr<TBuilder> F;
 };
 
@@ -154,9 +171,26 @@ private:
 // whose fields cannot be read raises ERecordLineError, as the loader does;
 // timeline then holds the lines before it. progress as for LoadRecordFile;
 // false from it stops the build (false returned, timeline empty).
+// With also, every line read is handed to it too, in file order (the file
+// then read on one thread): one pass for the timeline and, say, the
+// survey's reception.
 bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
                    const TTimelineOptions& options, TTimeline& timeline,
-                   const TLoadProgress& progress = {});
+                   const TLoadProgress& progress = {}, TRecordLineFeed* also = nullptr);
+
+// A stretch is judged over at least this many periods of its sensor: in
+// fewer, one report early or late would swing it.
+constexpr double DeliveryPeriods = 4;
+
+// The share of the transmissions expected of the row's sensor at period
+// seconds that were heard about [from, to): the stretch widened evenly to
+// at least DeliveryPeriods periods, expected only while the sensor was
+// being heard (first to last transmission, half a period beyond each) and
+// the receiver heard anything; from 0 to 1 (more heard than expected
+// counts as all). -1 when the period is unknown (0) or nothing was
+// expected there.
+double TimelineDelivery(const TTimeline& timeline, std::size_t row, std::int64_t from, std::int64_t to,
+                        double period);
 
 // The widths the bins take in turn, each a multiple of the one before:
 // 1, 2, 10, 30 s, 1, 2, 10, 30 min, 1, 2, 6, 12 h, 1 day, 1 week, then

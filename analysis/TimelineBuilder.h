@@ -7,7 +7,9 @@
 #include "analysis/Timeline.h"
 
 #include "analysis/ReceiverSilences.h"
+#include "analysis/loader/FieldReaders.h"
 #include "analysis/loader/LoadSinks.h"
+#include "analysis/loader/SensorIDIndex.h"
 #include "analysis/loader/SummaryRules.h"
 #include "analysis/loader/SummaryTable.h"
 #include "analysis/loader/TwoPartRead.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,8 +26,9 @@ namespace timeline {
 
 using loader::MergeLaterPart;
 using loader::NoEntry;
-using loader::TAddedLine;
+using loader::TDataSpan;
 using loader::TKeptFirstLine;
+using loader::TLineValues;
 using loader::TSummaryTable;
 
 inline constexpr std::uint32_t NoRow = std::numeric_limits<std::uint32_t>::max();
@@ -76,13 +80,15 @@ inline void AddCell(TTimelineCell& to, const TTimelineCell& cell)
 }
 
 // Adds span after the spans before it, or widens the last one when span
-// starts within one bin of its end.
+// starts within one bin of its end and is shorter than a bin itself (a
+// stretch no cell could show apart). Longer ones stay apart, so that each
+// can be judged by its length: no more of them than bins.
 inline void AddSpan(std::vector<TTimelineSpan>& spans, std::int64_t from, std::int64_t to,
              std::int64_t binSeconds)
 {
     if (!spans.empty()) {
         TTimelineSpan& last = spans.back();
-        if (from >= last.From && from - last.To < binSeconds) {
+        if (from >= last.From && from - last.To < binSeconds && to - from < binSeconds) {
             last.To = std::max(last.To, to);
             ++last.Count;
             return;
@@ -93,6 +99,10 @@ inline void AddSpan(std::vector<TTimelineSpan>& spans, std::int64_t from, std::i
 
 inline const std::vector<TTimelineSpan> NoSpans;
 
+// Intervals a row keeps for the inference of its sensor's period: its
+// first ones, enough for a median.
+inline constexpr std::size_t SampledIntervals = 64;
+
 struct TTimelineRow {
     std::int32_t SensorID = 0;
     // The absolute bin (record seconds / width, rounded down) of Cells[0].
@@ -100,6 +110,92 @@ struct TTimelineRow {
     std::vector<std::uint64_t> Cells;
     std::vector<TTimelineSpan> Gaps;
     std::int64_t GapCount = 0;
+    // The first SampledIntervals intervals between counted transmissions.
+    std::vector<std::uint16_t> Intervals;
+    // Its first and last counted transmission, record seconds.
+    std::int64_t FirstHeard = std::numeric_limits<std::int64_t>::max();
+    std::int64_t LastHeard = std::numeric_limits<std::int64_t>::min();
+
+    void Heard(std::int64_t time)
+    {
+        FirstHeard = std::min(FirstHeard, time);
+        LastHeard = std::max(LastHeard, time);
+    }
+
+    void SampleInterval(std::int64_t interval)
+    {
+        if (interval >= 0 && Intervals.size() < SampledIntervals)
+            Intervals.push_back(static_cast<std::uint16_t>(
+                std::min<std::int64_t>(interval, std::numeric_limits<std::uint16_t>::max())));
+    }
+};
+
+// What the timeline keeps of every sensor, row or not: 12 bytes, and some
+// 5 more in the index. The rules need the time of its last line; the rows,
+// which row is its.
+struct TSensorEntry {
+    std::int32_t SensorID = 0;
+    std::int32_t LastTime = -1;
+    std::uint32_t Row = NoRow;
+};
+
+// The timeline's sensors in order of first appearance, found by ID as the
+// loader's table finds its summaries, and the data span.
+class TSensorTable {
+    auto IDOf() const
+    {
+        return [this](std::size_t i) { return FEntries[i].SensorID; };
+    }
+
+public:
+    TDataSpan Span;
+    // Only in a table of a later part of a file: for each entry, its first
+    // line there, held back (see the loader's AddLine).
+    std::vector<TKeptFirstLine> Kept;
+
+    std::size_t Count() const { return FEntries.size(); }
+    TSensorEntry& At(std::size_t i) { return FEntries[i]; }
+    const TSensorEntry& At(std::size_t i) const { return FEntries[i]; }
+
+    std::size_t IndexOf(std::int32_t sensorID) const
+    {
+        if (!loader::TIDIndex::Holds(sensorID))
+            return FDirect[static_cast<std::uint32_t>(sensorID)] == 0
+                       ? NoEntry
+                       : FDirect[static_cast<std::uint32_t>(sensorID)] - 1;
+        return FOther.Find(sensorID, IDOf());
+    }
+
+    // The entry of sensorID, appended fresh when the ID is new.
+    [[gnu::always_inline]] std::size_t EntryFor(std::int32_t sensorID, bool& isNew)
+    {
+        const std::size_t count = Count();
+        std::size_t index = count;
+        if (!loader::TIDIndex::Holds(sensorID)) {
+            std::uint32_t& direct = FDirect[static_cast<std::uint32_t>(sensorID)];
+            if (direct == 0)
+                direct = static_cast<std::uint32_t>(count + 1);
+            index = direct - 1;
+        } else {
+            index = FOther.FindOrAdd(sensorID, count, IDOf());
+        }
+        isNew = index == count;
+        if (isNew)
+            FEntries.push_back({sensorID, -1, NoRow});
+        return index;
+    }
+
+    std::size_t MemoryBytes() const
+    {
+        return FEntries.capacity() * sizeof(TSensorEntry) + Kept.capacity() * sizeof(TKeptFirstLine)
+               + FOther.MemoryBytes();
+    }
+
+private:
+    std::vector<TSensorEntry> FEntries;
+    // Entry plus one of each small ID (0: none).
+    std::array<std::uint32_t, loader::DirectlyIndexedIDs> FDirect{};
+    loader::TIDIndex FOther;
 };
 
 } // namespace timeline
@@ -122,9 +218,11 @@ public:
     std::int64_t CachedBin = 0;
     bool CacheValid = false;
 
-    timeline::TSummaryTable Table;
+    timeline::TSensorTable Table;
+    // The report's summaries of the same lines, when the options ask for
+    // them (KeepSummaries): some 250 bytes a sensor.
+    std::unique_ptr<timeline::TSummaryTable> Summaries;
     std::vector<timeline::TTimelineRow> Rows;
-    std::vector<std::uint32_t> RowOfEntry;
     std::unordered_map<std::int32_t, std::size_t> WantedRank;
     std::size_t WithoutRow = 0;
 
@@ -158,6 +256,8 @@ public:
         Width = Doubling ? options.BinSeconds : 1;
         for (std::size_t i = 0; i < options.RowSensors.size(); ++i)
             WantedRank.emplace(options.RowSensors[i], i);
+        if (options.KeepSummaries)
+            Summaries = std::make_unique<timeline::TSummaryTable>();
     }
 
     std::size_t AllowedBins() const
@@ -336,40 +436,56 @@ public:
         }
     }
 
-    // One line, after the summary rules have taken it into the table as
-    // added says. The line is counted and ends a gap as the rules found
-    // (added.Following), not asked again: every line passes here.
+    // One line, through the summary rules as the report's loader takes it
+    // (the same rules, on the sensor's last time alone): counted or not,
+    // ending a gap or not. Every line passes here.
     // In a later part of the file (LaterPart), a sensor's first line there
-    // is kept back with the table's (see AddLine) and binned by MergeLater.
+    // is kept back (as the loader's AddLine keeps it) and binned by
+    // MergeLater, which knows the line before it.
     template <bool LaterPart>
-    [[gnu::always_inline]] void Add(const timeline::TAddedLine& added, bool isNew, std::int32_t lineTime)
+    [[gnu::always_inline]] void AddLine(const timeline::TLineValues& values)
     {
-        const std::int64_t time = lineTime;
+        if (Summaries)
+            loader::AddLine<LaterPart>(*Summaries, values, Settings);
+        const std::int64_t time = values.Time;
         if (IsReceiverSilence(PreviousLineTime, time, Settings.GapSeconds)) [[unlikely]]
             SilenceOrFirstLine(time);
         FirstTime = std::min(FirstTime, time);
         LastTime = std::max(LastTime, time);
         PreviousLineTime = time;
 
-        const std::size_t index = added.Index;
+        const std::int32_t rssi = HeldRSSI(values.RSSI);
+        bool isNew = false;
+        const std::size_t index = Table.EntryFor(values.ID, isNew);
+        timeline::TSensorEntry& entry = Table.At(index);
+        const std::int32_t previous = entry.LastTime;
+        entry.LastTime = values.Time;
         if (isNew)
-            RowOfEntry.push_back(NewRowFor(Table.At(index).SensorID));
-        const std::uint32_t r = RowOfEntry[index];
-        if (r == timeline::NoRow || (LaterPart && isNew))
+            entry.Row = NewRowFor(values.ID);
+        if constexpr (LaterPart) {
+            if (isNew) {
+                Table.Kept.push_back({values.Time, rssi, false, false});
+                return;
+            }
+            Table.Kept[index].MoreLines = true;
+        }
+        const std::uint32_t r = entry.Row;
+        if (r == timeline::NoRow)
             return;
-        std::int64_t previous = 0;
         if (!isNew) {
-            previous = added.PreviousTime;
-            const TFollowingLine line = added.Following;
+            const std::int64_t interval = time - previous;
+            const TFollowingLine line = ClassifyFollowingLine(interval, Settings);
             if (!line.Counted)
                 return;
+            timeline::TTimelineRow& row = Rows[r];
+            row.SampleInterval(interval);
             if (line.Gap) {
-                timeline::TTimelineRow& row = Rows[r];
                 timeline::AddSpan(row.Gaps, previous, time, Width);
                 ++row.GapCount;
             }
         }
-        AddToRow(r, BinOf(time), added.RSSI);
+        Rows[r].Heard(time);
+        AddToRow(r, BinOf(time), rssi);
     }
 
     TTimelineCell CellAt(std::size_t r, std::int64_t absoluteBin) const
@@ -422,25 +538,25 @@ public:
         Merging = true;
         std::vector<std::uint32_t> rowOfLater(later.Table.Count(), timeline::NoRow);
         for (std::size_t j = 0; j < later.Table.Count(); ++j) {
-            const TSensorSummaryRecord& b = later.Table.At(j);
+            const timeline::TSensorEntry& b = later.Table.At(j);
             const timeline::TKeptFirstLine& kept = later.Table.Kept[j];
-            const std::size_t index = Table.IndexOf(b.SensorID);
+            bool isNew = false;
+            const std::size_t index = Table.EntryFor(b.SensorID, isNew);
             std::uint32_t r = timeline::NoRow;
             bool counted = true;
             bool gap = false;
             std::int64_t lastBefore = 0;
-            if (index == timeline::NoEntry) {
-                // New in the file: MergeLaterPart appends its entries in
-                // this order.
+            if (isNew) {
                 r = NewRowFor(b.SensorID);
-                RowOfEntry.push_back(r);
+                Table.At(index).Row = r;
             } else {
-                r = RowOfEntry[index];
+                r = Table.At(index).Row;
                 lastBefore = Table.At(index).LastTime;
                 const TFollowingLine line = ClassifyFollowingLine(kept.Time - lastBefore, Settings);
                 counted = line.Counted;
                 gap = line.Gap;
             }
+            Table.At(index).LastTime = b.LastTime;
             rowOfLater[j] = r;
             if (r == timeline::NoRow)
                 continue;
@@ -452,13 +568,16 @@ public:
                 const std::uint64_t rssi = static_cast<std::uint64_t>(kept.RSSI);
                 const std::uint64_t one = rssi << 56 | std::uint64_t{1} << 32 | rssi;
                 MergePacked(r, bin, CellFor(r, bin), one);
+                if (!isNew)
+                    Rows[r].SampleInterval(kept.Time - lastBefore);
+                Rows[r].Heard(kept.Time);
             }
             timeline::TTimelineRow& row = Rows[r];
             if (gap) {
                 timeline::AddSpan(row.Gaps, lastBefore, kept.Time, Width);
                 ++row.GapCount;
             }
-            const std::uint32_t l = later.RowOfEntry[j];
+            const std::uint32_t l = b.Row;
             if (l == timeline::NoRow)
                 continue;
             timeline::TTimelineRow& from = later.Rows[l];
@@ -477,13 +596,26 @@ public:
             for (const TTimelineSpan& span : from.Gaps)
                 Rows[r].Gaps.push_back(span);
             Rows[r].GapCount += from.GapCount;
+            for (const std::uint16_t interval : from.Intervals)
+                Rows[r].SampleInterval(interval);
+            if (from.FirstHeard <= from.LastHeard) {
+                Rows[r].Heard(from.FirstHeard);
+                Rows[r].Heard(from.LastHeard);
+            }
         }
         // later's rows are those of its entries, one each.
         for (const TSpilled& spilled : later.Spilled)
-            for (std::size_t j = 0; j < later.RowOfEntry.size(); ++j)
-                if (later.RowOfEntry[j] == spilled.Row && rowOfLater[j] != timeline::NoRow)
+            for (std::size_t j = 0; j < later.Table.Count(); ++j)
+                if (later.Table.At(j).Row == spilled.Row && rowOfLater[j] != timeline::NoRow)
                     Spilled.push_back({rowOfLater[j], spilled.Start, spilled.Cell});
-        timeline::MergeLaterPart(Table, later.Table, Settings);
+        if (later.Table.Span.Lines > 0) {
+            if (Table.Span.Lines == 0)
+                Table.Span.First = later.Table.Span.First;
+            Table.Span.Last = later.Table.Span.Last;
+            Table.Span.Lines += later.Table.Span.Lines;
+        }
+        if (Summaries && later.Summaries)
+            timeline::MergeLaterPart(*Summaries, *later.Summaries, Settings);
         Merging = false;
         CacheValid = false;
         WidenToFit();

@@ -31,8 +31,9 @@ struct TTooManySensors {};
 template <bool LaterPart>
 class alignas(128) TTimelineSink {
 public:
-    TTimelineSink(TTimeline::TBuilder& builder, TProgressPacer* pacer, std::size_t sensorLimit = 0)
-        : FBuilder(builder), FPacer(pacer), FSensorLimit(sensorLimit)
+    TTimelineSink(TTimeline::TBuilder& builder, TProgressPacer* pacer, std::size_t sensorLimit = 0,
+                  TRecordLineFeed* also = nullptr)
+        : FBuilder(builder), FPacer(pacer), FSensorLimit(sensorLimit), FAlso(also)
     {
     }
 
@@ -40,7 +41,7 @@ public:
     {
         TLineValues values;
         ReadLine(text, masks, FTimeDigits, ++Lines, values, FBuilder.Table.Span);
-        Take(values);
+        Take(values, text);
     }
     void Reached(std::uint64_t, bool) {}
     void LastLine(std::string_view text)
@@ -51,7 +52,7 @@ public:
         TLineValues values;
         ReadLine(std::string_view(copy.data(), text.size()), LineMasks(copy.data()), FTimeDigits,
                  ++Lines, values, FBuilder.Table.Span);
-        Take(values);
+        Take(values, text);
     }
     bool Progress(std::uint64_t done)
     {
@@ -70,21 +71,22 @@ public:
     std::atomic<bool> Stop{false};
 
 private:
-    [[gnu::always_inline]] void Take(const TLineValues& values)
+    [[gnu::always_inline]] void Take(const TLineValues& values, std::string_view text)
     {
-        TAddedLine added;
-        const bool isNew = AddLine<LaterPart>(FBuilder.Table, values, FBuilder.Settings, added);
+        FBuilder.template AddLine<LaterPart>(values);
         if constexpr (LaterPart) {
-            if (isNew && FBuilder.Table.Count() > FSensorLimit) [[unlikely]]
+            if (FBuilder.Table.Count() > FSensorLimit) [[unlikely]]
                 throw TTooManySensors{};
         }
-        FBuilder.template Add<LaterPart>(added, isNew, values.Time);
+        if (FAlso != nullptr)
+            FAlso->Line({values.ID, values.Time, values.RSSI, text});
     }
 
     TTimeline::TBuilder& FBuilder;
     TProgressPacer* FPacer;
     TTimeDigits FTimeDigits;
     const std::size_t FSensorLimit;
+    TRecordLineFeed* const FAlso;
 };
 
 } // namespace
@@ -137,7 +139,7 @@ std::int64_t GuessedSpan(int fd, std::uint64_t size)
 
 bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
                    const TTimelineOptions& options, TTimeline& timeline,
-                   const TLoadProgress& progress)
+                   const TLoadProgress& progress, TRecordLineFeed* also)
 {
     timeline = TTimeline();
     TTimeline::TBuilder& builder = *timeline.F;
@@ -159,16 +161,20 @@ bool BuildTimeline(const std::string& fileName, const TGapSettings& settings,
         }
     }
     TProgressPacer pacer(size, progress);
-    TTimelineSink<false> sink(builder, &pacer);
+    TTimelineSink<false> sink(builder, &pacer, 0, also);
     const TLoaderTuning tuning = LoaderTuning();
     std::uint64_t cut = size;
-    if (LoaderThreadCount(tuning) >= 2 && size >= std::max<std::uint64_t>(tuning.ParallelFromBytes, 1))
+    // Another reading fed in the same pass takes the lines in file order.
+    if (also == nullptr && LoaderThreadCount(tuning) >= 2
+        && size >= std::max<std::uint64_t>(tuning.ParallelFromBytes, 1))
         cut = LaterPartStart(file.Get(), 0, size, tuning);
     TReadResult result = TReadResult::Done;
     if (cut < size) {
         // The later half on a thread of its own, as the loader reads.
         TTimeline::TBuilder later;
-        later.Setup(settings, TTimelineOptions{});
+        TTimelineOptions laterOptions;
+        laterOptions.KeepSummaries = options.KeepSummaries;
+        later.Setup(settings, laterOptions);
         later.Options.MaxBins = builder.Options.MaxBins;
         later.Options.MaxCells = builder.Options.MaxCells;
         later.Width = builder.Width;

@@ -306,8 +306,14 @@ void DistinctFigures(const std::string& folder, int sensors)
     const TChildRun cli = RunProgram({TELMORA_CLI, "timeline", path, "--csv", csv});
     std::printf("  telmora-cli timeline (table order: a second reading) %8.3f s  peak %7.1f MiB\n",
                 cli.Seconds, cli.PeakKiB / 1024.0);
-    // The survey report of as many sensors: its table, its timeline page
-    // and its capped attention list and chart pages.
+    // The survey report of as many sensors, read in one pass: its table
+    // alone (CSV), then the PDF with its table, its timeline pages and its
+    // capped attention list and chart pages.
+    const std::string surveyCsv = folder + "/distinct-survey.csv";
+    const TChildRun surveyTable = RunProgram({TELMORA_CLI, "survey-report", path, "--csv", surveyCsv});
+    std::printf("  telmora-cli survey-report FILE --csv OUT %8.3f s  peak %7.1f MiB\n", surveyTable.Seconds,
+                surveyTable.PeakKiB / 1024.0);
+    fs::remove(surveyCsv);
     const std::string pdf = folder + "/distinct.pdf";
     const TChildRun survey = RunProgram({TELMORA_CLI, "survey-report", path, "--pdf", pdf});
     std::error_code sizeError;
@@ -364,8 +370,8 @@ void PaintFigures(const std::string& folder, int sensors, int argc, char** argv)
     measure("zoomed in 4x, panning", [&](int i) { canvas->Pan(i % 2 == 0 ? 0.1 : -0.05); });
     canvas->Fit();
     const auto started = TClock::now();
-    const std::string png = TimelinePng(*timeline, window.PrintedView(), 1600, 900);
-    std::printf("  PNG of every row, 1600 x 900        %6.2f ms (%zu bytes)\n", Seconds(started) * 1000,
+    const std::string png = TimelinePng(*timeline, window.PrintedView(), TimelinePngWidth);
+    std::printf("  PNG of the first rows, 1600 wide     %6.2f ms (%zu bytes)\n", Seconds(started) * 1000,
                 png.size());
 }
 

@@ -25,23 +25,26 @@ namespace {
 constexpr const char* ReportAuthor = ProductShortName;
 constexpr double MarginMm = 15.0;
 
-// The timeline's rows in the order of the table's sensors heard.
+// The timeline's rows in the table's order, as many pages as they need.
 void PaintTimelinePage(TPageFlow& flow, const TSurveyReport& report)
 {
-    flow.NewPage();
-    flow.Line(QStringLiteral("Reception timeline"), ReportFont(HeadingPoints, true));
-    flow.Gap(0.3);
-    if (!flow.Drawing())
-        return;
-    const TReportSnapshot& snapshot = report.Snapshot;
-    std::vector<std::int32_t> order;
-    for (const std::uint32_t row : ReportRowOrder(snapshot, 0, true, true))
-        order.push_back(snapshot.Row(row).SensorID);
-    TTimelineView view;
-    view.Rows = TimelineRowsFor(*report.Timeline, order);
-    PaintTimeline(flow.Painter(),
-                  QRect(flow.Body().left(), flow.Y(), flow.Body().width(), flow.Body().bottom() - flow.Y()),
-                  *report.Timeline, view);
+    TTimelineView view = TimelineViewOf(*report.Timeline, report.Snapshot,
+                                        ReportRowOrder(report.Snapshot, 0, true));
+    const QFont font = ReportFont(TablePoints);
+    do {
+        flow.NewPage();
+        flow.Line(QStringLiteral("Reception timeline"), ReportFont(HeadingPoints, true));
+        flow.Gap(0.3);
+        const QRect rect(flow.Body().left(), flow.Y(), flow.Body().width(), flow.Body().bottom() - flow.Y());
+        if (flow.Drawing()) {
+            flow.Painter().setFont(font);
+            PaintTimeline(flow.Painter(), rect, *report.Timeline, view);
+        }
+        const std::size_t rows = TimelineRowsFitting(font, flow.Device(), rect, *report.Timeline, view);
+        if (rows == 0)
+            break;
+        view.FirstRow += rows;
+    } while (view.FirstRow < TimelineViewRowCount(view));
 }
 
 QByteArray XmpMetadata(const QString& title, const QString& author)
@@ -56,19 +59,18 @@ QByteArray XmpMetadata(const QString& title, const QString& author)
                "   <dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
                "  </rdf:Description>\n"
                "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-               "xmp:CreatorTool=\"Telmora\"/>\n"
+               "xmp:CreatorTool=\"%3\"/>\n"
                " </rdf:RDF>\n"
                "</x:xmpmeta>\n"
                "<?xpacket end='w'?>")
-        .arg(escaped(title), escaped(author))
+        .arg(escaped(title), escaped(author), escaped(QString::fromLatin1(ReportAuthor)))
         .toUtf8();
 }
 
 } // namespace
 
-TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string& recordFile,
-                               const TSurveyDetails& details, const TGapSettings& gapSettings,
-                               const TVerdictSettings& defaults)
+TSurveyReport SurveyReportOf(TSurveyReading reading, const std::string& recordFile,
+                             const TSurveyDetails& details)
 {
     TSurveyReport report;
     report.RecordFileName = recordFile;
@@ -76,39 +78,22 @@ TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string&
     report.Format = LocaleFormatSettings();
     report.TimeFormat = ReportDateTimeFormat;
     report.Written = Now();
-    // One pass over the file gives the summaries and the timeline; a second
-    // what the verdicts judge (each sensor's times and signal strengths).
-    auto timeline = std::make_shared<TTimeline>();
-    bool read = false;
-    try {
-        read = BuildTimeline(recordPath, gapSettings, TTimelineOptions{}, *timeline);
-    } catch (const ERecordLineError& error) {
-        // The report holds the lines before the bad one, as the table does.
-        read = true;
-        report.BadLine = error.LineNumber();
-        report.BadLineMessage = error.what();
-    }
-    const TVerdictSettings criteria = SurveyCriteria(details, defaults);
-    auto reception = std::make_shared<TSurveyReception>();
-    try {
-        ReadSurveyReception(recordPath, criteria.GapSeconds, *reception);
-    } catch (const ERecordLineError&) {
-        // The lines before the bad one, told above.
-    }
-    TReportSettings settings;
-    settings.Gap = gapSettings;
-    settings.Survey = true;
-    settings.Thresholds = criteria;
-    settings.ExpectedIDs = details.ExpectedIDs;
-    settings.SurveyStart = details.Start;
-    settings.Periods = details.Periods;
-    report.Snapshot = TReportSnapshot::Build(
-        timeline->Summaries(), {timeline->FirstLineTime(), timeline->LastLineTime(), timeline->Lines()},
-        std::move(settings), reception.get());
-    report.Reception = std::move(reception);
-    report.FileRead = read;
-    report.Timeline = std::move(timeline);
+    report.Snapshot = std::move(reading.Snapshot);
+    report.Timeline = std::move(reading.Timeline);
+    report.Reception = std::move(reading.Reception);
+    report.FileRead = reading.FileRead;
+    report.BadLine = reading.BadLine;
+    report.BadLineMessage = std::move(reading.BadLineMessage);
     return report;
+}
+
+TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string& recordFile,
+                               const TSurveyDetails& details, const TGapSettings& gapSettings,
+                               const TVerdictSettings& defaults)
+{
+    // One pass over the file gives the summaries, the timeline and what the
+    // verdicts judge.
+    return SurveyReportOf(ReadSurvey(recordPath, details, gapSettings, defaults), recordFile, details);
 }
 
 QPageSize LocaleReportPaper()

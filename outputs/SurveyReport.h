@@ -19,6 +19,7 @@
 #include "analysis/GapSettings.h"
 #include "analysis/ReportSnapshot.h"
 #include "analysis/SurveyDetails.h"
+#include "analysis/SurveyReading.h"
 #include "analysis/Timeline.h"
 #include "support/DateTimeUtils.h"
 
@@ -57,12 +58,15 @@ struct TSurveyReport {
 
 // The report of the record file readable at recordPath (recordFile itself,
 // or the copy a stream was read into; recordFile is the name shown), read
-// once with gapSettings for the table and the timeline and once more for
-// the verdicts, judged with details (their criteria, else defaults),
-// written now.
+// once (ReadSurvey) with gapSettings for the table and the timeline and the
+// criteria's gap for the verdicts, judged with details (their criteria,
+// else defaults), written now.
 TSurveyReport ReadSurveyReport(const std::string& recordPath, const std::string& recordFile,
                                const TSurveyDetails& details, const TGapSettings& gapSettings,
                                const TVerdictSettings& defaults);
+// The same of a survey read already.
+TSurveyReport SurveyReportOf(TSurveyReading reading, const std::string& recordFile,
+                             const TSurveyDetails& details);
 
 // The paper of the user's locale: Letter where it measures in inches, A4
 // elsewhere. The survey report's, and that of telmora-cli print.

@@ -2,10 +2,12 @@
 
 #include "analysis/ReportTable.h"
 #include "outputs/PdfFile.h"
+#include "outputs/TimelineLegend.h"
 #include "outputs/PrinterSurface.h"
 #include "records/Coverage.h"
 #include "support/DateTimeUtils.h"
 #include "support/Errors.h"
+#include "support/KestrixBasicLibrary.h"
 #include "support/ui/LocalText.h"
 
 #include <QBuffer>
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -39,24 +42,9 @@ constexpr const auto& TickSteps = ReadableTimeSteps;
 // Cells are at least this many device pixels wide at 96 dots per inch.
 constexpr int MinCellPixels = 6;
 
-const QColor SilenceColor(90, 90, 90);
-const QColor SilenceShade(0, 0, 0, 28);
-const QColor GapColor(214, 39, 40);
-const QColor FewColor(222, 235, 247);
-const QColor UsualColor(8, 81, 156);
 const QColor OddRowColor(246, 246, 246);
 const QColor SelectedRowColor(255, 240, 160);
 const QColor GridColor(215, 215, 215);
-
-// A cell at the sensor's usual rate is shaded three quarters of the way to
-// the darkest; fewer transmissions lighter, more darker.
-QColor Shade(double share)
-{
-    share = std::clamp(0.75 * share, 0.0, 1.0);
-    const auto mix = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
-    return QColor(mix(FewColor.red(), UsualColor.red()), mix(FewColor.green(), UsualColor.green()),
-                  mix(FewColor.blue(), UsualColor.blue()));
-}
 
 double Scale(QPainter& painter)
 {
@@ -82,16 +70,13 @@ double XOf(const TTimelineLayout& layout, std::int64_t t)
                  / static_cast<double>(std::max<std::int64_t>(layout.To - layout.From, 1));
 }
 
-// The row's transmissions per second over the stretch in which it was heard.
-double UsualRate(const TTimeline& timeline, std::size_t row)
+// Seconds of [from, to) in which the receiver heard nothing at all.
+std::int64_t SilenceOverlap(const TTimeline& timeline, std::int64_t from, std::int64_t to)
 {
-    const std::size_t first = timeline.FirstHeldBin(row);
-    if (first >= timeline.BinCount())
-        return 0;
-    const std::size_t last = timeline.LastHeldBin(row);
-    const double seconds = static_cast<double>(timeline.BinStart(last) - timeline.BinStart(first)
-                                               + timeline.BinSeconds());
-    return static_cast<double>(timeline.RowTotal(row).Transmissions) / seconds;
+    std::int64_t seconds = 0;
+    for (const TTimelineSpan& silence : timeline.Silences())
+        seconds += std::max<std::int64_t>(0, std::min(to, silence.To) - std::max(from, silence.From));
+    return seconds;
 }
 
 std::string TickText(std::int64_t t, std::int64_t step, bool dateLine, bool first,
@@ -133,6 +118,76 @@ std::vector<std::size_t> TimelineRowsFor(const TTimeline& timeline,
     return rows;
 }
 
+namespace {
+
+// Span and settings under the title.
+QString SubtitleText(const TTimeline& timeline, std::int64_t cellSeconds)
+{
+    const TFormatSettings settings = LocaleFormatSettings();
+    const std::string format = BuildReportTimeFormat(settings);
+    QString text;
+    if (timeline.Lines() > 0) {
+        const std::int64_t span = timeline.LastTime() - timeline.FirstTime();
+        text = QStringLiteral("%1 to %2 (%3 h %4 min)")
+                   .arg(FromLocal(RecordTimeToText(format, timeline.FirstTime(), settings)),
+                        FromLocal(RecordTimeToText(format, timeline.LastTime(), settings)))
+                   .arg(span / 3600)
+                   .arg(span % 3600 / 60);
+    } else {
+        text = QStringLiteral("No records");
+    }
+    text += QStringLiteral("; gap %1 s; repeats %2; cells of %3 s")
+                .arg(timeline.Settings().GapSeconds)
+                .arg(timeline.Settings().IgnoreRepeats ? QStringLiteral("ignored") : QStringLiteral("counted"))
+                .arg(cellSeconds);
+    return text;
+}
+
+} // namespace
+
+TTimelineView TimelineViewOf(const TTimeline& timeline, const TReportSnapshot& snapshot,
+                             const std::vector<std::uint32_t>& order)
+{
+    TTimelineView view;
+    view.Criteria = snapshot.Settings().Thresholds;
+    for (const std::uint32_t r : order) {
+        const TReportRow& row = snapshot.Row(r);
+        if (!row.Heard()) {
+            view.NeverHeard.push_back(row.SensorID);
+        } else {
+            const std::size_t at = timeline.RowOf(row.SensorID);
+            if (at < timeline.RowCount())
+                view.Rows.push_back(at);
+        }
+        const TSurveySensor* judged = snapshot.Judged(r);
+        if (judged != nullptr && judged->Period.Known())
+            view.Periods[row.SensorID] = judged->Period.Seconds;
+    }
+    return view;
+}
+
+std::size_t TimelineRowsFitting(const QFont& font, const QPaintDevice& device, const QRect& rect,
+                                const TTimeline& timeline, const TTimelineView& view)
+{
+    TTimelineView page = view;
+    page.RowHeight = 0;
+    const double scale = std::max(1.0, device.logicalDpiX() / 96.0);
+    return LayoutTimeline(QFontMetrics(font, &device), scale, rect, timeline, page).RowsShown;
+}
+
+QString TimelineTitle(const std::string& recordFile, const std::string& site)
+{
+    const QString file = FromLocal(NameOf(recordFile));
+    return site.empty() ? QStringLiteral("Reception timeline: %1").arg(file)
+                        : QStringLiteral("Reception timeline: %1 (%2)").arg(FromStoredText(site), file);
+}
+
+double TimelineRowPeriod(const TTimeline& timeline, const TTimelineView& view, std::size_t row)
+{
+    const auto set = view.Periods.find(timeline.RowSensor(row));
+    return set != view.Periods.end() && set->second > 0 ? set->second : timeline.RowPeriod(row);
+}
+
 TTimelineLayout LayoutTimeline(QPainter& painter, const QRect& rect, const TTimeline& timeline,
                                const TTimelineView& view)
 {
@@ -148,9 +203,15 @@ TTimelineLayout LayoutTimeline(const QFontMetrics& metrics, double scale, const 
     int top = rect.top();
     layout.Title = QRect(rect.left(), top, rect.width(), line + pad);
     top = layout.Title.bottom() + 1;
-    int labelWidth = metrics.horizontalAdvance(QStringLiteral("Sensor"));
+    if (!view.Title.isEmpty()) {
+        layout.Subtitle = QRect(rect.left(), top, rect.width(), line + pad);
+        top = layout.Subtitle.bottom() + 1;
+    }
+    int labelWidth = metrics.horizontalAdvance(QStringLiteral("Silent"));
     for (const std::size_t row : view.Rows)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::number(timeline.RowSensor(row))));
+    for (const std::int32_t id : view.NeverHeard)
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::number(id)));
     labelWidth += 2 * pad;
     const int cellsLeft = rect.left() + labelWidth;
     const int cellsWidth = std::max(1, rect.right() - pad - cellsLeft);
@@ -158,22 +219,30 @@ TTimelineLayout LayoutTimeline(const QFontMetrics& metrics, double scale, const 
     top = layout.Silence.bottom() + 1 + pad;
     layout.Axis = QRect(cellsLeft, top, cellsWidth, 2 * line + pad);
     top = layout.Axis.bottom() + 1;
-    const int rowsHeight = std::max(1, rect.bottom() - top + 1);
+    const int legendHeight = view.Legend ? TimelineLegendHeight(metrics, timeline, rect.width()) : 0;
+    const int rowsHeight = std::max(1, rect.bottom() - legendHeight - top + 1);
     layout.Labels = QRect(rect.left(), top, labelWidth, rowsHeight);
     layout.Cells = QRect(cellsLeft, top, cellsWidth, rowsHeight);
 
-    layout.FirstRow = std::min(view.FirstRow, view.Rows.size());
-    const std::size_t rest = view.Rows.size() - layout.FirstRow;
+    const std::size_t count = TimelineViewRowCount(view);
+    layout.FirstRow = std::min(view.FirstRow, count);
+    const std::size_t rest = count - layout.FirstRow;
     if (view.RowHeight > 0) {
         layout.RowHeight = view.RowHeight;
         const std::size_t fit =
             static_cast<std::size_t>((rowsHeight + view.RowHeight - 1) / view.RowHeight);
         layout.RowsShown = std::min(rest, fit);
     } else {
-        layout.RowHeight =
-            std::max(1, std::min(3 * line, rowsHeight / static_cast<int>(std::max<std::size_t>(rest, 1))));
+        // Every row high enough for its label: rows that do not fit are
+        // left to the next page.
+        layout.RowHeight = std::clamp(rowsHeight / static_cast<int>(std::max<std::size_t>(rest, 1)),
+                                      line + 2, 2 * line);
         layout.RowsShown = std::min(rest, static_cast<std::size_t>(rowsHeight / layout.RowHeight));
     }
+    const int rowsBottom = top + static_cast<int>(layout.RowsShown) * layout.RowHeight;
+    if (view.Legend)
+        layout.Legend = QRect(rect.left(), std::min(rowsBottom, rect.bottom() - legendHeight + 1) + pad,
+                              rect.width(), legendHeight);
 
     ShownStretch(timeline, view, layout.From, layout.To);
     const int minCell = static_cast<int>(MinCellPixels * scale);
@@ -190,23 +259,35 @@ void PaintTimeline(QPainter& painter, const QRect& rect, const TTimeline& timeli
     const QFontMetrics metrics = painter.fontMetrics();
     const int line = metrics.height();
     const double scale = Scale(painter);
+    const std::size_t count = TimelineViewRowCount(view);
     painter.save();
     painter.setClipRect(rect);
     painter.fillRect(rect, Qt::white);
     painter.setPen(Qt::black);
 
     // The title, and which rows are shown when not all are.
-    if (!view.Title.isEmpty())
+    if (!view.Title.isEmpty()) {
+        QFont bold = painter.font();
+        bold.setBold(true);
+        painter.setFont(bold);
         painter.drawText(layout.Title, Qt::AlignLeft | Qt::AlignVCenter, view.Title);
-    if (layout.RowsShown < view.Rows.size() && layout.RowsShown > 0)
-        painter.drawText(layout.Title, Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("Sensors %1 to %2 of %3")
-                             .arg(layout.FirstRow + 1)
-                             .arg(layout.FirstRow + layout.RowsShown)
-                             .arg(view.Rows.size()));
+        bold.setBold(false);
+        painter.setFont(bold);
+        painter.drawText(layout.Subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+                         SubtitleText(timeline, layout.CellSeconds));
+    }
+    QString shown;
+    if (layout.RowsShown < count && layout.RowsShown > 0)
+        shown = QStringLiteral("Sensors %1 to %2 of %3")
+                    .arg(layout.FirstRow + 1)
+                    .arg(layout.FirstRow + layout.RowsShown)
+                    .arg(count);
     if (timeline.SensorsWithoutRow() > 0)
-        painter.drawText(layout.Title, Qt::AlignHCenter | Qt::AlignVCenter,
-                         QStringLiteral("%1 more sensors not shown").arg(timeline.SensorsWithoutRow()));
+        shown += QStringLiteral("%1%2 more sensors not shown")
+                     .arg(shown.isEmpty() ? QString() : QStringLiteral("; "))
+                     .arg(timeline.SensorsWithoutRow());
+    if (!shown.isEmpty())
+        painter.drawText(layout.Title, Qt::AlignRight | Qt::AlignVCenter, shown);
 
     const auto x = [&layout](std::int64_t t) { return XOf(layout, t); };
     const auto stretchRect = [&](std::int64_t from, std::int64_t to, int y, int height) {
@@ -228,52 +309,91 @@ void PaintTimeline(QPainter& painter, const QRect& rect, const TTimeline& timeli
         if (silence.To < layout.From || silence.From >= layout.To)
             continue;
         painter.fillRect(stretchRect(silence.From, silence.To, layout.Silence.top(), layout.Silence.height()),
-                         SilenceColor);
+                         TimelineSilenceColor);
         painter.fillRect(stretchRect(silence.From, silence.To, layout.Cells.top(), rowsBottom - layout.Cells.top()),
-                         SilenceShade);
+                         TimelineSilenceShade);
     }
 
-    // Rows: background, label, cells, gaps.
-    const int labelEvery = std::max(1, (line - 2 + layout.RowHeight - 1) / std::max(1, layout.RowHeight));
+    // Rows: background, label, cells, the late head and lost tail, gaps.
     const std::int64_t cell = layout.CellSeconds;
     const std::int64_t firstCell = FloorTo(layout.From, cell);
+    const std::int64_t gapSeconds = timeline.Settings().GapSeconds;
     for (std::size_t i = 0; i < layout.RowsShown; ++i) {
         const std::size_t position = layout.FirstRow + i;
-        const std::size_t row = view.Rows[position];
+        const bool heardRow = position < view.Rows.size();
+        const std::size_t row = heardRow ? view.Rows[position] : 0;
+        const std::int32_t sensor =
+            heardRow ? timeline.RowSensor(row) : view.NeverHeard[position - view.Rows.size()];
         const int y = layout.Cells.top() + static_cast<int>(i) * layout.RowHeight;
         const QRect band(rect.left(), y, rect.width(), layout.RowHeight);
-        const bool selected = view.HasSelection && timeline.RowSensor(row) == view.SelectedSensor;
+        const bool selected = view.HasSelection && sensor == view.SelectedSensor;
         if (selected)
             painter.fillRect(band, SelectedRowColor);
         else if (position % 2 == 1 && layout.RowHeight >= 4)
             painter.fillRect(QRect(layout.Cells.left(), y, layout.Cells.width(), layout.RowHeight), OddRowColor);
-        if (selected || position % static_cast<std::size_t>(labelEvery) == 0) {
-            QFont font = painter.font();
-            font.setBold(selected);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(QRect(rect.left(), y + layout.RowHeight / 2 - line, layout.Labels.width() - 4, 2 * line),
-                             Qt::AlignRight | Qt::AlignVCenter, QString::number(timeline.RowSensor(row)));
-            font.setBold(false);
-            painter.setFont(font);
-        }
-        const double usual = UsualRate(timeline, row) * static_cast<double>(cell);
+        QFont font = painter.font();
+        font.setBold(selected);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(rect.left(), y, layout.Labels.width() - 4, layout.RowHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(sensor));
+        font.setBold(false);
+        painter.setFont(font);
         const int cellHeight = std::max(1, layout.RowHeight - (layout.RowHeight > 3 ? 1 : 0));
-        for (std::int64_t start = firstCell; start < layout.To; start += cell) {
+        if (!heardRow) {
+            PaintTimelineMark(painter, QRectF(layout.Cells.left(), y, layout.Cells.width(), cellHeight),
+                      TLegendMark::NeverHeard, 0);
+            continue;
+        }
+        const double period = TimelineRowPeriod(timeline, view, row);
+        const double allowed = period > 0 ? view.Criteria.GapPeriods * period : 0;
+        // The sensor's own silences worth marking: gaps longer than it may
+        // be silent, the receiver's silences left out. Gaps that follow
+        // one another within a bin are held as one: judged by their mean.
+        std::vector<TTimelineSpan> quiet;
+        for (const TTimelineSpan& gap : timeline.Gaps(row)) {
+            const double length = static_cast<double>(gap.To - gap.From - SilenceOverlap(timeline, gap.From, gap.To))
+                                  / static_cast<double>(std::max<std::int64_t>(gap.Count, 1));
+            if (length > std::max<double>(static_cast<double>(gapSeconds) - 1, allowed))
+                quiet.push_back(gap);
+        }
+        const auto isQuiet = [&](std::int64_t from, std::int64_t to) {
+            const auto within = [from, to](const TTimelineSpan& span) { return span.From <= from && to <= span.To; };
+            return std::any_of(quiet.begin(), quiet.end(), within)
+                   || std::any_of(timeline.Silences().begin(), timeline.Silences().end(), within);
+        };
+        const std::int64_t first = timeline.FirstHeard(row);
+        const std::int64_t last = timeline.LastHeard(row);
+        for (std::int64_t start = std::max(firstCell, FloorTo(first, cell)); start < layout.To && start <= last;
+             start += cell) {
             const TTimelineCell heard = timeline.Cells(row, start, start + cell);
-            if (heard.Transmissions == 0)
+            const double delivery =
+                heard.Transmissions == 0 && isQuiet(start, start + cell)
+                    ? -2
+                    : TimelineDelivery(timeline, row, start, start + cell, period);
+            if (delivery < 0 && (heard.Transmissions == 0 || delivery < -1))
                 continue;
             const double left = std::max(x(start), static_cast<double>(layout.Cells.left()));
             const double right = std::min(x(start + cell), static_cast<double>(layout.Cells.right() + 1));
-            const double share = usual > 0 ? static_cast<double>(heard.Transmissions) / usual : 1.0;
-            painter.fillRect(QRectF(left, y, std::max(right - left, 1.0), cellHeight), Shade(share));
+            const QRectF at(left, y, std::max(right - left, 1.0), cellHeight);
+            if (delivery < 0)
+                PaintTimelineMark(painter, at, TLegendMark::UnknownPeriod, 0);
+            else
+                PaintTimelineMark(painter, at, TLegendMark::Shade, delivery);
         }
+        if (static_cast<double>(first - timeline.FirstTime())
+            > std::max<double>(view.Criteria.LateSeconds, allowed))
+            PaintTimelineMark(painter, stretchRect(timeline.FirstTime(), first, y, cellHeight),
+                              TLegendMark::LateHead, 0);
+        if (static_cast<double>(timeline.LastTime() - last) > std::max<double>(view.Criteria.LostSeconds, allowed))
+            PaintTimelineMark(painter, stretchRect(last + 1, timeline.LastTime() + 1, y, cellHeight),
+                              TLegendMark::LostTail, 0);
         const int barHeight = std::max(1, layout.RowHeight / 3);
-        for (const TTimelineSpan& gap : timeline.Gaps(row)) {
+        for (const TTimelineSpan& gap : quiet) {
             if (gap.To < layout.From || gap.From >= layout.To)
                 continue;
             painter.fillRect(stretchRect(gap.From, gap.To, y + (layout.RowHeight - barHeight) / 2, barHeight),
-                             GapColor);
+                             TimelineGapColor);
         }
     }
 
@@ -312,11 +432,35 @@ void PaintTimeline(QPainter& painter, const QRect& rect, const TTimeline& timeli
     painter.drawRect(layout.Cells.adjusted(0, 0, -1, 0).intersected(
         QRect(layout.Cells.left(), layout.Cells.top(), layout.Cells.width(),
               std::max(1, rowsBottom - layout.Cells.top()))));
-    if (view.Rows.empty()) {
+    if (count == 0) {
         painter.setPen(Qt::black);
         painter.drawText(layout.Cells, Qt::AlignCenter, QStringLiteral("No transmissions"));
     }
+    if (view.Legend)
+        PaintTimelineLegend(painter, layout.Legend, timeline);
     painter.restore();
+}
+
+std::size_t PaintTimelinePages(QPainter& painter, const QRect& rect, const TTimeline& timeline,
+                               const TTimelineView& view, const std::function<QRect(std::size_t)>& page)
+{
+    TTimelineView pageView = view;
+    pageView.RowHeight = 0;
+    pageView.FirstRow = 0;
+    const std::size_t count = TimelineViewRowCount(view);
+    QRect at = rect;
+    std::size_t pages = 0;
+    do {
+        if (pages > 0)
+            at = page(pages);
+        PaintTimeline(painter, at, timeline, pageView);
+        ++pages;
+        const std::size_t shown = LayoutTimeline(painter, at, timeline, pageView).RowsShown;
+        if (shown == 0)
+            break;
+        pageView.FirstRow += shown;
+    } while (pageView.FirstRow < count);
+    return pages;
 }
 
 bool TimelineHitAt(const TTimelineLayout& layout, std::size_t rowCount, QPoint point,
@@ -362,13 +506,30 @@ std::string TimelineCellText(const TTimeline& timeline, std::size_t row, std::in
     return text;
 }
 
-std::string TimelinePng(const TTimeline& timeline, const TTimelineView& view, int width, int height)
+std::string TimelinePng(const TTimeline& timeline, const TTimelineView& view, int width)
 {
+    constexpr int Margin = 8;
+    TTimelineView shown = view;
+    shown.FirstRow = 0;
+    shown.RowHeight = 0;
+    // The rows at the height they take when there is room (a label's and
+    // a little), the picture as tall as they and the rest need.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter measure(&probe);
+    const int line = measure.fontMetrics().height();
+    const QRect tall(Margin, Margin, width - 2 * Margin, 1 << 20);
+    const TTimelineLayout free = LayoutTimeline(measure, tall, timeline, shown);
+    measure.end();
+    const std::size_t rows = std::min(TimelineViewRowCount(view), TimelinePngMaxRows);
+    const int rowHeight = line + 4;
+    const int legend = free.Legend.isNull() ? 0 : free.Legend.height() + std::max(2, line / 4);
+    const int height = (free.Cells.top() - Margin) + static_cast<int>(std::max<std::size_t>(rows, 1)) * rowHeight
+                       + legend + 2 * Margin + 1;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    const int margin = 8;
-    PaintTimeline(painter, image.rect().adjusted(margin, margin, -margin, -margin), timeline, view);
+    shown.RowHeight = rowHeight;
+    PaintTimeline(painter, image.rect().adjusted(Margin, Margin, -Margin, -Margin), timeline, shown);
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -393,7 +554,12 @@ void PrintTimelineToPdf(const QPrinter& printer, const TTimeline& timeline,
                         const TTimelineView& view, const std::string& fileName)
 {
     PrintOnePageToPdf(printer, fileName, "The timeline", [&](QPainter& painter, const QPaintDevice& device) {
-        PaintTimeline(painter, PageRect(device), timeline, view);
+        auto* pages = dynamic_cast<QPagedPaintDevice*>(painter.device());
+        PaintTimelinePages(painter, PageRect(device), timeline, view, [&](std::size_t) {
+            if (pages != nullptr)
+                pages->newPage();
+            return PageRect(device);
+        });
     });
 }
 
@@ -406,6 +572,9 @@ void PrintTimeline(QPrinter& printer, const TTimeline& timeline, const TTimeline
         return;
     }
     PrintOnePage(printer, QStringLiteral("The timeline"), [&](QPainter& painter) {
-        PaintTimeline(painter, PageRect(printer), timeline, view);
+        PaintTimelinePages(painter, PageRect(printer), timeline, view, [&](std::size_t) {
+            printer.newPage();
+            return PageRect(printer);
+        });
     });
 }

@@ -2,13 +2,18 @@
 
 // Painting a reception timeline (analysis/Timeline.h) into a rectangle of
 // any paint device: the report window's timeline view, the PNG and PDF
-// files of telmora-cli and the window, and the printed page. One row per
-// sensor in the order given, time across with local-time ticks, each cell
-// shaded by the transmissions heard in it relative to the sensor's usual
-// rate, the sensor's gaps as red bars, and on top a strip where the
-// receiver heard nothing at all.
+// files of telmora-cli and the window, the printed pages and the survey
+// report's. One labelled row per sensor in the order given, then a row for
+// each expected sensor never heard; time across with local-time ticks;
+// each cell shaded by the sensor's delivery there (transmissions heard
+// against those its period makes expected, TimelineDelivery), its gaps as
+// red bars, the time before it was first heard and after it was last heard
+// marked when longer than the gap setting; on top a strip where the
+// receiver heard nothing at all; below, a legend of every mark.
 
+#include "analysis/ReportSnapshot.h"
 #include "analysis/Timeline.h"
+#include "analysis/VerdictSettings.h"
 
 #include <QPoint>
 #include <QRect>
@@ -16,10 +21,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+class QFont;
 class QFontMetrics;
+class QPaintDevice;
 class QPainter;
 class QPrinter;
 
@@ -39,13 +48,37 @@ struct TTimelineView {
     // The sensor highlighted, when HasSelection.
     bool HasSelection = false;
     std::int32_t SelectedSensor = 0;
-    // A line above everything (the record file's name), or nothing.
+    // A line above everything (the site, the record file's name), or
+    // nothing; with it, a line under it gives the data span and the
+    // settings (gap, repeats, cell width).
     QString Title;
+    // Expected sensors never heard: rows of their own after Rows.
+    std::vector<std::int32_t> NeverHeard;
+    // The periods the verdicts judged, by sensor (set in the survey details
+    // or inferred from all the sensor's intervals); a sensor not here
+    // takes the timeline's own inference (TTimeline::RowPeriod).
+    std::unordered_map<std::int32_t, double> Periods;
+    // A legend of every mark below the rows.
+    bool Legend = true;
+    // The silences marked: a sensor's own gap when longer than the
+    // timeline's gap setting and than Criteria.GapPeriods of its periods
+    // (receiver silences left out); the time before its first transmission
+    // and after its last when longer than Criteria.LateSeconds and
+    // LostSeconds (and GapPeriods periods).
+    TVerdictSettings Criteria;
 };
+
+// The rows of view: those of the timeline, then those never heard.
+inline std::size_t TimelineViewRowCount(const TTimelineView& view)
+{
+    return view.Rows.size() + view.NeverHeard.size();
+}
 
 // Where the parts of a painted timeline lie, for pointing at them.
 struct TTimelineLayout {
     QRect Title;
+    QRect Subtitle;
+    QRect Legend;
     QRect Silence;
     QRect Axis;
     // The rows' labels and their cells.
@@ -95,19 +128,47 @@ std::int64_t TimelineTimeAt(const TTimelineLayout& layout, int x);
 std::string TimelineCellText(const TTimeline& timeline, std::size_t row, std::int64_t from,
                              std::int64_t to);
 
-// The size of a timeline saved as PNG: wide enough for a day's hours, high
-// enough for some 60 rows with labels.
-inline constexpr int TimelinePngWidth = 1600;
-inline constexpr int TimelinePngHeight = 900;
+// The view of a report's rows in order (rows of snapshot): the sensors
+// heard as the timeline's rows, the expected sensors never heard after
+// them, and the periods the verdicts judged.
+TTimelineView TimelineViewOf(const TTimeline& timeline, const TReportSnapshot& snapshot,
+                             const std::vector<std::uint32_t>& order);
 
-// A PNG of width x height pixels holding the painted timeline.
-std::string TimelinePng(const TTimeline& timeline, const TTimelineView& view, int width,
-                        int height);
-// The painted timeline on one landscape page of printer (a job of its own);
-// raises std::runtime_error naming the printer when the job cannot be
-// started or finished. A printer writing a PDF file writes it whole.
+// How many of view's rows from its FirstRow PaintTimeline paints into rect
+// with font on device (each at a readable height): the rows of one page.
+std::size_t TimelineRowsFitting(const QFont& font, const QPaintDevice& device, const QRect& rect,
+                                const TTimeline& timeline, const TTimelineView& view);
+
+// The timeline's title: "Reception timeline: <site> (<record file name>)",
+// without a site "Reception timeline: <record file name>".
+QString TimelineTitle(const std::string& recordFile, const std::string& site);
+
+// The period the shading judges the row's sensor by: the view's, else the
+// timeline's inference; 0 when unknown.
+double TimelineRowPeriod(const TTimeline& timeline, const TTimelineView& view, std::size_t row);
+
+// The width of a timeline saved as PNG: wide enough for a day's hours. Its
+// height is what its rows need at a readable height, up to
+// TimelinePngMaxRows of them (the title then says which are shown).
+inline constexpr int TimelinePngWidth = 1600;
+inline constexpr std::size_t TimelinePngMaxRows = 600;
+
+// A PNG width pixels wide holding the painted timeline, as tall as its
+// rows need.
+std::string TimelinePng(const TTimeline& timeline, const TTimelineView& view, int width);
+
+// Paints every row of view from its first, as many pages as they need:
+// page(p) is called before each page p > 0 and gives the rectangle to paint
+// it in (the first is rect). Returns the pages painted.
+std::size_t PaintTimelinePages(QPainter& painter, const QRect& rect, const TTimeline& timeline,
+                               const TTimelineView& view, const std::function<QRect(std::size_t)>& page);
+
+// The painted timeline on landscape pages of printer (a job of its own),
+// as many as its rows need; raises std::runtime_error naming the printer
+// when the job cannot be started or finished. A printer writing a PDF file
+// writes it whole.
 void PrintTimeline(QPrinter& printer, const TTimeline& timeline, const TTimelineView& view);
-// The same on one landscape page of the PDF file fileName (byte for byte),
+// The same on landscape pages of the PDF file fileName (byte for byte),
 // whole or not at all; raises EInOutError naming the file.
 void PrintTimelineToPdf(const QPrinter& printer, const TTimeline& timeline,
                         const TTimelineView& view, const std::string& fileName);

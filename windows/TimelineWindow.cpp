@@ -1,5 +1,6 @@
 #include "windows/TimelineWindow.h"
 
+#include "analysis/SurveyDetails.h"
 #include "outputs/PdfFile.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/WholeFile.h"
@@ -63,6 +64,15 @@ void TTimelineCanvas::SetTimeline(std::shared_ptr<const TTimeline> timeline,
 void TTimelineCanvas::SetOrder(const std::vector<std::int32_t>& sensors)
 {
     FView.Rows = FTimeline ? TimelineRowsFor(*FTimeline, sensors) : std::vector<std::size_t>{};
+    SetFirstRow(FView.FirstRow);
+    update();
+}
+
+void TTimelineCanvas::SetJudged(const TTimelineView& view)
+{
+    FView.Periods = view.Periods;
+    FView.NeverHeard = view.NeverHeard;
+    FView.Criteria = view.Criteria;
     SetFirstRow(FView.FirstRow);
     update();
 }
@@ -147,7 +157,7 @@ std::size_t TTimelineCanvas::RowsInView() const
 
 void TTimelineCanvas::SetFirstRow(std::size_t row)
 {
-    const std::size_t rows = FView.Rows.size();
+    const std::size_t rows = TimelineViewRowCount(FView);
     const std::size_t inView = RowsInView();
     const std::size_t last = rows > inView ? rows - inView : 0;
     FView.FirstRow = std::min(row, last);
@@ -376,7 +386,7 @@ void TfrmTimeline::SetRecordFile(const std::string& fileName)
 
 void TfrmTimeline::SyncScrollBar()
 {
-    const std::size_t rows = Canvas->View().Rows.size();
+    const std::size_t rows = TimelineViewRowCount(Canvas->View());
     const std::size_t inView = Canvas->RowsInView();
     const QSignalBlocker quiet(sbRows);
     sbRows->setRange(0, rows > inView ? static_cast<int>(rows - inView) : 0);
@@ -389,7 +399,7 @@ TTimelineView TfrmTimeline::PrintedView() const
     TTimelineView view = Canvas->View();
     view.FirstRow = 0;
     view.RowHeight = 0;
-    view.Title = FromLocal(NameOf(FRecordFile));
+    view.Title = TimelineTitle(FRecordFile, ReadSurveyDetails(SurveyDetailsFileName(FRecordFile)).Site);
     return view;
 }
 
@@ -417,7 +427,7 @@ void TfrmTimeline::SavePng()
         return;
     RefuseRecordFileTarget(fileName, FRecordFile);
     WriteWholeFile(fileName,
-                   TimelinePng(*Canvas->Timeline(), PrintedView(), TimelinePngWidth, TimelinePngHeight));
+                   TimelinePng(*Canvas->Timeline(), PrintedView(), TimelinePngWidth));
 }
 
 void TfrmTimeline::SavePdf()

@@ -35,6 +35,11 @@ public:
                      const std::vector<std::int32_t>& sensors);
     // The same timeline, its rows in another order.
     void SetOrder(const std::vector<std::int32_t>& sensors);
+    // What the verdicts judged, from view (TimelineViewOf): each sensor's
+    // period, which the shading judges its delivery by, the criteria of
+    // the silences marked, and the expected sensors never heard, rows of
+    // their own after the others.
+    void SetJudged(const TTimelineView& view);
     const TTimeline* Timeline() const { return FTimeline.get(); }
     const TTimelineView& View() const { return FView; }
 

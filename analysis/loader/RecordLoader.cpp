@@ -28,28 +28,51 @@ std::optional<bool> RetryLoad(const std::function<std::optional<bool>()>& attemp
 
 } // namespace
 
+TRecordLoader::TRecordLoader() : F(std::make_unique<TLoadState>()) {}
+TRecordLoader::~TRecordLoader() = default;
+
+std::int32_t TRecordLoader::FirstRecordTime() const
+{
+    return F->Table.Span.First;
+}
+
+std::int32_t TRecordLoader::LastRecordTime() const
+{
+    return F->Table.Span.Last;
+}
+
+std::int64_t TRecordLoader::LinesRead() const
+{
+    return F->Table.Span.Lines;
+}
+
+bool TRecordLoader::ReadsWide() const
+{
+    return loader::ReadsWide(FTuning);
+}
+
 TSensorSummaryList TRecordLoader::Summaries() const
 {
-    return FTable.List();
+    return F->Table.List();
 }
 
 void TRecordLoader::ClearSummaries()
 {
-    FTable.Clear();
+    F->Table.Clear();
     ForgetPosition();
 }
 
 void TRecordLoader::ResetDataSpan()
 {
-    FTable.Span = TDataSpan{};
+    F->Table.Span = TDataSpan{};
     ForgetPosition();
 }
 
 TSensorSummaryRecord TRecordLoader::Find(std::int32_t sensorID) const
 {
-    const std::size_t index = FTable.IndexOf(sensorID);
+    const std::size_t index = F->Table.IndexOf(sensorID);
     if (index != NoEntry)
-        return FTable.At(index);
+        return F->Table.At(index);
     TSensorSummaryRecord fresh;
     fresh.SensorID = sensorID;
     return fresh;
@@ -58,7 +81,7 @@ TSensorSummaryRecord TRecordLoader::Find(std::int32_t sensorID) const
 void TRecordLoader::Store(std::int32_t sensorID, const TSensorSummaryRecord& summary)
 {
     bool isNew = false;
-    TSensorSummaryRecord& entry = FTable.At(FTable.EntryFor(sensorID, isNew));
+    TSensorSummaryRecord& entry = F->Table.At(F->Table.EntryFor(sensorID, isNew));
     entry = summary;
     entry.SensorID = sensorID;
     ForgetPosition();
@@ -67,13 +90,13 @@ void TRecordLoader::Store(std::int32_t sensorID, const TSensorSummaryRecord& sum
 void TRecordLoader::ForgetPosition()
 {
     FPosition = TRecordFilePosition{};
-    FLastLineUndo = TLastLineUndo{};
+    F->LastLineUndo = TLastLineUndo{};
 }
 
 void TRecordLoader::CancelLoad()
 {
-    FTable.Clear();
-    FTable.Span = TDataSpan{};
+    F->Table.Clear();
+    F->Table.Span = TDataSpan{};
     ForgetPosition();
 }
 
@@ -88,7 +111,7 @@ TReadResult TRecordLoader::ReadFrom(int fd, const TOpenFileInfo& info, TRecordFi
     const std::uint64_t size = info.Regular ? info.Size : 0;
     const std::uint64_t from = position.Offset;
     TProgressPacer pacer(size - from, progress);
-    TLoadSink sink(FTable, FLastLineUndo, settings, position.Lines, pacer);
+    TLoadSink sink(F->Table, F->LastLineUndo, settings, position.Lines, pacer);
     sink.Offset = from;
     sink.EndsInCR = position.EndsInCR;
     ForgetPosition();
@@ -98,7 +121,7 @@ TReadResult TRecordLoader::ReadFrom(int fd, const TOpenFileInfo& info, TRecordFi
         cut = LaterPartStart(fd, from, size, FTuning);
     const TReadResult result =
         cut < size
-            ? ReadInTwoParts(fd, from, cut, size, position.EndsInCR, settings, FTuning, FTable, sink)
+            ? ReadInTwoParts(fd, from, cut, size, position.EndsInCR, settings, FTuning, F->Table, sink)
             : ReadLines(fd, from, size, true, position.EndsInCR, FTuning, sink);
     if (result == TReadResult::Failed)
         return TReadResult::Failed;
@@ -124,9 +147,9 @@ TReadResult TRecordLoader::ReadFrom(int fd, const TOpenFileInfo& info, TRecordFi
 bool TRecordLoader::LoadFromStart(const std::string& fileName, const TGapSettings& settings,
                                   const TLoadProgress& progress)
 {
-    FTable.Clear();
+    F->Table.Clear();
     ForgetPosition();
-    const TDataSpan spanBefore = FTable.Span;
+    const TDataSpan spanBefore = F->Table.Span;
     const bool freshSpan = spanBefore.Lines == 0 && spanBefore.First == -1 && spanBefore.Last == -1;
     if (!PathMayExist(fileName))
         return true;
@@ -149,8 +172,8 @@ bool TRecordLoader::LoadFromStart(const std::string& fileName, const TGapSetting
             break;
         }
         // What was summarised may not be what the file holds.
-        FTable.Clear();
-        FTable.Span = spanBefore;
+        F->Table.Clear();
+        F->Table.Span = spanBefore;
         ForgetPosition();
         return std::nullopt;
     });
@@ -186,14 +209,14 @@ bool loader::HashFileBytes(int fd, std::uint64_t from, std::uint64_t to, std::ui
 
 void TRecordLoader::TakeBackLastLine()
 {
-    if (!FLastLineUndo.Active)
+    if (!F->LastLineUndo.Active)
         return;
-    FTable.Span = FLastLineUndo.Span;
-    if (FLastLineUndo.WasNew)
-        FTable.RemoveLast();
-    else if (FLastLineUndo.Index != NoEntry)
-        FTable.At(FLastLineUndo.Index) = FLastLineUndo.Before;
-    FLastLineUndo = TLastLineUndo{};
+    F->Table.Span = F->LastLineUndo.Span;
+    if (F->LastLineUndo.WasNew)
+        F->Table.RemoveLast();
+    else if (F->LastLineUndo.Index != NoEntry)
+        F->Table.At(F->LastLineUndo.Index) = F->LastLineUndo.Before;
+    F->LastLineUndo = TLastLineUndo{};
 }
 
 // Goes on from the kept position when the file has only grown since; the
@@ -234,6 +257,6 @@ bool TRecordLoader::Reload(const std::string& fileName, const TGapSettings& sett
         }
         return true;
     }
-    FTable.Span = TDataSpan{};
+    F->Table.Span = TDataSpan{};
     return LoadFromStart(fileName, settings, progress);
 }

@@ -87,6 +87,8 @@ public:
         --FCount;
     }
 
+    std::size_t MemoryBytes() const { return FSlots.size() * sizeof(std::uint32_t); }
+
     void Clear()
     {
         FSlots = TSlots();

@@ -144,11 +144,14 @@ TEST_F(ToolSurveyReportTest, FixtureSurveyReportShowsDecisionTableAndEvidence)
     EXPECT_EQ(TableVerdict(table, 105), "Good");
     EXPECT_EQ(TableVerdict(table, 200), "Unexpected");
 
-    // The timeline has a row for every sensor heard.
+    // The timeline has a labelled row for every sensor heard, and one for
+    // 101, expected and never heard, with a legend that names its mark.
     const std::vector<std::size_t> timeline = PagesWith(pages, "Reception timeline");
     ASSERT_EQ(timeline.size(), 1u);
-    for (const char* id : {"102", "103", "104", "105", "200"})
+    for (const char* id : {"101", "102", "103", "104", "105", "200"})
         EXPECT_NE(pages[timeline[0]].find(id), std::string::npos) << id;
+    for (const char* mark : {"Expected, never heard", "Not heard again (lost)", "Receiver heard nothing"})
+        EXPECT_NE(pages[timeline[0]].find(mark), std::string::npos) << mark;
 
     // One evidence section for each heard sensor that needs attention,
     // two to a page after the timeline, worst first; none for the good,

@@ -9,6 +9,8 @@
 #include "app/Windows.h"
 #include "windows/PrnProg.h"
 #include "windows/TimelineWindow.h"
+#include "outputs/TimelinePainting.h"
+#include "analysis/Timeline.h"
 #include "support/ui/Application.h"
 #include "support/ui/StringGrid.h"
 #include "testing/LoadedSummaries.h"
@@ -21,6 +23,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QImage>
+#include <QPainter>
 #include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
@@ -211,7 +214,16 @@ private slots:
         QCOMPARE(proposed, QStringLiteral("surveyTimeline.png"));
         QCOMPARE(folder, F.Folder());
         QImage picture(Path("picture.png"));
-        QCOMPARE(picture.size(), QSize(1600, 900));
+        // As wide as ever, as tall as its twelve rows and legend need: the
+        // lowest thing painted lies just above the margin at the bottom.
+        QCOMPARE(picture.width(), 1600);
+        QVERIFY(picture.height() < 900);
+        int lowest = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); x += 2)
+                if (picture.pixelColor(x, y) != QColor(Qt::white))
+                    lowest = y;
+        QVERIFY2(picture.height() - lowest < 30, qPrintable(QString::number(picture.height() - lowest)));
         AnswerFileDialog(Path("picture.pdf"));
         window->btnSavePdf->click();
         QFile pdf(Path("picture.pdf"));
@@ -229,6 +241,47 @@ private slots:
         QFile record(Path("survey.crf"));
         QVERIFY(record.open(QIODevice::ReadOnly));
         QCOMPARE(record.readAll(), before);
+    }
+
+    // Shading by delivery against each sensor's period: one reporting every
+    // 5 minutes, all heard, is darker than one reporting every minute that
+    // loses half its reports (three heard, three lost), though it is heard
+    // five times less often; read from the painted pixels.
+    void steadySensorIsShadedDarkerThanOneLosingHalfItsReports()
+    {
+        std::vector<std::string> lines;
+        int report = 0;
+        for (long long t = Start; t < Start + 8 * 3600; t += 60, ++report) {
+            if ((t - Start) % 300 == 0)
+                lines.push_back(RecordLine(1, t, 80));
+            if (report % 6 < 3)
+                lines.push_back(RecordLine(2, t + 7, 80));
+        }
+        WriteLines(Path("rates.crf"), lines);
+        TTimeline timeline;
+        QVERIFY(BuildTimeline(Local(Path("rates.crf")), TGapSettings{}, {}, timeline));
+        TTimelineView view;
+        view.Rows = TimelineRowsFor(timeline, {1, 2});
+        view.Legend = false;
+        QImage image(1200, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        PaintTimeline(painter, image.rect(), timeline, view);
+        const TTimelineLayout layout = LayoutTimeline(painter, image.rect(), timeline, view);
+        painter.end();
+        QCOMPARE(layout.RowsShown, std::size_t{2});
+        // The mean lightness along the middle of each row's cells.
+        const auto lightness = [&](std::size_t position) {
+            const int y = layout.Cells.top() + static_cast<int>(position) * layout.RowHeight + layout.RowHeight / 4;
+            double total = 0;
+            int count = 0;
+            for (int x = layout.Cells.left() + 20; x < layout.Cells.right() - 20; ++x, ++count)
+                total += image.pixelColor(x, y).lightnessF();
+            return total / count;
+        };
+        const double steady = lightness(0);
+        const double lossy = lightness(1);
+        QVERIFY2(steady + 0.1 < lossy, qPrintable(QStringLiteral("%1 %2").arg(steady).arg(lossy)));
+        QVERIFY(steady < 0.5);
     }
 
     void followsAGrowingFile()

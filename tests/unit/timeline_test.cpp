@@ -142,6 +142,7 @@ TEST_P(TimelineTest, CountsAndGapsAddUpToTheReport)
         SCOPED_TRACE("bin " + std::to_string(width));
         TTimelineOptions options;
         options.BinSeconds = width;
+        options.KeepSummaries = true;
         TTimeline timeline;
         ASSERT_TRUE(BuildTimeline(path, settings, options, timeline));
         ExpectMatchesReport(timeline, report);
@@ -225,13 +226,18 @@ TEST_P(TimelineTest, RowsAreBoundedAndChosenByTheCaller)
     const std::string path = Write(fixture.Lines);
     TTimelineOptions options;
     options.MaxRows = 2;
+    options.KeepSummaries = true;
     TTimeline timeline;
     ASSERT_TRUE(BuildTimeline(path, settings, options, timeline));
     EXPECT_EQ(timeline.RowCount(), 2u);
     EXPECT_EQ(timeline.SensorsWithoutRow(), 1u);
     EXPECT_EQ(timeline.RowOf(3), timeline.RowCount());
-    // The summaries still hold every sensor.
+    // The summaries and the list of sensors still hold every sensor, in
+    // order of first appearance.
     EXPECT_EQ(timeline.Summaries().size(), 3u);
+    ASSERT_EQ(timeline.SensorCount(), 3u);
+    EXPECT_EQ(timeline.Sensor(0), 1);
+    EXPECT_EQ(timeline.Sensor(2), 3);
 
     options.RowSensors = {3, 1, 2};
     ASSERT_TRUE(BuildTimeline(path, settings, options, timeline));
@@ -293,6 +299,8 @@ std::string Described(const TTimeline& timeline)
         for (const TTimelineSpan& gap : timeline.Gaps(row))
             text += " gap " + std::to_string(gap.From) + "-" + std::to_string(gap.To) + "x"
                     + std::to_string(gap.Count);
+        text += " heard " + std::to_string(timeline.FirstHeard(row)) + "-" + std::to_string(timeline.LastHeard(row))
+                + " period " + std::to_string(timeline.RowPeriod(row));
         text += "\n";
     }
     return text;
@@ -303,8 +311,10 @@ TEST_P(TimelineTest, TwoThreadsGiveWhatOneGivesWhereverTheFileIsCut)
     std::vector<TLineAt> lines = fixture.Lines;
     lines.push_back({T0 - 50, 2, 10}); // the clock set back
     const std::string path = Write(lines, RecordLine(1, T0 + 1000, 12));
+    TTimelineOptions options;
+    options.KeepSummaries = true;
     TTimeline whole;
-    ASSERT_TRUE(BuildTimeline(path, settings, {}, whole));
+    ASSERT_TRUE(BuildTimeline(path, settings, options, whole));
     const std::string expected = Described(whole);
     const auto summaries = CopySummaries(whole.Summaries());
     const std::string text = ReadFileBytes(path);
@@ -317,7 +327,7 @@ TEST_P(TimelineTest, TwoThreadsGiveWhatOneGivesWhereverTheFileIsCut)
         tuning.SplitAt = at;
         SetLoaderTuning(tuning);
         TTimeline parts;
-        ASSERT_TRUE(BuildTimeline(path, settings, {}, parts));
+        ASSERT_TRUE(BuildTimeline(path, settings, options, parts));
         EXPECT_EQ(Described(parts), expected);
         EXPECT_EQ(CopySummaries(parts.Summaries()), summaries);
         if (text.find('\n', at) == std::string::npos)
@@ -335,6 +345,101 @@ TEST_P(TimelineTest, TwoThreadsGiveWhatOneGivesWhereverTheFileIsCut)
 
 INSTANTIATE_TEST_SUITE_P(RepeatsAndReaders, TimelineTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+// A million sensor IDs must not cost the timeline a summary each: without
+// KeepSummaries a sensor without a row holds its ID, its last time and its
+// row, and a slot of the index.
+TEST(TimelineMemory, SensorsWithoutARowCostAFewBytesEach)
+{
+    TTempFolder temp{"telmora-timeline"};
+    ASSERT_TRUE(temp.IsValid());
+    constexpr int Sensors = 20000;
+    const std::string path = temp.Path() + "/distinct.crf";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < Sensors; ++i)
+                out << RecordLine(1000 + i, T0 + round * 60 + i / 100, 50) << "\r\n";
+    }
+    TTimelineOptions options;
+    options.MaxRows = 10;
+    TTimeline lean;
+    ASSERT_TRUE(BuildTimeline(path, TGapSettings{}, options, lean));
+    EXPECT_EQ(lean.SensorCount(), static_cast<std::size_t>(Sensors));
+    EXPECT_EQ(lean.Sensor(Sensors - 1), 1000 + Sensors - 1);
+    EXPECT_EQ(lean.SensorsWithoutRow(), static_cast<std::size_t>(Sensors) - 10);
+    EXPECT_TRUE(lean.Summaries().empty());
+    EXPECT_LT(lean.MemoryBytes(), std::size_t{40} * Sensors);
+
+    options.KeepSummaries = true;
+    TTimeline full;
+    ASSERT_TRUE(BuildTimeline(path, TGapSettings{}, options, full));
+    EXPECT_EQ(full.Summaries().size(), static_cast<std::size_t>(Sensors));
+    EXPECT_GE(full.MemoryBytes(), lean.MemoryBytes() + sizeof(TSensorSummaryRecord) * Sensors);
+}
+
+// Delivery is judged against each sensor's own period: a sensor that loses
+// half its reports delivers half, however often it reports, and one that
+// reports seldom but steadily delivers all. Its period inferred from the
+// intervals when the losses come in bursts (three heard, three lost), or
+// given (as the survey details give it) when they fall at random, one in
+// two, which leaves no period to infer.
+TEST(TimelineDelivery, HalfTheReportsLostIsHalfDeliveredWhateverTheRate)
+{
+    TTempFolder temp{"telmora-timeline"};
+    ASSERT_TRUE(temp.IsValid());
+    struct TCase {
+        int SteadyPeriod;
+        int LossyPeriod;
+        bool Bursts;
+    };
+    for (const TCase c : {TCase{300, 60, true}, TCase{60, 300, true}, TCase{120, 120, true}, TCase{300, 60, false},
+                          TCase{60, 300, false}}) {
+        SCOPED_TRACE(std::to_string(c.SteadyPeriod) + " s steady, " + std::to_string(c.LossyPeriod) + " s lossy"
+                     + (c.Bursts ? " in bursts" : " at random"));
+        constexpr long long Hours = 8;
+        std::vector<TLineAt> lines;
+        for (long long t = T0; t < T0 + Hours * 3600; t += c.SteadyPeriod)
+            lines.push_back({t, 1, 80});
+        std::uint32_t coin = 12345;
+        int report = 0;
+        for (long long t = T0 + 7; t < T0 + Hours * 3600; t += c.LossyPeriod, ++report) {
+            coin = coin * 1103515245u + 12345u;
+            if (c.Bursts ? report % 6 < 3 : (coin >> 16) % 2 == 0)
+                lines.push_back({t, 2, 80});
+        }
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const TLineAt& a, const TLineAt& b) { return a.Time < b.Time; });
+        const std::string path = temp.Path() + "/delivery.crf";
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            for (const TLineAt& line : lines)
+                out << RecordLine(line.ID, line.Time, line.RSSI) << "\r\n";
+        }
+        TTimeline timeline;
+        ASSERT_TRUE(BuildTimeline(path, TGapSettings{3600, true}, {}, timeline));
+        const std::size_t steady = timeline.RowOf(1);
+        const std::size_t lossy = timeline.RowOf(2);
+        ASSERT_LT(steady, timeline.RowCount());
+        ASSERT_LT(lossy, timeline.RowCount());
+        EXPECT_NEAR(timeline.RowPeriod(steady), c.SteadyPeriod, 1);
+        if (c.Bursts) {
+            EXPECT_NEAR(timeline.RowPeriod(lossy), c.LossyPeriod, 1);
+        }
+        const double period = c.Bursts ? timeline.RowPeriod(lossy) : c.LossyPeriod;
+        // Each hour in the middle of the survey, and the survey whole.
+        for (long long from = T0 + 3600; from < T0 + (Hours - 1) * 3600; from += 3600) {
+            SCOPED_TRACE(from - T0);
+            EXPECT_GE(TimelineDelivery(timeline, steady, from, from + 3600, timeline.RowPeriod(steady)), 0.95);
+            const double half = TimelineDelivery(timeline, lossy, from, from + 3600, period);
+            EXPECT_GT(half, 0.25);
+            EXPECT_LT(half, 0.75);
+        }
+        EXPECT_NEAR(TimelineDelivery(timeline, lossy, T0, T0 + Hours * 3600, period), 0.5, 0.1);
+        // Nothing known of a period: nothing judged.
+        EXPECT_EQ(TimelineDelivery(timeline, steady, T0, T0 + 3600, 0), -1);
+    }
+}
 
 TEST(TimelineBins, ShownWidthsAreMultiplesOfTheHeldOnes)
 {

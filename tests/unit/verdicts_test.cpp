@@ -4,6 +4,7 @@
 #include "analysis/SurveyReception.h"
 #include "analysis/SurveyTable.h"
 #include "analysis/VerdictSettings.h"
+#include "analysis/Timeline.h"
 #include "analysis/Verdicts.h"
 #include "support/KestrixBasicLibrary.h"
 
@@ -453,6 +454,17 @@ TEST(SurveyReceptionTest, ReadingOnAsTheFileGrowsGivesWhatAWholeReadGives)
         EXPECT_EQ(followed.Lines, whole.Lines);
         EXPECT_EQ(judged(followed), expected);
     }
+
+    // Fed by the timeline's pass over the file (as the survey report reads
+    // it once): the same, whatever the timeline's own gap setting.
+    TSurveyReception fed;
+    fed.Start(600);
+    TSurveyReceptionFeed feed(fed);
+    TTimeline timeline;
+    ASSERT_TRUE(BuildTimeline(path, TGapSettings{90, false}, {}, timeline, {}, &feed));
+    EXPECT_EQ(fed.Lines, whole.Lines);
+    EXPECT_EQ(timeline.Lines(), whole.Lines);
+    EXPECT_EQ(judged(fed), expected);
 
     // Another file of the same name, shorter: read afresh.
     TSurveyReception followed;

@@ -11,12 +11,15 @@
 #include "support/WholeFile.h"
 
 #include <cstdio>
+#include <utility>
 
 int WriteSurveyPdf(const TSurveyPdfJob& job)
 {
-    // The file is read once more, for the table and the timeline together.
+    // The survey as the command read it, else read here.
     const TSurveyReport report =
-        ReadSurveyReport(job.Input->Path(), job.RecordName, job.Details, job.GapSettings, job.Defaults);
+        job.Reading != nullptr
+            ? SurveyReportOf(std::move(*job.Reading), job.RecordName, job.Details)
+            : ReadSurveyReport(job.Input->Path(), job.RecordName, job.Details, job.GapSettings, job.Defaults);
     if (report.BadLine > 0) {
         std::fprintf(stderr, "%s:%lld: %s\n", job.Input->Name().c_str(),
                      static_cast<long long>(report.BadLine), report.BadLineMessage.c_str());

@@ -9,6 +9,7 @@
 
 #include "analysis/GapSettings.h"
 #include "analysis/SurveyDetails.h"
+#include "analysis/SurveyReading.h"
 #include "analysis/VerdictSettings.h"
 
 #include <string>
@@ -22,6 +23,9 @@ struct TSurveyPdfJob {
     TSurveyDetails Details;
     TGapSettings GapSettings;
     TVerdictSettings Defaults;
+    // The survey read already (its one pass over the file), taken by the
+    // writer; the writer reads it itself when there is none.
+    TSurveyReading* Reading = nullptr;
 };
 
 // Writes the survey report's PDF; tells standard error of a file that

@@ -68,27 +68,17 @@ int RunSurveyReportCommand(const std::vector<std::string>& args, TSurveyPdfWrite
         parser.SettingsFile().empty() ? TVerdictSettings{} : ReadVerdictSettings(parser.SettingsFile());
     defaults.GapSeconds = gapSettings.GapSeconds;
 
-    // The table's summaries and the verdicts' reception, into the one
-    // snapshot the window and the PDF read too. A bad line stops it all.
-    if (!LoadReportFile(input, gapSettings))
-        return ExitFailure;
-    TReportSettings settings;
-    settings.Gap = gapSettings;
-    settings.Survey = true;
-    settings.Thresholds = SurveyCriteria(details, defaults);
-    settings.ExpectedIDs = details.ExpectedIDs;
-    settings.SurveyStart = details.Start;
-    settings.Periods = details.Periods;
-    TSurveyReception reception;
-    try {
-        ReadSurveyReception(input.Path(), settings.Thresholds.GapSeconds, reception);
-    } catch (const ERecordLineError& error) {
-        std::fprintf(stderr, "%s:%lld: %s\n", input.Name().c_str(), static_cast<long long>(error.LineNumber()),
-                     error.what());
+    // The table's summaries, the verdicts' reception and, for the PDF, the
+    // timeline: read in one pass into the one snapshot the window and the
+    // PDF read too. A bad line stops it all.
+    TSurveyReading reading =
+        ReadSurvey(input.Path(), details, gapSettings, defaults, pdfFile.empty() ? 0 : TimelineMaxRows);
+    if (reading.BadLine > 0) {
+        std::fprintf(stderr, "%s:%lld: %s\n", input.Name().c_str(), static_cast<long long>(reading.BadLine),
+                     reading.BadLineMessage.c_str());
         return ExitFailure;
     }
-    const TReportSnapshot snapshot = TReportSnapshot::OfLoadedReport(std::move(settings), &reception);
-    const TSurveyVerdicts& verdicts = snapshot.Verdicts();
+    const TSurveyVerdicts& verdicts = reading.Snapshot.Verdicts();
 
     int status = ExitOk;
     if (!csvFile.empty()) {
@@ -120,6 +110,7 @@ int RunSurveyReportCommand(const std::vector<std::string>& args, TSurveyPdfWrite
         job.Details = details;
         job.GapSettings = gapSettings;
         job.Defaults = defaults;
+        job.Reading = &reading;
         const int written = pdf(job);
         if (written != ExitOk)
             status = written;

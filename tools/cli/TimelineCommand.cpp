@@ -7,6 +7,7 @@
 #include "tools/cli/CommandOptions.h"
 #include "tools/cli/Commands.h"
 
+#include "analysis/ReportColumns.h"
 #include "analysis/ReportTable.h"
 #include "analysis/Timeline.h"
 #include "records/Coverage.h"
@@ -38,13 +39,29 @@ std::string IsoLocalTime(std::int64_t seconds)
     return RecordTimeToText("yyyy-mm-dd\"T\"hh:nn:ss", seconds, DefaultFormatSettings());
 }
 
-// The sensors of the report table (those heard at all), in its order.
+// The report table's first column, the sensor ID: an order the
+// timeline's own list of sensors gives, without their summaries.
+constexpr std::int32_t SensorColumn = 0;
+
+// The sensors of the report table (those heard at all), in its order:
+// by sensor from the timeline's list, by any other column from the
+// summaries kept with it (KeepSummaries).
 std::vector<std::int32_t> TableOrder(const TTimeline& timeline, std::int32_t column, bool ascending)
 {
-    const TSensorSummaryList list = timeline.Summaries();
-    const std::vector<TSensorSummaryRecord> summaries(list.begin(), list.end());
     std::vector<std::int32_t> ids;
-    for (const TSensorSummaryRecord* row : SortedReportRows(summaries, column, ascending))
+    if (column == SensorColumn) {
+        ids.reserve(timeline.SensorCount());
+        for (std::size_t i = 0; i < timeline.SensorCount(); ++i)
+            ids.push_back(timeline.Sensor(i));
+        const std::vector<std::uint32_t> order = OrderReportRows(
+            ids.size(), [&ids](std::size_t i) { return TRowView{ids[i], nullptr}; }, column, ascending);
+        std::vector<std::int32_t> sorted;
+        sorted.reserve(order.size());
+        for (const std::uint32_t i : order)
+            sorted.push_back(ids[i]);
+        return sorted;
+    }
+    for (const TSensorSummaryRecord* row : SortedReportRows(timeline.Summaries(), column, ascending))
         ids.push_back(row->SensorID);
     return ids;
 }
@@ -158,6 +175,7 @@ int RunTimelineCommand(const std::vector<std::string>& args, TTimelinePainter pa
     files.RecordFile = fileName;
     TTimelineOptions options;
     options.BinSeconds = binSeconds;
+    options.KeepSummaries = column != SensorColumn;
     if (binSeconds > 0)
         options.MaxBins = MaxGivenBins;
     TTimeline timeline;
@@ -169,6 +187,7 @@ int RunTimelineCommand(const std::vector<std::string>& args, TTimelinePainter pa
             // get them, which a second reading finds.
             order = TimelineRowSensors(order, options);
             options.RowSensors = order;
+            options.KeepSummaries = false;
             BuildTimeline(input.Path(), gapSettings, options, timeline);
             std::fprintf(stderr,
                          "telmora-cli: %s: only the first %zu sensors of the table are in the "
@@ -233,8 +252,9 @@ std::string TimelineUsage()
     "      Load the record file FILE and show when each sensor was heard: --csv\n"
     "      writes one line per sensor and bin holding a transmission (sensor, bin\n"
     "      start in local time, bin seconds, transmissions, lowest and average\n"
-    "      RSSI), rows in the report table's order; --png writes a 1600 x 900\n"
-    "      image and --pdf one landscape page of the report window's timeline.\n"
+    "      RSSI), rows in the report table's order; --png writes an image 1600\n"
+    "      pixels wide, as tall as its rows need, and --pdf landscape pages of\n"
+    "      the report window's timeline.\n"
     "      Without any of them the CSV lines go to standard output; with them,\n"
     "      each sensor's transmissions and gaps and the receiver's silences do.\n"
     "      --bin: bin width, 1 to " + std::to_string(MaxBinSeconds)

@@ -5,6 +5,7 @@
 #include "tools/cli/PaintingSession.h"
 #include "tools/cli/TimelineCommand.h"
 
+#include "analysis/SurveyDetails.h"
 #include "outputs/TimelinePainting.h"
 #include "support/ProductInfo.h"
 #include "support/Errors.h"
@@ -28,7 +29,11 @@ int PaintTimelineFiles(const TTimeline& timeline, const std::vector<std::size_t>
     const TPaintingSession session;
     TTimelineView view;
     view.Rows = rows;
-    view.Title = QString::fromLocal8Bit(NameOf(files.RecordFile).c_str());
+    // The site from the record file's own survey details, when it has them.
+    std::string site;
+    if (!TRecordInput::IsStreamName(files.RecordFile))
+        site = ReadSurveyDetails(SurveyDetailsFileName(files.RecordFile)).Site;
+    view.Title = TimelineTitle(files.RecordFile, site);
     int status = ExitOk;
     const auto write = [&](const std::string& name, const std::function<void()>& writeFile) {
         try {
@@ -41,7 +46,7 @@ int PaintTimelineFiles(const TTimeline& timeline, const std::vector<std::size_t>
     };
     if (!files.Png.empty())
         write(files.Png, [&] {
-            WriteWholeFile(files.Png, TimelinePng(timeline, view, TimelinePngWidth, TimelinePngHeight));
+            WriteWholeFile(files.Png, TimelinePng(timeline, view, TimelinePngWidth));
         });
     if (!files.Pdf.empty())
         write(files.Pdf, [&] {

@@ -7,8 +7,8 @@
 
 #include "analysis/Comparison.h"
 #include "analysis/GapSettings.h"
+#include "analysis/RecordLoading.h"
 #include "analysis/VerdictSettings.h"
-#include "analysis/loader/RecordLoader.h"
 #include "records/ReadProblems.h"
 #include "support/KestrixBasicLibrary.h"
 #include "support/ProductInfo.h"

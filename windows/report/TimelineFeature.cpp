@@ -8,6 +8,7 @@
 
 #include "analysis/GapSettings.h"
 #include "analysis/Timeline.h"
+#include "outputs/TimelinePainting.h"
 #include "support/FileStamp.h"
 #include "support/ui/WaitCursor.h"
 #include "support/ui/Application.h"
@@ -22,6 +23,7 @@
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -94,7 +96,19 @@ private:
         } else {
             FWindow->Canvas->SetOrder(order);
         }
+        SetJudged();
         FollowTable();
+    }
+
+    // The periods judged and the expected sensors never heard, in the
+    // table's order.
+    void SetJudged()
+    {
+        const TReportModel& model = FHost.Model();
+        std::vector<std::uint32_t> order;
+        for (int r = 0; r < model.rowCount(); ++r)
+            order.push_back(model.SnapshotRow(r));
+        FWindow->Canvas->SetJudged(TimelineViewOf(*FWindow->Canvas->Timeline(), model.Snapshot(), order));
     }
 
     void FollowTable()
