@@ -21,6 +21,10 @@
 //     ...                        (every key of VerdictCriteria())
 //     Periods=100-110:300,131:60
 //
+//     [Map]                      (plans and positions: see SurveyMap.h)
+//     Plan1=ground.png
+//     ...
+//
 // A UTF-8 byte-order mark before "[Survey]" is taken. The texts are kept
 // byte for byte as the file holds them, whatever their encoding (UTF-8, or
 // Latin-1 as older editors save it); windows show text that is no UTF-8
@@ -36,6 +40,7 @@
 // The expected IDs are written in the form they are typed in: ascending,
 // runs of consecutive IDs as ranges.
 
+#include "analysis/SurveyMap.h"
 #include "analysis/VerdictSettings.h"
 
 #include <cstdint>
@@ -92,6 +97,10 @@ struct TSurveyDetails {
     bool HaveCriteria = false;
     // The first setting naming an ID wins.
     std::vector<TSensorPeriodSetting> Periods;
+    // The floor plans and positions; HaveMap false when the file has no
+    // [Map] section (none is then written, and one there is kept).
+    TSurveyMap Map;
+    bool HaveMap = false;
 
     bool operator==(const TSurveyDetails&) const = default;
 };
