@@ -7,6 +7,7 @@
 #include "outputs/ChartLayer.h"
 #include "outputs/Distribution.h"
 #include "outputs/PdfFile.h"
+#include "outputs/SurveyMapPage.h"
 #include "outputs/TimelinePainting.h"
 #include "outputs/DistributionChart.h"
 #include "records/Coverage.h"
@@ -631,6 +632,7 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
     const std::vector<std::uint32_t> charted = ChartedRows(report.Snapshot, uncharted);
     const auto paintAll = [&](TPageFlow& flow) {
         PaintFirstPage(flow, report);
+        PaintSurveyMapPages(report, flow.Drawing() ? &flow.Painter() : nullptr, flow.Body(), [&flow] { flow.NewPage(); });
         PaintTable(flow, table);
         // The reception timeline's page: there when the file could be read.
         if (report.FileRead)
