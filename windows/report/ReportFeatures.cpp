@@ -33,6 +33,7 @@ TReportFeatures MakeReportFeatures(TReportHost& host, TReportCommands& commands)
     commands.RecentFiles = Add<TReportRecentFiles>(features, host);
     features.push_back(MakeCompareFeature(host));
     features.push_back(MakeTimelineFeature(host));
+    features.push_back(MakeMapFeature(host));
     features.push_back(MakeSurveyFeature(host));
     return features;
 }
