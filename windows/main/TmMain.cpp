@@ -6,6 +6,7 @@
 #include "acquisition/ReceiverLine.h"
 #include "windows/report/TmAnalysis.h"
 #include "windows/main/TmMainQuietWatch.h"
+#include "windows/main/LiveView.h"
 #include "support/ui/ProgramFolder.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
@@ -139,6 +140,12 @@ TfrmMain::TfrmMain(QWidget* parent)
     btnSurveyDetails->setObjectName("btnSurveyDetails");
     btnSurveyDetails->setFlat(true);
     sbStatus->addPermanentWidget(btnSurveyDetails);
+    FLiveView = new TLiveView(this);
+    btnLiveView = new QPushButton("Li&ve view", sbStatus);
+    btnLiveView->setObjectName("btnLiveView");
+    btnLiveView->setFlat(true);
+    sbStatus->addPermanentWidget(btnLiveView);
+    connect(btnLiveView, &QPushButton::clicked, FLiveView, [this] { FLiveView->show(); FLiveView->raise(); });
 
     setTabOrder(btnStartStop, memProgress);
     setTabOrder(memProgress, FQuietWatch->lstQuiet);
@@ -378,6 +385,7 @@ void TfrmMain::DecodeReceivedData()
             if (IsRecording()) {
                 FLastLineTime = record.Time;
                 FQuietWatch->Heard(record, lines);
+                FLiveView->Heard(record);
             }
         });
 }

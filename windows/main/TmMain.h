@@ -18,6 +18,7 @@
 class QLabel;
 class TAsyncSerialPort;
 class TQuietWatch;
+class TLiveView;
 struct TReceiverActivity;
 class QPlainTextEdit;
 class QPushButton;
@@ -48,6 +49,8 @@ public:
 
     // The receiver and the sensors gone quiet in the test under way.
     TQuietWatch& QuietWatch() { return *FQuietWatch; }
+    // The live view of the test's sensors, in a window of its own.
+    TLiveView& LiveView() { return *FLiveView; }
     // The status bar's quiet part, the receiver first ("Receiver heard
     // nothing for 2 min; 3 sensors quiet"; "" while nothing is quiet).
     QString QuietStatusText() const;
@@ -80,6 +83,8 @@ public:
     QPushButton* btnAnalyse;
     // On the status bar: the survey details of the file being recorded.
     QPushButton* btnSurveyDetails;
+    // On the status bar: the live view (Alt+V).
+    QPushButton* btnLiveView;
     QPushButton* btnHelp;
     QPushButton* btnClose;
     QStatusBar* sbStatus;
@@ -159,6 +164,7 @@ private:
     TRecorder FRecorder;
     TClock FClock = [] { return Now(); };
     TQuietWatch* FQuietWatch = nullptr;
+    TLiveView* FLiveView = nullptr;
     TAsyncSerialPort* FSerialPort = nullptr;
     // The record file that survey details were entered for before a test;
     // "" once a test has started.

@@ -7,6 +7,7 @@
 #include "acquisition/PortNames.h"
 #include "windows/main/ReceiverPicker.h"
 #include "windows/main/TmMainQuietWatch.h"
+#include "windows/main/LiveView.h"
 #include "records/Coverage.h"
 #include "support/ui/LocalText.h"
 #include "support/ui/SpinEdit.h"
@@ -18,12 +19,14 @@
 void TfrmMain::StartQuietWatch()
 {
     FQuietWatch->Start(SettingsFileName(), CoverageFileName());
+    FLiveView->Start(CoverageFileName());
     memProgress->resize(FQuietWatch->lstQuiet->x(), memProgress->height());
 }
 
 void TfrmMain::StopQuietWatch()
 {
     FQuietWatch->Stop();
+    FLiveView->Stop();
     memProgress->resize(width(), memProgress->height());
 }
 
@@ -37,6 +40,7 @@ void TfrmMain::CheckQuietSensors()
     if (!IsRecording())
         return;
     const QStringList lines = FQuietWatch->Check();
+    FLiveView->Update(FQuietWatch->Sensors(), DateTimeToRecordSeconds(FClock()));
     if (!lines.isEmpty())
         AddLogLines(lines);
 }
