@@ -163,6 +163,8 @@ std::int32_t SetPeriodOf(const std::vector<TSensorPeriodSetting>& periods, std::
 // "100-110:300,131:60" and back; bad entries are left out and told.
 std::vector<TSensorPeriodSetting> ParsePeriodSettings(std::string_view text, std::vector<std::string>* problems = nullptr);
 std::string PeriodSettingsText(const std::vector<TSensorPeriodSetting>& periods);
+// Digits only (at most 10), from low to high; false for anything else.
+bool ReadWholeNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value);
 // "2026-03-02 07:00:00" (local time) and back; false/"" for none.
 bool ParseSurveyStart(std::string_view text, std::int64_t& start);
 std::string SurveyStartText(std::int64_t start);

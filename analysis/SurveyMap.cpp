@@ -29,18 +29,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-// Digits only, low to high.
-bool WholeNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value)
-{
-    if (text.empty() || text.size() > 10
-        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    value = 0;
-    for (const char c : text)
-        value = value * 10 + (c - '0');
-    return value >= low && value <= high;
-}
-
 std::string_view Blankless(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -154,7 +142,7 @@ bool ParseMapPosition(std::string_view text, TMapPosition& position)
         return false;
     std::int64_t plan = 0;
     TMapPosition read;
-    if (!WholeNumber(Blankless(text.substr(0, first)), 1, MaxMapPlans, plan)
+    if (!ReadWholeNumber(Blankless(text.substr(0, first)), 1, MaxMapPlans, plan)
         || !ParseFraction(text.substr(first + 1, second - first - 1), read.X)
         || !ParseFraction(text.substr(second + 1), read.Y))
         return false;
@@ -190,7 +178,7 @@ void ReadSurveyMap(std::string_view content, const std::string& fileName, TSurve
             map.HaveReceiver = true;
             map.Receiver = position;
         } else if (StartsWithNoCase(entry.Key, SensorPrefix)) {
-            if (!WholeNumber(std::string_view(entry.Key).substr(SensorPrefix.size()), 0, MaxSensorID, number)) {
+            if (!ReadWholeNumber(std::string_view(entry.Key).substr(SensorPrefix.size()), 0, MaxSensorID, number)) {
                 told.push_back(where + "names no sensor ID");
                 continue;
             }
@@ -207,7 +195,7 @@ void ReadSurveyMap(std::string_view content, const std::string& fileName, TSurve
                                                  NameSuffix);
             if (isName)
                 rest.remove_suffix(NameSuffix.size());
-            if (!WholeNumber(rest, 1, MaxMapPlans, number)) {
+            if (!ReadWholeNumber(rest, 1, MaxMapPlans, number)) {
                 told.push_back(where + "names no plan from 1 to " + std::to_string(MaxMapPlans));
                 continue;
             }

@@ -187,6 +187,14 @@ std::string WithoutLineBreaks(std::string_view text)
     return result;
 }
 
+// The file's line break: CR LF, or LF when it has only LF; a new file CR LF.
+std::string_view LineBreakOf(std::string_view content)
+{
+    if (content.find("\r\n") != std::string_view::npos)
+        return "\r\n";
+    return content.find('\n') != std::string_view::npos ? "\n" : "\r\n";
+}
+
 [[noreturn]] void RefuseWrite(const std::string& fileName)
 {
     throw EIniFileException("Unable to write to " + fileName);
@@ -213,9 +221,7 @@ std::string WithValue(std::string_view content, const std::vector<TIniLine>& lin
         return result;
     }
 
-    const std::string_view lineBreak = content.find("\r\n") != std::string_view::npos ? "\r\n"
-        : content.find('\n') != std::string_view::npos                              ? "\n"
-                                                                                     : "\r\n";
+    const std::string_view lineBreak = LineBreakOf(content);
     const std::string newLine = key + "=" + value;
     if (where.SectionLine >= 0) {
         // After the section's last entry: blank lines and comments that
@@ -330,9 +336,7 @@ std::string IniTextWithSectionEntries(std::string_view content, const std::strin
     const std::vector<TIniLine> lines = SplitLines(content);
     const std::string cleanSection = WithoutLineBreaks(section);
     const TIniLocation where = Locate(lines, cleanSection, {});
-    const std::string_view lineBreak = content.find("\r\n") != std::string_view::npos ? "\r\n"
-        : content.find('\n') != std::string_view::npos                              ? "\n"
-                                                                                     : "\r\n";
+    const std::string_view lineBreak = LineBreakOf(content);
     std::string block;
     for (const TIniEntry& entry : entries) {
         block += WithoutLineBreaks(entry.Key) + "=" + WithoutLineBreaks(entry.Value);
