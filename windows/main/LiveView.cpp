@@ -69,40 +69,48 @@ void TLiveBoard::PaintBoard(QPainter& painter, const QRect& rect) const
     if (FSensors == nullptr)
         return;
     if (FPlan == nullptr || FMap == nullptr) {
-        PaintTiles(painter, rect);
+        PaintTiles(painter, rect, *FSensors);
         return;
     }
     TMapScene scene;
     scene.Plan = FPlan;
+    std::vector<TLiveSensor> unplaced;
     for (const TLiveSensor& sensor : *FSensors) {
         const auto placed = FMap->Sensors.find(sensor.ID);
         if (placed != FMap->Sensors.end() && placed->second.Plan == FPlanNumber)
             scene.Markers.push_back({sensor.ID, placed->second.X, placed->second.Y, sensor.Shade, false});
+        else
+            unplaced.push_back(sensor);
     }
     if (FMap->HaveReceiver && FMap->Receiver.Plan == FPlanNumber) {
         scene.HaveReceiver = true;
         scene.ReceiverX = FMap->Receiver.X;
         scene.ReceiverY = FMap->Receiver.Y;
     }
-    const QRectF area = QRectF(rect).adjusted(20, 20, -60, -20);
+    // The sensors the plan has no place for, as tiles in a row below it.
+    const int strip = unplaced.empty() ? 0 : QFontMetrics(painter.font()).height() * 3;
+    const QRectF area = QRectF(rect.adjusted(0, 0, 0, -strip)).adjusted(20, 20, -60, -20);
     const QRectF planRect = MapPlanRect(FPlan->Size(), area);
     PaintMapPlan(painter, planRect, scene, MapMarkerRadius(planRect) * (FLarge ? 1.8 : 1.0));
+    if (!unplaced.empty())
+        PaintTiles(painter, QRect(rect.left(), rect.bottom() - strip + 1, rect.width(), strip), unplaced);
 }
 
-void TLiveBoard::PaintTiles(QPainter& painter, const QRect& rect) const
+void TLiveBoard::PaintTiles(QPainter& painter, const QRect& rect, const std::vector<TLiveSensor>& sensors) const
 {
-    const std::size_t count = FSensors->size();
+    const std::size_t count = sensors.size();
     if (count == 0)
         return;
     // Tiles as large as the room allows, at least the type's size.
     const QFontMetrics metrics(painter.font());
     const int least = metrics.horizontalAdvance(QStringLiteral("8888888")) + 8;
     const double room = static_cast<double>(rect.width()) * rect.height() / static_cast<double>(count);
-    const int side = std::max(least, static_cast<int>(std::sqrt(room) * 0.95));
+    const int side = std::min(std::max(least, static_cast<int>(std::sqrt(room) * 0.95)),
+                              std::max(least, rect.height() * 3 / 2));
     const int columns = std::max(1, rect.width() / side);
-    const int height = std::max(metrics.height() * 2 + 6, side * 2 / 3);
+    const int height = std::min(std::max(metrics.height() * 2 + 6, side * 2 / 3), std::max(rect.height(), 1));
     for (std::size_t i = 0; i < count; ++i) {
-        const TLiveSensor& sensor = (*FSensors)[i];
+        const TLiveSensor& sensor = sensors[i];
         const QRect tile(rect.left() + static_cast<int>(i % static_cast<std::size_t>(columns)) * side,
                          rect.top() + static_cast<int>(i / static_cast<std::size_t>(columns)) * height, side - 3,
                          height - 3);
@@ -138,6 +146,8 @@ TLiveView::TLiveView(QWidget* parent) : QWidget(parent, Qt::Window)
     lstQuiet->setSelectionMode(QAbstractItemView::NoSelection);
     lstQuiet->header()->setStretchLastSection(false);
     lstQuiet->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lstQuiet->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    lstQuiet->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     lstQuiet->setFixedWidth(260);
     chkLarge = new QCheckBox("&Large type", this);
     chkLarge->setObjectName("chkLarge");

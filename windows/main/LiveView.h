@@ -38,7 +38,8 @@ struct TLiveSensor {
     int RSSI = -1;
 };
 
-// The board: tiles in ID order, or markers on a plan.
+// The board: tiles in ID order, or markers on a plan with the sensors it
+// has no place for as tiles below it.
 class TLiveBoard : public QWidget {
 public:
     explicit TLiveBoard(QWidget* parent = nullptr);
@@ -55,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void PaintTiles(QPainter& painter, const QRect& rect) const;
+    void PaintTiles(QPainter& painter, const QRect& rect, const std::vector<TLiveSensor>& sensors) const;
 
     const std::vector<TLiveSensor>* FSensors = nullptr;
     const TMapPlanImage* FPlan = nullptr;
