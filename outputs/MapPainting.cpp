@@ -5,10 +5,12 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -204,13 +206,47 @@ void PaintMapPlan(QPainter& painter, const QRectF& planRect, const TMapScene& sc
     const auto at = [&planRect](double x, double y) {
         return QPointF(planRect.left() + x * planRect.width(), planRect.top() + y * planRect.height());
     };
-    // Labels after every marker, so that none hides behind another marker.
-    for (const TMapMarker& marker : scene.Markers)
-        PaintMarker(painter, at(marker.X, marker.Y), markerRadius, marker);
+    // On the screen and into pictures each shade's marker is drawn once and
+    // stamped at every place: a thousand markers in a few milliseconds. A
+    // PDF or a printer gets them drawn, as vectors.
+    const bool stamped = painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster
+                         && painter.transform().isIdentity();
+    std::array<QImage, MarkerShadeCount> stamps;
+    const int side = static_cast<int>(std::ceil(markerRadius * 2 + 4));
+    if (stamped) {
+        for (int shade = 0; shade < MarkerShadeCount; ++shade) {
+            QImage& stamp = stamps[static_cast<std::size_t>(shade)];
+            stamp = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+            stamp.fill(Qt::transparent);
+            QPainter on(&stamp);
+            on.setRenderHint(QPainter::Antialiasing, true);
+            PaintMarker(on, QPointF(side / 2.0, side / 2.0), markerRadius,
+                        {0, 0, 0, static_cast<TMarkerShade>(shade), false});
+        }
+    }
+    for (const TMapMarker& marker : scene.Markers) {
+        const QPointF centre = at(marker.X, marker.Y);
+        if (stamped && !marker.Selected)
+            painter.drawImage(QPointF(std::round(centre.x() - side / 2.0), std::round(centre.y() - side / 2.0)),
+                              stamps[static_cast<std::size_t>(marker.Shade)]);
+        else
+            PaintMarker(painter, centre, markerRadius, marker);
+    }
     if (scene.HaveReceiver)
         PaintReceiver(painter, at(scene.ReceiverX, scene.ReceiverY), markerRadius);
-    for (const TMapMarker& marker : scene.Markers)
-        PaintLabel(painter, at(marker.X, marker.Y), markerRadius, QString::number(marker.SensorID));
+    // Labels after every marker, so that none hides behind another marker.
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const double height = metrics.height();
+    const double ascent = metrics.ascent();
+    painter.setPen(Qt::black);
+    for (const TMapMarker& marker : scene.Markers) {
+        const QPointF centre = at(marker.X, marker.Y);
+        const QString text = QString::number(marker.SensorID);
+        const QRectF box(centre.x() + markerRadius * 1.2, centre.y() - height / 2, metrics.horizontalAdvance(text) + 2,
+                         height);
+        painter.fillRect(box, QColor(255, 255, 255, 200));
+        painter.drawText(QPointF(box.left() + 1, box.top() + ascent), text);
+    }
     painter.restore();
 }
 
