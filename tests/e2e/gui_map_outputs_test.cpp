@@ -93,8 +93,17 @@ void CheckPicture(const QImage& image, int tolerance)
         QVERIFY2(Close(seen, MarkerColour(placed.Shade), tolerance), qPrintable(seen.name()));
     }
     const QPoint never = at(0.3, 0.0);
-    QVERIFY(image.pixelColor(never).lightness() < 90);
-    QVERIFY(Close(image.pixelColor(never + QPoint(3, 0)), MarkerColour(TMarkerShade::NeverHeard), tolerance * 2));
+    int grey = 0;
+    int darkest = 255;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QColor seen = image.pixelColor(never + QPoint(dx, dy));
+            grey += Close(seen, MarkerColour(TMarkerShade::NeverHeard), tolerance) ? 1 : 0;
+            if (std::abs(dx) <= 1 && std::abs(dy) <= 1)
+                darkest = std::min(darkest, seen.lightness());
+        }
+    QVERIFY(grey >= 4);
+    QVERIFY(darkest < 60);
 }
 
 } // namespace

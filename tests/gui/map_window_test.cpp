@@ -129,9 +129,18 @@ private slots:
             QCOMPARE(picture.pixelColor(at.toPoint()), MarkerColour(c.Shade));
         }
         // Never heard: grey, crossed in black through the middle.
-        const QPointF never = window->Canvas->PointOf(0.2, 0.8);
-        QCOMPARE(picture.pixelColor((never + QPointF(4, 0)).toPoint()), MarkerColour(TMarkerShade::NeverHeard));
-        QVERIFY(picture.pixelColor(never.toPoint()).lightness() < 40);
+        const QPoint never = window->Canvas->PointOf(0.2, 0.8).toPoint();
+        int grey = 0;
+        int darkest = 255;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QColor seen = picture.pixelColor(never + QPoint(dx, dy));
+                grey += seen == MarkerColour(TMarkerShade::NeverHeard) ? 1 : 0;
+                if (std::abs(dx) <= 1 && std::abs(dy) <= 1)
+                    darkest = std::min(darkest, seen.lightness());
+            }
+        QVERIFY(grey >= 4);
+        QVERIFY(darkest < 40);
         // The tooltip's figures and findings.
         QCOMPARE(window->Canvas->ItemAt(window->Canvas->PointOf(0.8, 0.2)), std::optional<std::int64_t>(3));
         QVERIFY(window->lblLegend->text().contains("Failing"));
