@@ -272,6 +272,9 @@ TSurveyDetails ReadSurveyDetails(const std::string& fileName, std::vector<std::s
         }
     }
     ReadSurveyTerms(content, fileName, details, problems);
+    details.HaveMap = IniTextHasSection(content, MapSection);
+    if (details.HaveMap)
+        ReadSurveyMap(content, fileName, details.Map, problems);
     return details;
 }
 
@@ -299,6 +302,8 @@ void WriteSurveyDetails(const std::string& fileName, const TSurveyDetails& detai
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     set(SurveyExpectedIDsKey, ExpectedIDsText(ids));
     content = WithSurveyTerms(content, details);
+    if (details.HaveMap)
+        content = WithSurveyMap(content, details.Map);
     WriteWholeFile(fileName, content);
 }
 

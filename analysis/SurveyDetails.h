@@ -24,6 +24,10 @@
 //     ...                        (every key of VerdictCriteria())
 //     Periods=100-110:300,131:60
 //
+//     [Map]                      (plans and positions: see SurveyMap.h)
+//     Plan1=ground.png
+//     ...
+//
 // A UTF-8 byte-order mark before "[Survey]" is taken. The texts are kept
 // byte for byte as the file holds them, whatever their encoding (UTF-8, or
 // Latin-1 as older editors save it); windows show text that is no UTF-8
@@ -39,6 +43,7 @@
 // The expected IDs are written in the form they are typed in: ascending,
 // runs of consecutive IDs as ranges.
 
+#include "analysis/SurveyMap.h"
 #include "analysis/SurveyTerms.h"
 #include "analysis/SurveyText.h"
 
@@ -74,6 +79,10 @@ struct TSurveyDetails : TSurveyTerms {
     std::string Notes;
     // Ascending, each once.
     std::vector<std::int32_t> ExpectedIDs;
+    // The floor plans and positions; HaveMap false when the file has no
+    // [Map] section (none is then written, and one there is kept).
+    TSurveyMap Map;
+    bool HaveMap = false;
 
     bool operator==(const TSurveyDetails&) const = default;
 };

@@ -19,17 +19,6 @@ std::string_view Blankless(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool WholeNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value)
-{
-    if (text.empty() || text.size() > 10
-        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    value = 0;
-    for (const char c : text)
-        value = value * 10 + (c - '0');
-    return value >= low && value <= high;
-}
-
 } // namespace
 
 TVerdictSettings SurveyCriteria(const TSurveyTerms& terms, const TVerdictSettings& defaults)
@@ -64,9 +53,9 @@ std::vector<TSensorPeriodSetting> ParsePeriodSettings(std::string_view text, std
         std::int64_t last = 0;
         std::int64_t seconds = 0;
         const bool good = colon != std::string_view::npos
-                          && WholeNumber(Blankless(entry.substr(colon + 1)), 1, MaxSetPeriod, seconds)
-                          && WholeNumber(Blankless(ids.substr(0, dash)), 0, MaxSensorID, first)
-                          && WholeNumber(dash == std::string_view::npos ? Blankless(ids) : Blankless(ids.substr(dash + 1)), 0,
+                          && ReadWholeNumber(Blankless(entry.substr(colon + 1)), 1, MaxSetPeriod, seconds)
+                          && ReadWholeNumber(Blankless(ids.substr(0, dash)), 0, MaxSensorID, first)
+                          && ReadWholeNumber(dash == std::string_view::npos ? Blankless(ids) : Blankless(ids.substr(dash + 1)), 0,
                                          MaxSensorID, last);
         if (!good) {
             if (problems != nullptr)

@@ -1,5 +1,6 @@
 #include "analysis/SurveyText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -67,4 +68,15 @@ std::string UnescapeSurveyText(std::string_view stored)
         }
     }
     return text;
+}
+
+bool ReadWholeNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value)
+{
+    if (text.empty() || text.size() > 10
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    value = 0;
+    for (const char c : text)
+        value = value * 10 + (c - '0');
+    return value >= low && value <= high;
 }

@@ -19,3 +19,5 @@ constexpr std::int32_t MaxSensorID = 2147483647;
 std::string EscapeSurveyText(std::string_view text);
 // Back again; the inverse of EscapeSurveyText for every text.
 std::string UnescapeSurveyText(std::string_view stored);
+// Digits only (at most 10), from low to high; false for anything else.
+bool ReadWholeNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value);

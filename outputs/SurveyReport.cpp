@@ -3,6 +3,7 @@
 #include "analysis/ReportColumns.h"
 #include "analysis/SensorSummaries.h"
 #include "outputs/PdfFile.h"
+#include "outputs/SurveyMapPage.h"
 #include "outputs/SurveyReportLayout.h"
 #include "outputs/TimelinePainting.h"
 #include "support/KestrixBasicLibrary.h"
@@ -136,6 +137,7 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
     // The pages in their order: one call each.
     const auto paintAll = [&](TPageFlow& flow) {
         PaintFirstPage(flow, report);
+        PaintSurveyMapPages(report, flow.Drawing() ? &flow.Painter() : nullptr, flow.Body(), [&flow] { flow.NewPage(); });
         PaintSurveyTable(flow, report);
         // The reception timeline's page: there when the file could be read.
         if (report.FileRead)

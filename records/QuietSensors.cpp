@@ -147,6 +147,15 @@ std::vector<TQuietSensor> TQuietSensors::QuietNow() const
     return quiet;
 }
 
+std::vector<TWatchedSensor> TQuietSensors::Watched() const
+{
+    std::vector<TWatchedSensor> watched;
+    watched.reserve(FSensors.size());
+    for (const auto& [id, sensor] : FSensors)
+        watched.push_back({id, sensor.LastHeard, sensor.EverHeard, sensor.Quiet});
+    return watched;
+}
+
 std::string TQuietSensors::StatusText(std::int64_t now) const
 {
     const std::string sensors = CountText(QuietCount());

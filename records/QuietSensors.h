@@ -49,6 +49,14 @@ struct TQuietSensor {
     bool EverHeard = false;
 };
 
+// A sensor the test watches: heard, or expected; quiet by the one rule.
+struct TWatchedSensor {
+    std::int32_t ID = 0;
+    std::int64_t LastHeard = 0;
+    bool EverHeard = false;
+    bool Quiet = false;
+};
+
 class TQuietSensors {
 public:
     // A new test beginning at startTime: forgets every sensor heard. The
@@ -85,6 +93,9 @@ public:
     int QuietCount() const;
     // Those sensors, by ID.
     std::vector<TQuietSensor> QuietNow() const;
+    // Every sensor watched (heard in the test, or expected), by ID, quiet
+    // as the last Check found it.
+    std::vector<TWatchedSensor> Watched() const;
     // Whether the receiver has heard nothing for longer than the threshold,
     // and since when.
     bool ReceiverQuiet() const { return FReceiverQuiet; }

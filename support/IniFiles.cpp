@@ -187,6 +187,14 @@ std::string WithoutLineBreaks(std::string_view text)
     return result;
 }
 
+// The file's line break: CR LF, or LF when it has only LF; a new file CR LF.
+std::string_view LineBreakOf(std::string_view content)
+{
+    if (content.find("\r\n") != std::string_view::npos)
+        return "\r\n";
+    return content.find('\n') != std::string_view::npos ? "\n" : "\r\n";
+}
+
 [[noreturn]] void RefuseWrite(const std::string& fileName)
 {
     throw EIniFileException("Unable to write to " + fileName);
@@ -213,9 +221,7 @@ std::string WithValue(std::string_view content, const std::vector<TIniLine>& lin
         return result;
     }
 
-    const std::string_view lineBreak = content.find("\r\n") != std::string_view::npos ? "\r\n"
-        : content.find('\n') != std::string_view::npos                              ? "\n"
-                                                                                     : "\r\n";
+    const std::string_view lineBreak = LineBreakOf(content);
     const std::string newLine = key + "=" + value;
     if (where.SectionLine >= 0) {
         // After the section's last entry: blank lines and comments that
@@ -304,6 +310,91 @@ std::string IniTextWithValue(std::string_view content, const std::string& sectio
     const std::vector<TIniLine> lines = SplitLines(content);
     const TIniLocation where = Locate(lines, cleanSection, cleanKey);
     return WithValue(content, lines, where, cleanSection, cleanKey, WithoutLineBreaks(value));
+}
+
+std::vector<TIniEntry> IniTextSectionEntries(std::string_view content, const std::string& section)
+{
+    std::vector<TIniEntry> entries;
+    const std::vector<TIniLine> lines = SplitLines(content);
+    const TIniLocation where = Locate(lines, section, {});
+    if (where.SectionLine < 0)
+        return entries;
+    for (int i = where.SectionLine + 1; i < where.SectionEnd; ++i) {
+        const std::string_view text = lines[static_cast<std::size_t>(i)].Text;
+        std::string_view key;
+        std::size_t equals = 0;
+        if (ParseKey(text, key, equals))
+            entries.push_back({static_cast<std::size_t>(i) + 1, std::string(key),
+                               std::string(Trim(text.substr(equals + 1)))});
+    }
+    return entries;
+}
+
+std::string IniTextWithSectionEntries(std::string_view content, const std::string& section,
+                                      const std::vector<TIniEntry>& entries)
+{
+    const std::vector<TIniLine> lines = SplitLines(content);
+    const std::string cleanSection = WithoutLineBreaks(section);
+    const TIniLocation where = Locate(lines, cleanSection, {});
+    const std::string_view lineBreak = LineBreakOf(content);
+    std::string block;
+    for (const TIniEntry& entry : entries) {
+        block += WithoutLineBreaks(entry.Key) + "=" + WithoutLineBreaks(entry.Value);
+        block += lineBreak;
+    }
+    if (where.SectionLine < 0) {
+        if (entries.empty())
+            return std::string(content);
+        std::string result(content);
+        if (!lines.empty()) {
+            if (lines.back().Break.empty())
+                result += lineBreak;
+            if (!Trim(lines.back().Text).empty())
+                result += lineBreak;
+        }
+        return result + "[" + cleanSection + "]" + std::string(lineBreak) + block;
+    }
+    const auto offsetOf = [content](std::string_view part) {
+        return static_cast<std::size_t>(part.data() - content.data());
+    };
+    // The block goes where the first key line stood, else after the
+    // section's line.
+    int blockAt = where.SectionLine + 1;
+    for (int i = where.SectionLine + 1; i < where.SectionEnd; ++i) {
+        std::string_view key;
+        std::size_t equals = 0;
+        if (ParseKey(lines[static_cast<std::size_t>(i)].Text, key, equals)) {
+            blockAt = i;
+            break;
+        }
+    }
+    const TIniLine& header = lines[static_cast<std::size_t>(where.SectionLine)];
+    std::size_t copied = offsetOf(header.Text) + header.Text.size();
+    std::string result(content.substr(0, copied));
+    if (header.Break.empty()) {
+        result += lineBreak;
+        copied = content.size();
+    } else {
+        result += header.Break;
+        copied += header.Break.size();
+    }
+    for (int i = where.SectionLine + 1; i <= where.SectionEnd; ++i) {
+        if (i == blockAt)
+            result += block;
+        if (i == where.SectionEnd)
+            break;
+        const TIniLine& line = lines[static_cast<std::size_t>(i)];
+        std::string_view key;
+        std::size_t equals = 0;
+        if (!ParseKey(line.Text, key, equals)) {
+            result += line.Text;
+            result += line.Break.empty() ? lineBreak : line.Break;
+        }
+        copied = offsetOf(line.Text) + line.Text.size() + line.Break.size();
+    }
+    if (copied < content.size())
+        result += content.substr(copied);
+    return result;
 }
 
 std::string IniReadString(const std::string& fileName, const std::string& section,

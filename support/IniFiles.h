@@ -68,3 +68,17 @@ std::vector<TIniBadLine> IniTextBadLines(std::string_view content);
 // content with key set to value, as IniWriteString would leave the file.
 std::string IniTextWithValue(std::string_view content, const std::string& section,
                              const std::string& key, const std::string& value);
+// The key lines of the first section of that name, in file order, each
+// with its line number (from 1), its key and its value as IniTextValue
+// gives them; none when the section is missing.
+struct TIniEntry {
+    std::size_t Number;
+    std::string Key;
+    std::string Value;
+};
+std::vector<TIniEntry> IniTextSectionEntries(std::string_view content, const std::string& section);
+// content with the key lines of the section replaced by entries (their
+// numbers ignored), in the place of its first key line; its comments and
+// blank lines stay. A missing section is added when entries are given.
+std::string IniTextWithSectionEntries(std::string_view content, const std::string& section,
+                                      const std::vector<TIniEntry>& entries);

@@ -6,6 +6,7 @@
 #include "analysis/FollowSettings.h"
 #include "analysis/GapSettings.h"
 #include "windows/main/TmMainQuietWatch.h"
+#include "windows/main/LiveView.h"
 #include "analysis/SurveyDetails.h"
 #include "windows/report/TmAnalysis.h"
 #include "windows/report/RecordingFeature.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
@@ -197,6 +199,63 @@ private slots:
         frmMain->btnStartStop->click();
         QVERIFY(!IsRecording());
         QCOMPARE(frmMain->QuietStatusText(), QString());
+    }
+
+    void liveViewShowsTheQuietSensorsRedAndFirst()
+    {
+        TGapSettings gaps;
+        gaps.GapSeconds = 60;
+        WriteGapSettings(Settings(), gaps);
+        TPseudoTerminal receiver;
+        StartInto("live.crf", receiver);
+        QVERIFY(IsRecording());
+        TLiveView& view = frmMain->LiveView();
+        frmMain->btnLiveView->click();
+        QVERIFY(view.isVisible());
+        const auto shadeOf = [&view](std::int32_t id) {
+            for (const TLiveSensor& sensor : view.Sensors())
+                if (sensor.ID == id)
+                    return sensor.Shade;
+            return TMarkerShade::NeverHeard;
+        };
+
+        Hear(receiver, {5, 148, 200});
+        frmMain->tmrProcessTickTimer();
+        QCOMPARE(view.Sensors().size(), std::size_t{3});
+        QCOMPARE(shadeOf(148), TMarkerShade::Green);
+        AdvanceClock(40);
+        Hear(receiver, {5});
+        AdvanceClock(20); // 148 and 200 silent for the threshold: amber, not quiet
+        Hear(receiver, {5});
+        frmMain->tmrProcessTickTimer();
+        QCOMPARE(shadeOf(148), TMarkerShade::Amber);
+        QCOMPARE(shadeOf(200), TMarkerShade::Amber);
+        QCOMPARE(view.lstQuiet->headerItem()->text(0), QString("Quiet now (0)"));
+        AdvanceClock(1); // one second past it: red, and first in the list
+        Hear(receiver, {5});
+        frmMain->tmrProcessTickTimer();
+        QCOMPARE(shadeOf(148), TMarkerShade::Red);
+        QCOMPARE(shadeOf(200), TMarkerShade::Red);
+        QCOMPARE(shadeOf(5), TMarkerShade::Green);
+        QCOMPARE(view.QuietOrder(), (std::vector<std::int32_t>{148, 200, 5}));
+        QCOMPARE(view.lstQuiet->headerItem()->text(0), QString("Quiet now (2)"));
+        QCOMPARE(view.lstQuiet->topLevelItem(0)->foreground(0).color(), QColor(0x9c, 0x00, 0x06));
+        QCOMPARE(view.lstQuiet->topLevelItem(2)->text(2), QString("90"));
+        // The tiles in ID order, painted in their colours.
+        view.resize(600, 400);
+        const QImage board = view.Board->grab().toImage();
+        QCOMPARE(board.pixelColor(6, 6), MarkerColour(TMarkerShade::Green));
+        // The receiver's state apart: heard until now, then silent.
+        QVERIFY(view.lblReceiver->text().startsWith("Receiver: last line"));
+        AdvanceClock(61);
+        frmMain->tmrProcessTickTimer();
+        QCOMPARE(view.lblReceiver->text(), QString("Receiver heard nothing for 1 min"));
+        // Large type: the board's text grows.
+        const int before = view.lstQuiet->font().pixelSize();
+        view.chkLarge->setChecked(true);
+        QVERIFY(view.Board->Large());
+        QVERIFY(view.lstQuiet->font().pixelSize() > before);
+        frmMain->btnStartStop->click();
     }
 
     void aReceiverSilenceIsOneLineEachWay()

@@ -260,7 +260,8 @@ private slots:
         QCOMPARE(dlgAnalysis->mnuMain->actions().at(1)->menu(), dlgAnalysis->mnuView);
         QCOMPARE(dlgAnalysis->mnuView->title(), QStringLiteral("&View"));
         QCOMPARE(dlgAnalysis->mnuView->actions(),
-                 QList<QAction*>({dlgAnalysis->mnuFollow, dlgAnalysis->findChild<QAction*>("mnuTimeline")}));
+                 QList<QAction*>({dlgAnalysis->mnuFollow, dlgAnalysis->findChild<QAction*>("mnuTimeline"),
+                                  dlgAnalysis->findChild<QAction*>("mnuMap")}));
         QCOMPARE(dlgAnalysis->mnuFollow->text(), QStringLiteral("&Follow"));
         QVERIFY(dlgAnalysis->mnuFollow->isCheckable());
         QVERIFY(!dlgAnalysis->mnuFollow->isChecked());

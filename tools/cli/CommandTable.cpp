@@ -5,6 +5,7 @@
 
 #include "tools/cli/Commands.h"
 #include "tools/cli/CompareCommand.h"
+#include "tools/cli/MapCommand.h"
 #include "tools/cli/PaintingCommands.h"
 #include "tools/cli/SurveyReportCommand.h"
 #include "tools/cli/TimelineCommand.h"
@@ -29,6 +30,11 @@ int RunCompare(const std::vector<std::string>& args)
     return RunCompareCommand(args, TELMORA_PAINTING_RUN(WriteComparisonPdf));
 }
 
+int RunMap(const std::vector<std::string>& args)
+{
+    return RunMapCommand(args, TELMORA_PAINTING_RUN(PaintMapFiles));
+}
+
 int RunSurveyReport(const std::vector<std::string>& args)
 {
     return RunSurveyReportCommand(args, TELMORA_PAINTING_RUN(WriteSurveyPdf));
@@ -44,6 +50,7 @@ const std::vector<TCliCommand>& CliCommands()
         {"decode", DecodeUsage, RunDecode, false, {}},
         {"export-all", ExportAllUsage, RunExportAll, false, {}},
         {"export-raw", ExportRawUsage, RunExportRaw, false, {}},
+        {"map", MapCommandUsage, RunMap, false, {"--png", "--pdf"}},
         {"print", PrintCommandUsage, TELMORA_PAINTING_RUN(RunPrint), true, {}},
         {"report", ReportUsage(), RunReport, false, {}},
         {"survey-report", SurveyReportCommandUsage, RunSurveyReport, false, {"--pdf"}},

@@ -5,6 +5,7 @@
 #include "acquisition/PortNames.h"
 #include "acquisition/ReceiverLine.h"
 #include "windows/report/TmAnalysis.h"
+#include "windows/main/LiveView.h"
 #include "support/ui/ProgramFolder.h"
 #include "records/Coverage.h"
 #include "support/KestrixBasicLibrary.h"
@@ -138,6 +139,12 @@ TfrmMain::TfrmMain(QWidget* parent)
     btnSurveyDetails->setObjectName("btnSurveyDetails");
     btnSurveyDetails->setFlat(true);
     sbStatus->addPermanentWidget(btnSurveyDetails);
+    FLiveView = new TLiveView(this);
+    btnLiveView = new QPushButton("Li&ve view", sbStatus);
+    btnLiveView->setObjectName("btnLiveView");
+    btnLiveView->setFlat(true);
+    sbStatus->addPermanentWidget(btnLiveView);
+    connect(btnLiveView, &QPushButton::clicked, FLiveView, [this] { FLiveView->show(); FLiveView->raise(); });
 
     setTabOrder(btnStartStop, memProgress);
     setTabOrder(memProgress, FQuietWatch->lstQuiet);
@@ -354,12 +361,14 @@ void TfrmMain::StopTest()
 void TfrmMain::StartQuietWatch()
 {
     FQuietWatch->Start(SettingsFileName(), CoverageFileName());
+    FLiveView->Start(CoverageFileName());
     memProgress->resize(FQuietWatch->lstQuiet->x(), memProgress->height());
 }
 
 void TfrmMain::StopQuietWatch()
 {
     FQuietWatch->Stop();
+    FLiveView->Stop();
     memProgress->resize(width(), memProgress->height());
 }
 
@@ -368,6 +377,7 @@ void TfrmMain::CheckQuietSensors()
     if (!IsRecording())
         return;
     const QStringList lines = FQuietWatch->Check();
+    FLiveView->Update(FQuietWatch->Sensors(), DateTimeToRecordSeconds(FClock()));
     if (!lines.isEmpty())
         AddLogLines(lines);
 }
@@ -414,8 +424,10 @@ void TfrmMain::DecodeReceivedData()
         [this, &lines](const TCoverageRecord& record) {
             FRecorder.Add(record);
             FReceiver.Heard(record, IsRecording());
-            if (IsRecording())
+            if (IsRecording()) {
                 FQuietWatch->Heard(record, lines);
+                FLiveView->Heard(record);
+            }
         });
 }
 

@@ -20,6 +20,7 @@
 
 class QLabel;
 class TAsyncSerialPort;
+class TLiveView;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -49,6 +50,8 @@ public:
 
     // The receiver and the sensors gone quiet in the test under way.
     TQuietWatch& QuietWatch() { return *FQuietWatch; }
+    // The live view of the test's sensors, in a window of its own.
+    TLiveView& LiveView() { return *FLiveView; }
     // The status bar's quiet part, the receiver first ("Receiver heard
     // nothing for 2 min; 3 sensors quiet"; "" while nothing is quiet).
     QString QuietStatusText() const { return FQuietWatch->StatusText(); }
@@ -78,6 +81,8 @@ public:
     QPushButton* btnAnalyse;
     // On the status bar: the survey details of the file being recorded.
     QPushButton* btnSurveyDetails;
+    // On the status bar: the live view (Alt+V).
+    QPushButton* btnLiveView;
     QPushButton* btnHelp;
     QPushButton* btnClose;
     QStatusBar* sbStatus;
@@ -155,6 +160,7 @@ private:
     TQuietWatch* FQuietWatch = nullptr;
     TMainReceiver FReceiver;
     TMainSurvey FSurvey{this};
+    TLiveView* FLiveView = nullptr;
 };
 
 extern TfrmMain* frmMain;

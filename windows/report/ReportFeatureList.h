@@ -10,3 +10,4 @@ class TReportHost;
 std::unique_ptr<TReportFeature> MakeSurveyFeature(TReportHost& host);
 std::unique_ptr<TReportFeature> MakeTimelineFeature(TReportHost& host);
 std::unique_ptr<TReportFeature> MakeCompareFeature(TReportHost& host);
+std::unique_ptr<TReportFeature> MakeMapFeature(TReportHost& host);

@@ -20,6 +20,7 @@ TReportFeatures MakeReportFeatures(TReportHost& host)
     features.push_back(std::make_unique<TReportRecentFiles>(host));
     features.push_back(MakeCompareFeature(host));
     features.push_back(MakeTimelineFeature(host));
+    features.push_back(MakeMapFeature(host));
     features.push_back(MakeSurveyFeature(host));
     return features;
 }
