@@ -7,14 +7,14 @@
 #include <QFont>
 #include <QPainter>
 
-void PaintSurveyMapPages(const TSurveyReport& report, QPainter* painter, const QRect& body,
-                         const std::function<void()>& newPage)
+void PaintSurveyMapPages(const TSurveyReport& report, QPainter* painter,
+                         const std::function<QRect()>& newPage)
 {
     const TSurveyMap& map = report.Details.Map;
     if (!report.Details.HaveMap)
         return;
     for (const int plan : map.PlanNumbers()) {
-        newPage();
+        const QRect body = newPage();
         if (painter == nullptr)
             continue;
         TMapPlanImage image;

@@ -11,7 +11,7 @@ class QPainter;
 struct TSurveyReport;
 
 // Paints a page per plan of report's map (none without one): newPage
-// starts each page (its header and foot), body is the room between them.
+// starts each page (its header and foot) and gives the room left on it.
 // Without a painter the pages are only counted, through newPage.
-void PaintSurveyMapPages(const TSurveyReport& report, QPainter* painter, const QRect& body,
-                         const std::function<void()>& newPage);
+void PaintSurveyMapPages(const TSurveyReport& report, QPainter* painter,
+                         const std::function<QRect()>& newPage);

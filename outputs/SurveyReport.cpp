@@ -137,7 +137,13 @@ void WriteSurveyReport(const std::string& pdfFile, const TSurveyReport& report,
     // The pages in their order: one call each.
     const auto paintAll = [&](TPageFlow& flow) {
         PaintFirstPage(flow, report);
-        PaintSurveyMapPages(report, flow.Drawing() ? &flow.Painter() : nullptr, flow.Body(), [&flow] { flow.NewPage(); });
+        PaintSurveyMapPages(report, flow.Drawing() ? &flow.Painter() : nullptr, [&flow] {
+            // A map fills its page: what follows starts on the next.
+            flow.NewPage();
+            const QRect room(flow.Body().left(), flow.Y(), flow.Body().width(), flow.Body().bottom() - flow.Y());
+            flow.MoveTo(flow.Body().bottom());
+            return room;
+        });
         PaintSurveyTable(flow, report);
         // The reception timeline's page: there when the file could be read.
         if (report.FileRead)

@@ -171,6 +171,9 @@ private slots:
         const std::vector<std::string> pages = PdfPages(pdf);
         QVERIFY(pages.size() >= 3);
         QVERIFY(pages[0].find("Map:") == std::string::npos);
+        // The map has its page to itself: the table starts on the next.
+        QVERIFY(pages[1].find("Sensor table") == std::string::npos);
+        QVERIFY(pages[2].find("Sensor table") != std::string::npos);
         for (const char* word : {"Map: Ground floor", "Good", "Remarks only", "Failing", "Never heard", "Receiver"})
             QVERIFY2(pages[1].find(word) != std::string::npos, word);
         const std::string png = folder + "/page";
