@@ -195,6 +195,24 @@ std::string_view LineBreakOf(std::string_view content)
     return content.find('\n') != std::string_view::npos ? "\n" : "\r\n";
 }
 
+// content with a new section's title line added at its end: after a line
+// break when the last line has none, and after a blank line when the last
+// line holds something.
+std::string WithSectionTitleAdded(std::string_view content, const std::vector<TIniLine>& lines,
+                                  std::string_view lineBreak, const std::string& section)
+{
+    std::string result(content);
+    if (!lines.empty()) {
+        if (lines.back().Break.empty())
+            result += lineBreak;
+        if (!Trim(lines.back().Text).empty())
+            result += lineBreak;
+    }
+    result += "[" + section + "]";
+    result += lineBreak;
+    return result;
+}
+
 [[noreturn]] void RefuseWrite(const std::string& fileName)
 {
     throw EIniFileException("Unable to write to " + fileName);
@@ -248,15 +266,7 @@ std::string WithValue(std::string_view content, const std::vector<TIniLine>& lin
         return result;
     }
 
-    std::string result(content);
-    if (!lines.empty()) {
-        if (lines.back().Break.empty())
-            result += lineBreak;
-        if (!Trim(lines.back().Text).empty())
-            result += lineBreak;
-    }
-    result += "[" + section + "]";
-    result += lineBreak;
+    std::string result = WithSectionTitleAdded(content, lines, lineBreak, section);
     result += newLine;
     result += lineBreak;
     return result;
@@ -345,14 +355,7 @@ std::string IniTextWithSectionEntries(std::string_view content, const std::strin
     if (where.SectionLine < 0) {
         if (entries.empty())
             return std::string(content);
-        std::string result(content);
-        if (!lines.empty()) {
-            if (lines.back().Break.empty())
-                result += lineBreak;
-            if (!Trim(lines.back().Text).empty())
-                result += lineBreak;
-        }
-        return result + "[" + cleanSection + "]" + std::string(lineBreak) + block;
+        return WithSectionTitleAdded(content, lines, lineBreak, cleanSection) + block;
     }
     const auto offsetOf = [content](std::string_view part) {
         return static_cast<std::size_t>(part.data() - content.data());
