@@ -268,6 +268,58 @@ void PrintPageHeader(TPrintSurface& surface, const TPrintLayout& layout, const T
     surface.SetFont(RegularPrintFont());
 }
 
+namespace {
+
+// text broken at blanks into lines no wider than width (a word wider than
+// the line stands alone).
+std::vector<std::string> WrappedLines(TPrintSurface& surface, const std::string& text, int width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && surface.TextWidth(longer) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// The job's notes under the title lines, down to the line above the column
+// titles that later pages repeat.
+void PrintPageNotes(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job)
+{
+    if (job.NoteLines.empty())
+        return;
+    surface.SetFont(RegularPrintFont());
+    const int width = layout.PageWidth - 2 * layout.LeftMargin;
+    int top = 2 * layout.LineHeight;
+    const int bottom = layout.TableTop - layout.LineHeight;
+    for (const std::string& note : job.NoteLines) {
+        for (const std::string& line : WrappedLines(surface, note, width)) {
+            if (top + layout.LineHeight > bottom)
+                return;
+            surface.TextOut(layout.LeftMargin, top, line);
+            top += layout.LineHeight;
+        }
+    }
+}
+
 void PrintPageFooter(TPrintSurface& surface, const TPrintLayout& layout, int pageIndex)
 {
     surface.SetFont(FooterFont());
@@ -309,6 +361,8 @@ TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, cons
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const int pageIndex = pages[i];
             PrintPageHeader(surface, layout, job);
+            if (pageIndex == 0)
+                PrintPageNotes(surface, layout, job);
             if (progress != nullptr) {
                 const long long rowsThrough = std::min<long long>(
                     static_cast<long long>(pageIndex + 1) * layout.RowsPerPage, layout.RowCount);

@@ -150,6 +150,10 @@ struct TPrintJob {
     // A second line under it, when not empty (a comparison names its two
     // files, one a line); the report has none.
     std::string SecondTitleLine;
+    // Lines of plain text under the title lines on the first page, each
+    // wrapped at the page's margins, as many as the room above the table
+    // holds (a comparison's counts and tolerances); the report has none.
+    std::vector<std::string> NoteLines;
     // The time of printing, e.g. "14:05 03/Mar/04".
     std::string TimeStamp;
     int Copies = 1;
@@ -186,6 +190,9 @@ TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, cons
 
 // The steps of PrintReport, for a page p (0-based).
 void PrintPageHeader(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job);
+// The job's NoteLines under the title lines, wrapped, as many as fit above
+// the table.
+void PrintPageNotes(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job);
 void PrintPageFooter(TPrintSurface& surface, const TPrintLayout& layout, int pageIndex);
 void PrintCellText(TPrintSurface& surface, std::string_view text, int boxLeft, int boxTop);
 
