@@ -31,5 +31,6 @@ TPrintJob ComparisonPrintJob(const TComparison& comparison, std::string_view tim
         job.NoteLines.push_back(ComparisonToleranceText(comparison));
     job.TimeStamp = PrintTimeStamp(now, settings);
     job.Order = TPageOrder::ReadingOrder;
+    job.TableUnderNotes = true;
     return job;
 }

@@ -12,7 +12,6 @@ namespace {
 
 // Rows of room the title line and the space above the table take, and the
 // rows kept free below the table for the footer.
-constexpr int LinesAboveTable = 8;
 constexpr int LinesBelowTable = 5;
 // The footer's distance from the bottom of the printable area and the time
 // stamp's from its right edge, in device pixels whatever the resolution.
@@ -167,7 +166,7 @@ void FitColumnsToText(TPrintLayout& layout, const std::vector<int>& screenWidths
 
 TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
                                 const std::vector<int>& columnWidths, int rowCount,
-                                const std::vector<int>& neededWidths)
+                                const std::vector<int>& neededWidths, int linesAbove)
 {
     TPrintLayout layout;
     layout.PageWidth = pageWidth;
@@ -175,10 +174,10 @@ TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
     layout.LineHeight = NearestInt(1.1 * textHeight);
     layout.LeftMargin = pageWidth / 20;
     layout.TopMargin = pageHeight / 20;
-    layout.TableTop = layout.TopMargin + LinesAboveTable * layout.LineHeight;
+    layout.TableTop = layout.TopMargin + linesAbove * layout.LineHeight;
     layout.RowsPerPage =
         layout.LineHeight > 0
-            ? (pageHeight - layout.TopMargin - LinesAboveTable * layout.LineHeight) / layout.LineHeight
+            ? (pageHeight - layout.TopMargin - linesAbove * layout.LineHeight) / layout.LineHeight
                   - LinesBelowTable
             : 0;
     if (layout.RowsPerPage <= 0) {
@@ -298,6 +297,24 @@ std::vector<std::string> WrappedLines(TPrintSurface& surface, const std::string&
     return lines;
 }
 
+// The job's notes wrapped at the page's margins, in the regular font.
+std::vector<std::string> NoteLinesWrapped(TPrintSurface& surface, const TPrintLayout& layout,
+                                          const TPrintJob& job)
+{
+    surface.SetFont(RegularPrintFont());
+    std::vector<std::string> lines;
+    for (const std::string& note : job.NoteLines) {
+        for (std::string& line : WrappedLines(surface, note, layout.PageWidth - 2 * layout.LeftMargin))
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+int NoteLineCount(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job)
+{
+    return job.NoteLines.empty() ? 0 : static_cast<int>(NoteLinesWrapped(surface, layout, job).size());
+}
+
 } // namespace
 
 // The job's notes under the title lines, down to the line above the column
@@ -306,17 +323,13 @@ void PrintPageNotes(TPrintSurface& surface, const TPrintLayout& layout, const TP
 {
     if (job.NoteLines.empty())
         return;
-    surface.SetFont(RegularPrintFont());
-    const int width = layout.PageWidth - 2 * layout.LeftMargin;
     int top = 2 * layout.LineHeight;
     const int bottom = layout.TableTop - layout.LineHeight;
-    for (const std::string& note : job.NoteLines) {
-        for (const std::string& line : WrappedLines(surface, note, width)) {
-            if (top + layout.LineHeight > bottom)
-                return;
-            surface.TextOut(layout.LeftMargin, top, line);
-            top += layout.LineHeight;
-        }
+    for (const std::string& line : NoteLinesWrapped(surface, layout, job)) {
+        if (top + layout.LineHeight > bottom)
+            return;
+        surface.TextOut(layout.LeftMargin, top, line);
+        top += layout.LineHeight;
     }
 }
 
@@ -332,10 +345,22 @@ TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, cons
                           TPrintProgress* progress)
 {
     surface.SetFont(RegularPrintFont());
-    const TPrintLayout layout =
-        ComputePrintLayout(surface.PageWidth(), surface.PageHeight(), surface.TextHeight("A"),
-                           table.ColumnWidths, static_cast<int>(table.Rows.size()),
-                           NeededColumnWidths(surface, table));
+    const std::vector<int> needed = NeededColumnWidths(surface, table);
+    const auto layoutWith = [&](int linesAbove) {
+        return ComputePrintLayout(surface.PageWidth(), surface.PageHeight(), surface.TextHeight("A"),
+                                  table.ColumnWidths, static_cast<int>(table.Rows.size()), needed,
+                                  linesAbove);
+    };
+    TPrintLayout layout = layoutWith(PrintLinesAboveTable);
+    if (job.TableUnderNotes) {
+        // Under the two title lines and the notes, the line later pages
+        // repeat the column titles in, then the table.
+        const int notesBottom = (2 + NoteLineCount(surface, layout, job)) * layout.LineHeight;
+        const int lines =
+            1 + std::max(0, (notesBottom - layout.TopMargin + layout.LineHeight - 1) / layout.LineHeight);
+        if (lines < PrintLinesAboveTable)
+            layout = layoutWith(lines);
+    }
 
     const int firstPage = job.FromPage <= 0 ? 1 : job.FromPage;
     const int lastPage = job.ToPage <= 0 ? layout.TotalPages : std::min(job.ToPage, layout.TotalPages);

@@ -108,9 +108,14 @@ int NearestInt(double x);
 // to it and the others are scaled to the rest of the width, so that no text
 // crosses its box's edge. When every column is wide enough the edges are
 // those above.
+//
+// linesAbove: the lines of the page above the table, the report's
+// PrintLinesAboveTable unless given.
+inline constexpr int PrintLinesAboveTable = 8;
 TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
                                 const std::vector<int>& columnWidths, int rowCount,
-                                const std::vector<int>& neededWidths = {});
+                                const std::vector<int>& neededWidths = {},
+                                int linesAbove = PrintLinesAboveTable);
 
 // The width each column's box needs for its widest text (title or cell) in
 // the regular print font, with the text's inset on both sides.
@@ -154,6 +159,10 @@ struct TPrintJob {
     // wrapped at the page's margins, as many as the room above the table
     // holds (a comparison's counts and tolerances); the report has none.
     std::vector<std::string> NoteLines;
+    // The table starts under the notes, with one line for the column titles
+    // that later pages repeat, in place of the report's fixed band (a
+    // comparison); never lower than the report's.
+    bool TableUnderNotes = false;
     // The time of printing, e.g. "14:05 03/Mar/04".
     std::string TimeStamp;
     int Copies = 1;
