@@ -26,7 +26,11 @@ TPrintJob ComparisonPrintJob(const TComparison& comparison, std::string_view tim
     job.TitleLine = ComparisonConclusion(comparison);
     job.SecondTitleLine = "A: " + SurveyShortTitle(comparison.A, timeFormat, settings) + "     B: "
                           + SurveyShortTitle(comparison.B, timeFormat, settings);
+    job.NoteLines.push_back(ComparisonCountsText(comparison));
+    if (comparison.Judged)
+        job.NoteLines.push_back(ComparisonToleranceText(comparison));
     job.TimeStamp = PrintTimeStamp(now, settings);
     job.Order = TPageOrder::ReadingOrder;
+    job.TableUnderNotes = true;
     return job;
 }

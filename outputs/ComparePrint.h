@@ -19,7 +19,9 @@ TPrintTable ComparisonPrintTable(const std::vector<const TComparisonRow*>& rows,
                                  const std::vector<int>& columnWidths = {});
 
 // Title line the conclusion (ComparisonConclusion), second line "A: <site>,
-// <file name>  <span>     B: ..." (SurveyShortTitle), the time of printing
-// now; one copy in reading order.
+// <file name>  <span>     B: ..." (SurveyShortTitle), under them on the
+// first page the counts (ComparisonCountsText) and, when judged, the
+// tolerances (ComparisonToleranceText), the time of printing now; one copy
+// in reading order, the table right under the notes.
 TPrintJob ComparisonPrintJob(const TComparison& comparison, std::string_view timeFormat,
                              const TFormatSettings& settings, TDateTime now);

@@ -12,7 +12,6 @@ namespace {
 
 // Rows of room the title line and the space above the table take, and the
 // rows kept free below the table for the footer.
-constexpr int LinesAboveTable = 8;
 constexpr int LinesBelowTable = 5;
 // The footer's distance from the bottom of the printable area and the time
 // stamp's from its right edge, in device pixels whatever the resolution.
@@ -167,7 +166,7 @@ void FitColumnsToText(TPrintLayout& layout, const std::vector<int>& screenWidths
 
 TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
                                 const std::vector<int>& columnWidths, int rowCount,
-                                const std::vector<int>& neededWidths)
+                                const std::vector<int>& neededWidths, int linesAbove)
 {
     TPrintLayout layout;
     layout.PageWidth = pageWidth;
@@ -175,10 +174,10 @@ TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
     layout.LineHeight = NearestInt(1.1 * textHeight);
     layout.LeftMargin = pageWidth / 20;
     layout.TopMargin = pageHeight / 20;
-    layout.TableTop = layout.TopMargin + LinesAboveTable * layout.LineHeight;
+    layout.TableTop = layout.TopMargin + linesAbove * layout.LineHeight;
     layout.RowsPerPage =
         layout.LineHeight > 0
-            ? (pageHeight - layout.TopMargin - LinesAboveTable * layout.LineHeight) / layout.LineHeight
+            ? (pageHeight - layout.TopMargin - linesAbove * layout.LineHeight) / layout.LineHeight
                   - LinesBelowTable
             : 0;
     if (layout.RowsPerPage <= 0) {
@@ -268,6 +267,72 @@ void PrintPageHeader(TPrintSurface& surface, const TPrintLayout& layout, const T
     surface.SetFont(RegularPrintFont());
 }
 
+namespace {
+
+// text broken at blanks into lines no wider than width (a word wider than
+// the line stands alone).
+std::vector<std::string> WrappedLines(TPrintSurface& surface, const std::string& text, int width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && surface.TextWidth(longer) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// The job's notes wrapped at the page's margins, in the regular font.
+std::vector<std::string> NoteLinesWrapped(TPrintSurface& surface, const TPrintLayout& layout,
+                                          const TPrintJob& job)
+{
+    surface.SetFont(RegularPrintFont());
+    std::vector<std::string> lines;
+    for (const std::string& note : job.NoteLines) {
+        for (std::string& line : WrappedLines(surface, note, layout.PageWidth - 2 * layout.LeftMargin))
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+int NoteLineCount(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job)
+{
+    return job.NoteLines.empty() ? 0 : static_cast<int>(NoteLinesWrapped(surface, layout, job).size());
+}
+
+} // namespace
+
+// The job's notes under the title lines, down to the line above the column
+// titles that later pages repeat.
+void PrintPageNotes(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job)
+{
+    if (job.NoteLines.empty())
+        return;
+    int top = 2 * layout.LineHeight;
+    const int bottom = layout.TableTop - layout.LineHeight;
+    for (const std::string& line : NoteLinesWrapped(surface, layout, job)) {
+        if (top + layout.LineHeight > bottom)
+            return;
+        surface.TextOut(layout.LeftMargin, top, line);
+        top += layout.LineHeight;
+    }
+}
+
 void PrintPageFooter(TPrintSurface& surface, const TPrintLayout& layout, int pageIndex)
 {
     surface.SetFont(FooterFont());
@@ -280,10 +345,22 @@ TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, cons
                           TPrintProgress* progress)
 {
     surface.SetFont(RegularPrintFont());
-    const TPrintLayout layout =
-        ComputePrintLayout(surface.PageWidth(), surface.PageHeight(), surface.TextHeight("A"),
-                           table.ColumnWidths, static_cast<int>(table.Rows.size()),
-                           NeededColumnWidths(surface, table));
+    const std::vector<int> needed = NeededColumnWidths(surface, table);
+    const auto layoutWith = [&](int linesAbove) {
+        return ComputePrintLayout(surface.PageWidth(), surface.PageHeight(), surface.TextHeight("A"),
+                                  table.ColumnWidths, static_cast<int>(table.Rows.size()), needed,
+                                  linesAbove);
+    };
+    TPrintLayout layout = layoutWith(PrintLinesAboveTable);
+    if (job.TableUnderNotes) {
+        // Under the two title lines and the notes, the line later pages
+        // repeat the column titles in, then the table.
+        const int notesBottom = (2 + NoteLineCount(surface, layout, job)) * layout.LineHeight;
+        const int lines =
+            1 + std::max(0, (notesBottom - layout.TopMargin + layout.LineHeight - 1) / layout.LineHeight);
+        if (lines < PrintLinesAboveTable)
+            layout = layoutWith(lines);
+    }
 
     const int firstPage = job.FromPage <= 0 ? 1 : job.FromPage;
     const int lastPage = job.ToPage <= 0 ? layout.TotalPages : std::min(job.ToPage, layout.TotalPages);
@@ -309,6 +386,8 @@ TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, cons
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const int pageIndex = pages[i];
             PrintPageHeader(surface, layout, job);
+            if (pageIndex == 0)
+                PrintPageNotes(surface, layout, job);
             if (progress != nullptr) {
                 const long long rowsThrough = std::min<long long>(
                     static_cast<long long>(pageIndex + 1) * layout.RowsPerPage, layout.RowCount);

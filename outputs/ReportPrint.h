@@ -108,9 +108,14 @@ int NearestInt(double x);
 // to it and the others are scaled to the rest of the width, so that no text
 // crosses its box's edge. When every column is wide enough the edges are
 // those above.
+//
+// linesAbove: the lines of the page above the table, the report's
+// PrintLinesAboveTable unless given.
+inline constexpr int PrintLinesAboveTable = 8;
 TPrintLayout ComputePrintLayout(int pageWidth, int pageHeight, int textHeight,
                                 const std::vector<int>& columnWidths, int rowCount,
-                                const std::vector<int>& neededWidths = {});
+                                const std::vector<int>& neededWidths = {},
+                                int linesAbove = PrintLinesAboveTable);
 
 // The width each column's box needs for its widest text (title or cell) in
 // the regular print font, with the text's inset on both sides.
@@ -150,6 +155,14 @@ struct TPrintJob {
     // A second line under it, when not empty (a comparison names its two
     // files, one a line); the report has none.
     std::string SecondTitleLine;
+    // Lines of plain text under the title lines on the first page, each
+    // wrapped at the page's margins, as many as the room above the table
+    // holds (a comparison's counts and tolerances); the report has none.
+    std::vector<std::string> NoteLines;
+    // The table starts under the notes, with one line for the column titles
+    // that later pages repeat, in place of the report's fixed band (a
+    // comparison); never lower than the report's.
+    bool TableUnderNotes = false;
     // The time of printing, e.g. "14:05 03/Mar/04".
     std::string TimeStamp;
     int Copies = 1;
@@ -186,6 +199,9 @@ TPrintOutcome PrintReport(TPrintSurface& surface, const TPrintTable& table, cons
 
 // The steps of PrintReport, for a page p (0-based).
 void PrintPageHeader(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job);
+// The job's NoteLines under the title lines, wrapped, as many as fit above
+// the table.
+void PrintPageNotes(TPrintSurface& surface, const TPrintLayout& layout, const TPrintJob& job);
 void PrintPageFooter(TPrintSurface& surface, const TPrintLayout& layout, int pageIndex);
 void PrintCellText(TPrintSurface& surface, std::string_view text, int boxLeft, int boxTop);
 

@@ -13,6 +13,7 @@
 #include "support/ui/LocalText.h"
 #include "support/ui/StringGrid.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,20 +31,11 @@ const std::string PdfExtension = "pdf";
 
 } // namespace
 
-QColor TfrmCompare::WorseTint()
-{
-    return QColor(255, 205, 205);
-}
-
-QColor TfrmCompare::BetterTint()
-{
-    return QColor(200, 240, 200);
-}
-
 TfrmCompare::TfrmCompare(TComparison comparison, std::string timeFormat, QWidget* parent)
     : QDialog(parent),
       dlgSave(this),
-      FComparison(std::move(comparison)),
+      FModel(new TCompareModel(std::move(comparison), this)),
+      FSelection(new QItemSelectionModel(FModel, this)),
       FTimeFormat(std::move(timeFormat))
 {
     setObjectName("frmCompare");
@@ -70,24 +62,27 @@ TfrmCompare::TfrmCompare(TComparison comparison, std::string timeFormat, QWidget
     // Both files and spans above the table, so that it is clear which
     // survey is A and which is B.
     const TFormatSettings settings = LocaleFormatSettings();
+    const TComparison& compared = Comparison();
     auto* files = new QLabel(this);
     files->setObjectName("lblFiles");
     files->setTextFormat(Qt::PlainText);
-    files->setText(FromLocal("A (before): " + SurveyTitle(FComparison.A, FTimeFormat, settings)
-                             + "\nB (after): " + SurveyTitle(FComparison.B, FTimeFormat, settings)));
+    files->setText(FromLocal("A (before): " + SurveyTitle(compared.A, FTimeFormat, settings)
+                             + "\nB (after): " + SurveyTitle(compared.B, FTimeFormat, settings)));
     files->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     grdCompare = new TStringGrid(this);
     grdCompare->setObjectName("grdCompare");
+    grdCompare->SetModel(FModel);
+    grdCompare->SetSelectionModel(FSelection);
     lblSummary = new QLabel(this);
     lblSummary->setObjectName("lblSummary");
     lblSummary->setTextFormat(Qt::PlainText);
     lblSummary->setWordWrap(true);
     // The conclusion first, then the counts and spans, then how better and
     // worse were told from the same.
-    std::string summary = ComparisonSummaryText(FComparison, FTimeFormat, settings);
-    if (FComparison.Judged)
-        summary = ComparisonConclusion(FComparison) + "\n" + summary + "\n" + ComparisonToleranceText(FComparison);
+    std::string summary = ComparisonSummaryText(compared, FTimeFormat, settings);
+    if (compared.Judged)
+        summary = ComparisonConclusion(compared) + "\n" + summary + "\n" + ComparisonToleranceText(compared);
     lblSummary->setText(FromLocal(summary));
 
     auto* layout = new QVBoxLayout(this);
@@ -106,31 +101,15 @@ TfrmCompare::TfrmCompare(TComparison comparison, std::string timeFormat, QWidget
     connect(mnuSavePDF, &QAction::triggered, this, [this] { RunHandler([this] { SavePDF(); }); });
     connect(mnuClose, &QAction::triggered, this, &QDialog::accept);
 
-    const TGridColumnDefinitions columns = ComparisonColumnDefinitions();
-    grdCompare->SetColCount(static_cast<int>(columns.size()));
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        grdCompare->SetColWidth(static_cast<int>(c), columns[c].Width);
-        grdCompare->SetCell(static_cast<int>(c), 0, columns[c].Title);
-    }
-    FillGrid(0, true);
+    grdCompare->SetSortMark(SortColumn(), SortAscending());
 }
 
-void TfrmCompare::FillGrid(int column, bool ascending)
+void TfrmCompare::SortBy(int column, bool ascending)
 {
-    FRows = SortedComparisonRows(FComparison, column, ascending);
-    FSortColumn = column;
-    FSortAscending = ascending;
-    grdCompare->SetRowCount(1 + static_cast<int>(FRows.size()));
-    for (std::size_t i = 0; i < FRows.size(); ++i) {
-        const int row = static_cast<int>(i) + 1;
-        const auto cells = ComparisonRowCells(*FRows[i]);
-        grdCompare->SetRowCells(row, cells);
-        const TComparisonChange change = FRows[i]->Change;
-        const bool worse = change == TComparisonChange::Worse || change == TComparisonChange::NewlyFailing;
-        const bool better = change == TComparisonChange::Better || change == TComparisonChange::Fixed;
-        grdCompare->SetRowTint(row, worse ? WorseTint() : better ? BetterTint() : QColor());
-    }
-    grdCompare->SetSortMark(ComparisonColumnSorts(column) ? column : -1, ascending);
+    if (!ComparisonColumnSorts(column))
+        return;
+    FModel->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    grdCompare->SetSortMark(column, ascending);
 }
 
 void TfrmCompare::grdCompareMouseDown(Qt::MouseButton button, int x, int y)
@@ -138,23 +117,23 @@ void TfrmCompare::grdCompareMouseDown(Qt::MouseButton button, int x, int y)
     int col = -1;
     int row = -1;
     grdCompare->MouseToCell(x, y, col, row);
-    if (row != 0 || !ComparisonColumnSorts(col))
+    if (row != 0)
         return;
-    FillGrid(col, button == Qt::RightButton);
+    SortBy(col, button == Qt::RightButton);
 }
 
 std::string TfrmCompare::OutputFolder() const
 {
-    return FolderOf(FComparison.A.FileName);
+    return FolderOf(Comparison().A.FileName);
 }
 
 void TfrmCompare::ExportCSV()
 {
-    std::string fileName = NameAfterRecordFile(FComparison.A.FileName, "-compare.csv");
+    std::string fileName = NameAfterRecordFile(Comparison().A.FileName, "-compare.csv");
     if (!ExecuteSaveDialog(dlgSave, CsvExtension, OutputFolder(), fileName, {ofOverwritePrompt},
                            "Select Target Comparison CSV Filename", CsvFilter))
         return;
-    WriteComparisonCsv(fileName, FComparison, FRows, FTimeFormat, LocaleFormatSettings());
+    WriteComparisonCsv(fileName, Comparison(), Rows(), FTimeFormat, LocaleFormatSettings());
 }
 
 TPrintTable TfrmCompare::PrintTable() const
@@ -162,12 +141,12 @@ TPrintTable TfrmCompare::PrintTable() const
     std::vector<int> widths;
     for (int c = 0; c < grdCompare->ColCount(); ++c)
         widths.push_back(grdCompare->ColWidth(c));
-    return ComparisonPrintTable(FRows, widths);
+    return ComparisonPrintTable(Rows(), widths);
 }
 
 TPrintJob TfrmCompare::PrintJob() const
 {
-    return ComparisonPrintJob(FComparison, FTimeFormat, LocaleFormatSettings(), Now());
+    return ComparisonPrintJob(Comparison(), FTimeFormat, LocaleFormatSettings(), Now());
 }
 
 void TfrmCompare::Print()
@@ -182,7 +161,7 @@ void TfrmCompare::Print()
     printer.setDocName(QStringLiteral("Comparison"));
     if (printer.outputFormat() == QPrinter::PdfFormat)
         printer.setOutputFileName(FromLocal(
-            JoinPath(OutputFolder(), NameAfterRecordFile(FComparison.A.FileName, "-compare.pdf"))));
+            JoinPath(OutputFolder(), NameAfterRecordFile(Comparison().A.FileName, "-compare.pdf"))));
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("dlgPrint");
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
@@ -194,8 +173,8 @@ void TfrmCompare::Print()
         return;
     }
     const std::string target = PrinterOutputFile(printer);
-    RefuseRecordFileTarget(target, FComparison.A.FileName);
-    RefuseRecordFileTarget(target, FComparison.B.FileName);
+    RefuseRecordFileTarget(target, Comparison().A.FileName);
+    RefuseRecordFileTarget(target, Comparison().B.FileName);
     TPrinterSurface surface(printer);
     TPrintJob job = PrintJob();
     job.Order = surface.WritesFile() ? TPageOrder::ReadingOrder : TPageOrder::LastPageFirst;
@@ -205,12 +184,12 @@ void TfrmCompare::Print()
 
 void TfrmCompare::SavePDF()
 {
-    std::string fileName = NameAfterRecordFile(FComparison.A.FileName, "-compare.pdf");
+    std::string fileName = NameAfterRecordFile(Comparison().A.FileName, "-compare.pdf");
     if (!ExecuteSaveDialog(dlgSave, PdfExtension, OutputFolder(), fileName, {ofOverwritePrompt},
                            "Save Comparison as PDF", PdfFileFilter))
         return;
-    RefuseRecordFileTarget(fileName, FComparison.A.FileName);
-    RefuseRecordFileTarget(fileName, FComparison.B.FileName);
+    RefuseRecordFileTarget(fileName, Comparison().A.FileName);
+    RefuseRecordFileTarget(fileName, Comparison().B.FileName);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(ApplicationPrinter().pageLayout().pageSize());

@@ -4,9 +4,13 @@
 // sensor, sorted by a click on a column title as the report is (right
 // button ascending, left and middle descending), rows that got worse or
 // better tinted and named in the Change column, the summary line below,
-// and the comparison exported as CSV, printed or saved as PDF.
+// and the comparison exported as CSV, printed or saved as PDF. The grid is
+// a view of the window's model (TCompareModel), which holds the comparison
+// and its order; the highlighted row stays on its sensor when the order
+// changes.
 
 #include "analysis/Comparison.h"
+#include "windows/CompareModel.h"
 #include "support/ui/KestrixDialogs.h"
 
 #include <QDialog>
@@ -15,6 +19,7 @@
 #include <vector>
 
 class QAction;
+class QItemSelectionModel;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -30,11 +35,6 @@ public:
     // timeFormat: the report's format for record times.
     TfrmCompare(TComparison comparison, std::string timeFormat, QWidget* parent = nullptr);
 
-    // The tints of rows that got worse and better; the Change column says
-    // the same in words.
-    static QColor WorseTint();
-    static QColor BetterTint();
-
     QMenuBar* mnuMain;
     QMenu* mnuFile;
     QAction* mnuExportCSV;
@@ -45,15 +45,16 @@ public:
     QLabel* lblSummary;
     TSaveDialog dlgSave;
 
-    const TComparison& Comparison() const { return FComparison; }
+    TCompareModel* Model() const { return FModel; }
+    const TComparison& Comparison() const { return FModel->Comparison(); }
     // The rows in the order the grid shows them.
-    const std::vector<const TComparisonRow*>& Rows() const { return FRows; }
-    int SortColumn() const { return FSortColumn; }
-    bool SortAscending() const { return FSortAscending; }
+    const std::vector<const TComparisonRow*>& Rows() const { return FModel->Rows(); }
+    int SortColumn() const { return FModel->SortColumn(); }
+    bool SortAscending() const { return FModel->SortAscending(); }
 
-    // Writes the rows sorted by column (ComparisonColumnSorts), the tints
-    // and the sort mark.
-    void FillGrid(int column, bool ascending);
+    // Sorts the model by column (a column that does not sort changes
+    // nothing) and marks the column's title.
+    void SortBy(int column, bool ascending);
     // A title sorts; a column that does not sort (the serial number) does
     // nothing.
     void grdCompareMouseDown(Qt::MouseButton button, int x, int y);
@@ -71,9 +72,7 @@ private:
     TPrintJob PrintJob() const;
     std::string OutputFolder() const;
 
-    TComparison FComparison;
+    TCompareModel* FModel;
+    QItemSelectionModel* FSelection;
     std::string FTimeFormat;
-    std::vector<const TComparisonRow*> FRows;
-    int FSortColumn = 0;
-    bool FSortAscending = true;
 };

@@ -278,6 +278,18 @@ TEST_F(ToolCompareTest, JudgedPairPdfGivesTheConclusionAndTheChangeOfEachSensor)
     EXPECT_NE(text.find("A: North yard, yard-before.crf"), std::string::npos) << text;
     EXPECT_NE(text.find("B: North yard, yard-after.crf"), std::string::npos) << text;
     EXPECT_EQ(text.find(folder), std::string::npos) << "names, not paths";
+    // The counts and the tolerances under the conclusion, above the table.
+    const std::size_t conclusion = text.find("site FAIL -> FAIL.");
+    const std::size_t counts = text.find("In A 6, in B 6, in both 5; fixed 1, newly failing 1, still failing 2, better 1, same 1, new 1, gone 1.");
+    const std::size_t tolerances = text.find("Better or worse: a sensor passing in both surveys");
+    const std::size_t titles = text.find("Tx/h A");
+    ASSERT_NE(counts, std::string::npos) << text;
+    ASSERT_NE(tolerances, std::string::npos) << text;
+    EXPECT_LT(conclusion, counts);
+    EXPECT_LT(counts, tolerances);
+    EXPECT_LT(tolerances, titles);
+    // The tolerances' sentence wraps within the page: its end is printed too.
+    EXPECT_NE(text.find("a smaller move is the same."), std::string::npos) << text;
     // Each sensor's row ends in its verdicts and change.
     struct TCase {
         const char* ID;

@@ -196,28 +196,59 @@ private slots:
         QCOMPARE(grid->SortMarkColumn(), 7);
     }
 
+    void everyTitleSortsBothWaysInTheCoresOrder()
+    {
+        const auto window = FixtureWindow();
+        QVERIFY(window);
+        TStringGrid* grid = window->grdCompare;
+        const TComparison& comparison = window->Comparison();
+        // Highlight sensor 2; the highlight stays on it whatever the order.
+        const int rowOf2 = Ids(grid).indexOf("2") + 1;
+        QVERIFY(rowOf2 > 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(0, rowOf2).center());
+        QCOMPARE(grid->Row(), rowOf2);
+        int sorted = 0;
+        for (int col = 0; col < ComparisonColumnCount; ++col) {
+            if (!ComparisonColumnSorts(col))
+                continue;
+            ++sorted;
+            for (const bool ascending : {true, false}) {
+                ClickTitle(grid, col, ascending ? Qt::RightButton : Qt::LeftButton);
+                QStringList expected;
+                for (const TComparisonRow* row : SortedComparisonRows(comparison, col, ascending))
+                    expected << QString::number(row->SensorID);
+                QCOMPARE(Ids(grid), expected);
+                QCOMPARE(window->Rows(), SortedComparisonRows(comparison, col, ascending));
+                QCOMPARE(grid->SortMarkColumn(), col);
+                QCOMPARE(grid->SortMarkAscending(), ascending);
+                QCOMPARE(QString::fromStdString(grid->Cell(0, grid->Row())), QStringLiteral("2"));
+            }
+        }
+        QCOMPARE(sorted, ComparisonColumnCount - 1);
+    }
+
     void worseAndBetterDifferInTintAndInWord()
     {
         const auto window = FixtureWindow();
         QVERIFY(window);
         TStringGrid* grid = window->grdCompare;
-        QVERIFY(TfrmCompare::WorseTint() != TfrmCompare::BetterTint());
+        QVERIFY(TCompareModel::WorseTint() != TCompareModel::BetterTint());
         for (int row = 1; row < grid->RowCount(); ++row) {
             const QString change = QString::fromStdString(grid->Cell(ComparisonChangeColumn, row));
             const QColor tint = grid->RowTint(row);
             if (change == "worse")
-                QCOMPARE(tint, TfrmCompare::WorseTint());
+                QCOMPARE(tint, TCompareModel::WorseTint());
             else if (change == "better")
-                QCOMPARE(tint, TfrmCompare::BetterTint());
+                QCOMPARE(tint, TCompareModel::BetterTint());
             else
                 QVERIFY2(!tint.isValid(), qPrintable(change));
         }
         // The tint follows its row when the order changes.
         ClickTitle(grid, ComparisonChangeColumn, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(grid->Cell(ComparisonChangeColumn, 2)), QStringLiteral("better"));
-        QCOMPARE(grid->RowTint(2), TfrmCompare::BetterTint());
+        QCOMPARE(grid->RowTint(2), TCompareModel::BetterTint());
         QCOMPARE(QString::fromStdString(grid->Cell(ComparisonChangeColumn, 4)), QStringLiteral("worse"));
-        QCOMPARE(grid->RowTint(4), TfrmCompare::WorseTint());
+        QCOMPARE(grid->RowTint(4), TCompareModel::WorseTint());
 
         // On screen the two rows are painted in different colours (the
         // grid scrolled back to its first columns).
@@ -229,8 +260,8 @@ private slots:
         const QRect worseCell = grid->CellRect(1, 4);
         QVERIFY(!better.isEmpty() && !worse.isEmpty());
         const QPoint offset = grid->viewport()->mapTo(grid, QPoint(0, 0));
-        QCOMPARE(shot.pixelColor(betterCell.topLeft() + offset + QPoint(2, 2)), TfrmCompare::BetterTint());
-        QCOMPARE(shot.pixelColor(worseCell.topLeft() + offset + QPoint(2, 2)), TfrmCompare::WorseTint());
+        QCOMPARE(shot.pixelColor(betterCell.topLeft() + offset + QPoint(2, 2)), TCompareModel::BetterTint());
+        QCOMPARE(shot.pixelColor(worseCell.topLeft() + offset + QPoint(2, 2)), TCompareModel::WorseTint());
     }
 
     void exportsCsvAndPdfInTheGridsOrder()

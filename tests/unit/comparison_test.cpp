@@ -296,6 +296,8 @@ TEST_F(ComparisonTest, ThePrintNamesBothSurveysAboveTheTable)
     EXPECT_EQ(job.TitleLine, "In A 4, in B 4, in both 3; better 1, worse 1, same 1, new 1, gone 1.");
     EXPECT_EQ(job.SecondTitleLine, std::string("A: before.crf  ") + CompareFixtureSpanBefore + "     B: after.crf  "
                                        + CompareFixtureSpanAfter);
+    // Not judged: the counts alone under the title lines.
+    EXPECT_EQ(job.NoteLines, std::vector<std::string>{ComparisonCountsText(comparison)});
     EXPECT_EQ(job.TimeStamp, "09:05 07/Mar/24");
     EXPECT_EQ(job.Order, TPageOrder::ReadingOrder);
 

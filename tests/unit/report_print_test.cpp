@@ -483,3 +483,59 @@ TEST(ReportPrint, ASecondTitleLineStandsUnderTheFirstOnEveryPage)
         EXPECT_EQ(second->Font, (TPrintFont{"Times New Roman", 10, true, true}));
     }
 }
+
+TEST(ReportPrint, NotesWrapUnderTheTitleLinesOfTheFirstPage)
+{
+    // 4800 pixels wide, 240 margins, 40 a character: 108 characters a line.
+    std::string longNote;
+    for (int word = 0; word < 30; ++word)
+        longNote += (word > 0 ? " " : "") + std::string("word") + std::to_string(word) + "xx";
+    const std::vector<std::string> notes = {"In A 4, in B 4, in both 3.", longNote};
+    // Notes text of a page in order, and the top of its first box.
+    const auto notesOf = [](const std::vector<TDrawCall>& page, std::vector<int>& tops, int& tableTop) {
+        std::string text;
+        tops.clear();
+        tableTop = -1;
+        for (const TDrawCall& call : page) {
+            if (call.What == TDrawCall::Box && tableTop < 0)
+                tableTop = call.Y;
+            if (call.What == TDrawCall::Text && call.Y >= 202 && call.Y < 1148 && call.X == 240
+                && call.Content.rfind("T", 0) != 0 && call.Content.rfind("S", 0) != 0) {
+                EXPECT_LE(call.Content.size(), 108u) << call.Content;
+                EXPECT_EQ(call.Font, RegularPrintFont());
+                text += (text.empty() ? "" : " ") + call.Content;
+                tops.push_back(call.Y);
+            }
+        }
+        return text;
+    };
+    for (const bool underNotes : {false, true}) {
+        SCOPED_TRACE(underNotes);
+        TRecordingPrintSurface surface;
+        TPrintJob job = Job(TPageOrder::ReadingOrder);
+        job.NoteLines = notes;
+        job.TableUnderNotes = underNotes;
+        PrintReport(surface, Table(60), job);
+        const auto pages = surface.Pages();
+        ASSERT_EQ(pages.size(), 2u);
+        std::vector<int> tops;
+        int tableTop = 0;
+        EXPECT_EQ(notesOf(pages[0], tops, tableTop), notes[0] + " " + longNote);
+        // One note line, then the long one in three, line under line.
+        EXPECT_EQ(tops, std::vector<int>({202, 303, 404, 505}));
+        // The report's band, or right under the notes (ending at 606) and
+        // the line later pages repeat the titles in (643 to 744).
+        EXPECT_EQ(tableTop, underNotes ? 744 : 1148);
+        EXPECT_EQ(notesOf(pages[1], tops, tableTop), "");
+    }
+    // More notes than the band holds: the lines that fit above the titles.
+    TRecordingPrintSurface surface;
+    TPrintJob job = Job();
+    job.NoteLines = std::vector<std::string>(9, "note");
+    job.TableUnderNotes = true;
+    PrintReport(surface, Table(1), job);
+    std::vector<int> tops;
+    int tableTop = 0;
+    EXPECT_EQ(notesOf(surface.Pages().at(0), tops, tableTop), "note note note note note note note note");
+    EXPECT_EQ(tableTop, 1148);
+}
