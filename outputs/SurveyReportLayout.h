@@ -136,8 +136,11 @@ private:
 // to do about each, what RSSI means, and the sign-off block.
 void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report);
 
-// The survey table, every sensor expected or heard, its rows breaking
-// across pages with the titles repeated.
+// The survey table, every sensor expected or heard by ascending ID, its
+// rows breaking across pages with the titles repeated. A survey of more
+// than MaxTableSensors sensors gets that many, worst first, and a note
+// under the table that the table's CSV holds them all.
+inline constexpr std::size_t MaxTableSensors = 2000;
 void PaintSurveyTable(TPageFlow& flow, const TSurveyReport& report);
 
 // Evidence for the heard sensors that need attention, worst first, two a
