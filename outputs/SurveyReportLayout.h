@@ -143,6 +143,10 @@ void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report);
 inline constexpr std::size_t MaxTableSensors = 2000;
 void PaintSurveyTable(TPageFlow& flow, const TSurveyReport& report);
 
+// The reception timeline's pages show at most this many sensors' rows: with
+// more, the worst first and a note of those left out.
+inline constexpr std::size_t MaxTimelineSensors = 1000;
+
 // Evidence for the heard sensors that need attention, worst first, two a
 // page: figures, findings and action, the RSSI distribution with the weak
 // threshold, the silences. At most MaxEvidenceSensors; Good sensors get none.

@@ -347,7 +347,7 @@ TEST_F(ToolSurveyReportTest, ATableOfMoreSensorsThanItsLimitKeepsTheWorstWithANo
     // Two good sensors (1 and 2, heard every 300 s to the end) and 2000
     // lost ones (heard once), the highest ID among them 9000: one more
     // than the printed table holds. Worst first, the good ones are left
-    // out and the lost 9000 stays in.
+    // out and the lost 9000 stays in; the timeline's pages hold fewer.
     std::string text;
     for (int id = 100; id < 2099; ++id)
         text += std::to_string(id) + ",100,70,False,False,0,,x\r\n";
@@ -364,6 +364,11 @@ TEST_F(ToolSurveyReportTest, ATableOfMoreSensorsThanItsLimitKeepsTheWorstWithANo
                                  "left out. The table's CSV holds every sensor: "
                                  "telmora-cli survey-report FILE --csv OUT"),
               std::string::npos);
+    // The timeline's pages hold the worst thousand too.
+    EXPECT_NE(Squeezed(all).find("Only the 1000 worst of the 2002 sensors' rows are shown here, worst first; "
+                                 "1002 more are left out."),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_search(all, std::regex("Sensors 1 to \\d+ of 1000\\b")));
     for (const int id : {100, 1500, 2098, 9000})
         EXPECT_EQ(TableVerdict(all, id), "Lost") << id;
     for (const int id : {1, 2})
