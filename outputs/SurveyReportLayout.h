@@ -131,6 +131,9 @@ private:
 // The page routines, in the order the report holds them (SurveyReport.cpp
 // calls them one after the other).
 
+// Page 1's sensors that need attention: at most this many, the worst,
+// with a note saying how many more.
+inline constexpr std::size_t MaxAttentionListed = 100;
 // Page 1, the decision: the site result and the criteria, the survey's
 // details, the receiver events, the sensors that need attention with what
 // to do about each, what RSSI means, and the sign-off block.
