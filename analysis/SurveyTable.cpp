@@ -39,11 +39,14 @@ const std::array<const char*, SurveyTableColumnCount>& SurveyTableTitles()
     return titles;
 }
 
-std::vector<TSurveySensor> SurveyTableSensors(const TSurveyVerdicts& verdicts)
+std::vector<const TSurveySensor*> SurveyTableSensors(const TSurveyVerdicts& verdicts)
 {
-    std::vector<TSurveySensor> sensors = verdicts.Sensors;
+    std::vector<const TSurveySensor*> sensors;
+    sensors.reserve(verdicts.Sensors.size());
+    for (const TSurveySensor& sensor : verdicts.Sensors)
+        sensors.push_back(&sensor);
     std::stable_sort(sensors.begin(), sensors.end(),
-                     [](const TSurveySensor& a, const TSurveySensor& b) { return a.SensorID < b.SensorID; });
+                     [](const TSurveySensor* a, const TSurveySensor* b) { return a->SensorID < b->SensorID; });
     return sensors;
 }
 
@@ -76,8 +79,8 @@ std::string SurveyTableCsv(const TSurveyVerdicts& verdicts)
         csv += (c == 0 ? "" : ",") + std::string(SurveyTableCsvTitles()[c]);
     csv += "\r\n";
     const TFormatSettings format = DefaultFormatSettings();
-    for (const TSurveySensor& sensor : SurveyTableSensors(verdicts)) {
-        const std::vector<std::string> cells = SurveyTableCells(sensor, IsoLocalTimeFormat, format);
+    for (const TSurveySensor* sensor : SurveyTableSensors(verdicts)) {
+        const std::vector<std::string> cells = SurveyTableCells(*sensor, IsoLocalTimeFormat, format);
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c > 0)
                 csv += ',';

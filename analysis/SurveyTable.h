@@ -19,8 +19,8 @@ const std::array<const char*, SurveyTableColumnCount>& SurveyTableCsvTitles();
 // The same columns' titles as the printed table shows them.
 const std::array<const char*, SurveyTableColumnCount>& SurveyTableTitles();
 
-// The sensors in the table's order: ascending ID.
-std::vector<TSurveySensor> SurveyTableSensors(const TSurveyVerdicts& verdicts);
+// The sensors in the table's order, ascending ID: pointers into verdicts.
+std::vector<const TSurveySensor*> SurveyTableSensors(const TSurveyVerdicts& verdicts);
 
 // A sensor's cells: ID, verdict, findings ("; " between), first and last
 // heard (in timeFormat), transmissions, expected transmissions, delivery %

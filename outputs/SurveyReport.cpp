@@ -2,6 +2,7 @@
 
 #include "analysis/ReportColumns.h"
 #include "analysis/SensorSummaries.h"
+#include "analysis/Verdicts.h"
 #include "outputs/PdfFile.h"
 #include "outputs/SurveyMapPage.h"
 #include "outputs/SurveyReportLayout.h"
@@ -16,6 +17,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,15 +28,31 @@ namespace {
 constexpr const char* ReportAuthor = ProductShortName;
 constexpr double MarginMm = 15.0;
 
-// The timeline's rows in the table's order, as many pages as they need.
+// The timeline's rows by ascending ID, as many pages as they need; more
+// than MaxTimelineSensors: that many, the worst first, with a note.
 void PaintTimelinePage(TPageFlow& flow, const TSurveyReport& report)
 {
     TTimelineView view = TimelineViewOf(*report.Timeline, report.Snapshot,
                                         ReportRowOrder(report.Snapshot, 0, true));
+    const std::size_t sensors = TimelineViewRowCount(view);
+    if (sensors > MaxTimelineSensors) {
+        view = TimelineViewOf(*report.Timeline, report.Snapshot,
+                              ReportRowOrder(report.Snapshot, VerdictColumn, false));
+        view.Rows.resize(std::min(view.Rows.size(), MaxTimelineSensors));
+        view.NeverHeard.resize(std::min(view.NeverHeard.size(), MaxTimelineSensors - view.Rows.size()));
+    }
     const QFont font = ReportFont(TablePoints);
     do {
         flow.NewPage();
         flow.Line(QStringLiteral("Reception timeline"), ReportFont(HeadingPoints, true));
+        if (view.FirstRow == 0 && sensors > MaxTimelineSensors)
+            flow.Wrapped(QStringLiteral("Only the %1 worst of the %2 sensors' rows are shown here, worst first; "
+                                        "%3 more are left out. telmora-cli timeline FILE --csv OUT writes "
+                                        "the timeline's rows as CSV.")
+                             .arg(MaxTimelineSensors)
+                             .arg(sensors)
+                             .arg(sensors - MaxTimelineSensors),
+                         ReportFont(SmallPoints));
         flow.Gap(0.3);
         const QRect rect(flow.Body().left(), flow.Y(), flow.Body().width(), flow.Body().bottom() - flow.Y());
         if (flow.Drawing()) {

@@ -323,9 +323,11 @@ void PaintEvidencePages(TPageFlow& flow, const TSurveyReport& report)
                                           "site have no page.");
             if (shown < rows.size())
                 note += QStringLiteral(" Only the %1 worst of the %2 heard sensors that need attention are shown; "
-                                       "the sensor table lists them all.")
+                                       "the %3 lists them all.")
                             .arg(shown)
-                            .arg(rows.size());
+                            .arg(rows.size())
+                            .arg(rows.size() > MaxTableSensors ? QStringLiteral("table's CSV")
+                                                               : QStringLiteral("sensor table"));
             if (!notHeard.isEmpty()) {
                 const qsizetype named = std::min<qsizetype>(notHeard.size(), 20);
                 note += QStringLiteral(" Not heard at all, so without evidence here: ")

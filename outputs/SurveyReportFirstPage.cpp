@@ -15,9 +15,6 @@ namespace surveyreport {
 namespace {
 
 constexpr const char* ReportTitle = "Coverage survey report";
-// A survey of many thousand sensors lists the worst here, with a note
-// saying how many more; the sensor table holds them all.
-constexpr std::size_t MaxAttentionListed = 100;
 
 QString TimeText(const TSurveyReport& report, std::int64_t seconds)
 {
@@ -132,10 +129,11 @@ void PaintAttention(TPageFlow& flow, const TSurveyReport& report, int indent)
         lines(QStringLiteral("Action: ") + FromLocal(SensorActionText(sensor)));
     }
     if (attention.size() > MaxAttentionListed)
-        flow.Wrapped(QStringLiteral("... and %1 more: only the %2 worst are listed here; the sensor table "
-                                    "lists them all.")
+        flow.Wrapped(QStringLiteral("... and %1 more: only the %2 worst are listed here; the %3 lists them all.")
                          .arg(attention.size() - MaxAttentionListed)
-                         .arg(MaxAttentionListed),
+                         .arg(MaxAttentionListed)
+                         .arg(attention.size() > MaxTableSensors ? QStringLiteral("table's CSV")
+                                                                 : QStringLiteral("sensor table")),
                      text, indent);
 }
 

@@ -131,14 +131,24 @@ private:
 // The page routines, in the order the report holds them (SurveyReport.cpp
 // calls them one after the other).
 
+// Page 1's sensors that need attention: at most this many, the worst,
+// with a note saying how many more.
+inline constexpr std::size_t MaxAttentionListed = 100;
 // Page 1, the decision: the site result and the criteria, the survey's
 // details, the receiver events, the sensors that need attention with what
 // to do about each, what RSSI means, and the sign-off block.
 void PaintFirstPage(TPageFlow& flow, const TSurveyReport& report);
 
-// The survey table, every sensor expected or heard, its rows breaking
-// across pages with the titles repeated.
+// The survey table, every sensor expected or heard by ascending ID, its
+// rows breaking across pages with the titles repeated. A survey of more
+// than MaxTableSensors sensors gets that many, worst first, and a note
+// under the table that the table's CSV holds them all.
+inline constexpr std::size_t MaxTableSensors = 2000;
 void PaintSurveyTable(TPageFlow& flow, const TSurveyReport& report);
+
+// The reception timeline's pages show at most this many sensors' rows: with
+// more, the worst first and a note of those left out.
+inline constexpr std::size_t MaxTimelineSensors = 1000;
 
 // Evidence for the heard sensors that need attention, worst first, two a
 // page: figures, findings and action, the RSSI distribution with the weak

@@ -1,10 +1,12 @@
 // The survey report's sensor table: the survey table's columns, one row
-// per sensor expected or heard, by ascending ID.
+// per sensor expected or heard, by ascending ID; worst first and cut short
+// with a note when there are more than MaxTableSensors.
 
 #include "outputs/SurveyReportLayout.h"
 
 #include "analysis/ReportColumns.h"
 #include "analysis/SurveyTable.h"
+#include "analysis/Verdicts.h"
 #include "support/ui/LocalText.h"
 
 #include <algorithm>
@@ -22,6 +24,9 @@ struct TTableText {
     std::vector<std::vector<QString>> Rows;
     // Whether the row's sensor needs attention (its verdict in red).
     std::vector<bool> Attention;
+    // The sensors left out, and all of them.
+    std::size_t LeftOut = 0;
+    std::size_t Sensors = 0;
 };
 
 TTableText BuildTable(const TSurveyReport& report)
@@ -30,11 +35,20 @@ TTableText BuildTable(const TSurveyReport& report)
     for (const char* title : SurveyTableTitles())
         table.Titles.push_back(QString::fromLatin1(title));
     const TReportSnapshot& snapshot = report.Snapshot;
-    // By ascending ID, in the snapshot's one order of rows.
-    for (const std::uint32_t row : ReportRowOrder(snapshot, 0, true)) {
+    for (std::size_t row = 0; row < snapshot.RowCount(); ++row)
+        table.Sensors += snapshot.Judged(row) != nullptr ? 1 : 0;
+    // By ascending ID, in the snapshot's one order of rows; too many for
+    // the pages: the worst first, as many as are printed.
+    const bool cut = table.Sensors > MaxTableSensors;
+    for (const std::uint32_t row : cut ? ReportRowOrder(snapshot, VerdictColumn, false)
+                                       : ReportRowOrder(snapshot, 0, true)) {
         const TSurveySensor* judged = snapshot.Judged(row);
         if (judged == nullptr)
             continue;
+        if (table.Rows.size() == MaxTableSensors) {
+            table.LeftOut = table.Sensors - table.Rows.size();
+            break;
+        }
         std::vector<QString> cells;
         for (const std::string& cell : SurveyTableCells(*judged, report.TimeFormat, report.Format))
             cells.push_back(FromLocal(cell));
@@ -120,6 +134,16 @@ void PaintSurveyTable(TPageFlow& flow, const TSurveyReport& report)
         }
         paintRow(table.Rows[r], false, table.Attention[r]);
         flow.Advance(rowHeight);
+    }
+    if (table.LeftOut > 0) {
+        flow.Gap(0.3);
+        flow.Wrapped(QStringLiteral("Only the %1 worst of the %2 sensors are listed here, worst first; %3 more are "
+                                    "left out. The table's CSV holds every sensor: "
+                                    "telmora-cli survey-report FILE --csv OUT")
+                         .arg(table.Rows.size())
+                         .arg(table.Sensors)
+                         .arg(table.LeftOut),
+                     ReportFont(SmallPoints));
     }
 }
 

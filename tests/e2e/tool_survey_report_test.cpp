@@ -342,6 +342,39 @@ TEST_F(ToolSurveyReportTest, ManySensorsThatNeedAttentionGetEvidenceUpToALimitWi
     EXPECT_NE(PdfText(pdf).find("\n250\n"), std::string::npos);
 }
 
+TEST_F(ToolSurveyReportTest, ATableOfMoreSensorsThanItsLimitKeepsTheWorstWithANote)
+{
+    // Two good sensors (1 and 2, heard every 300 s to the end) and 2000
+    // lost ones (heard once), the highest ID among them 9000: one more
+    // than the printed table holds. Worst first, the good ones are left
+    // out and the lost 9000 stays in; the timeline's pages hold fewer.
+    std::string text;
+    for (int id = 100; id < 2099; ++id)
+        text += std::to_string(id) + ",100,70,False,False,0,,x\r\n";
+    text += "9000,100,70,False,False,0,,x\r\n";
+    for (int time = 100; time <= 90100; time += 300)
+        text += "1," + std::to_string(time) + ",70,False,False,0,,x\r\n2," + std::to_string(time)
+                + ",70,False,False,0,,x\r\n";
+    const std::string many = temp.Write("many.crf", text);
+    const std::string pdf = temp / "many.pdf";
+    const TCliResult result = Report({many, "--pdf", pdf});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::string all = PdfText(pdf);
+    EXPECT_NE(Squeezed(all).find("Only the 2000 worst of the 2002 sensors are listed here, worst first; 2 more are "
+                                 "left out. The table's CSV holds every sensor: "
+                                 "telmora-cli survey-report FILE --csv OUT"),
+              std::string::npos);
+    // The timeline's pages hold the worst thousand too.
+    EXPECT_NE(Squeezed(all).find("Only the 1000 worst of the 2002 sensors' rows are shown here, worst first; "
+                                 "1002 more are left out."),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_search(all, std::regex("Sensors 1 to \\d+ of 1000\\b")));
+    for (const int id : {100, 1500, 2098, 9000})
+        EXPECT_EQ(TableVerdict(all, id), "Lost") << id;
+    for (const int id : {1, 2})
+        EXPECT_EQ(TableVerdict(all, id), "") << id;
+}
+
 TEST_F(ToolSurveyReportTest, DetailsInLatin1ShowTheirCharacters)
 {
     temp.Write("site-a.survey.ini", "\xEF\xBB\xBF[Survey]\r\nSite=Caf\xE9 M\xFCller\r\n");
