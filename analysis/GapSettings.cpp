@@ -25,6 +25,11 @@ void ApplyGapSettings(const TGapSettings& settings)
     IgnoreRepeatedSignals = settings.IgnoreRepeats;
 }
 
+TGapSettings CurrentGapSettings()
+{
+    return TGapSettings{GapSeconds, IgnoreRepeatedSignals};
+}
+
 bool ParseGapSeconds(const std::string& text, std::int32_t& seconds)
 {
     std::int32_t value = 0;

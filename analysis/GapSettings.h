@@ -22,6 +22,8 @@ constexpr bool DefaultIgnoreRepeats = true;
 struct TGapSettings {
     std::int32_t GapSeconds = DefaultGapSeconds;
     bool IgnoreRepeats = DefaultIgnoreRepeats;
+
+    bool operator==(const TGapSettings&) const = default;
 };
 
 // The settings as stored, defaults for what is missing. A stored gap
@@ -34,6 +36,8 @@ void WriteGapSettings(const std::string& settingsFile, const TGapSettings& setti
 // Makes settings the ones the loader and the report columns use
 // (GapSeconds, IgnoreRepeatedSignals).
 void ApplyGapSettings(const TGapSettings& settings);
+// Those settings as they are now: what a load of the report takes.
+TGapSettings CurrentGapSettings();
 
 // Whole seconds from MinGapSeconds to MaxGapSeconds; false for anything else.
 bool ParseGapSeconds(const std::string& text, std::int32_t& seconds);

@@ -67,7 +67,7 @@ private:
 
         // Loaded as the report loads.
         TRecordLoader after;
-        const TGapSettings settings{GapSeconds, IgnoreRepeatedSignals};
+        const TGapSettings settings = CurrentGapSettings();
         QString badLine;
         const bool loaded = FHost.RunLoad([&](const TLoadProgress& progress) {
             try {

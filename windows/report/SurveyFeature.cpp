@@ -172,7 +172,7 @@ private:
         FHost.SetStatus(QStringLiteral("Writing ") + FromLocal(fileName));
         // The file read once more, as it is now, for the report alone.
         const TSurveyReport report = ReadSurveyReport(recordFile, recordFile, FDetails,
-                                                      TGapSettings{GapSeconds, IgnoreRepeatedSignals},
+                                                      CurrentGapSettings(),
                                                       ReadVerdictSettings(FHost.SettingsFile()));
         WriteSurveyReport(fileName, report, LocaleReportPaper());
         FHost.SetStatus(QStringLiteral("Finished ") + FromLocal(fileName));

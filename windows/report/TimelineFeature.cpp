@@ -72,10 +72,10 @@ private:
         for (const TSensorSummaryRecord* row : FHost.ReportRows())
             order.push_back(row->SensorID);
         const std::string& file = FHost.RecordFile();
-        const TGapSettings settings{GapSeconds, IgnoreRepeatedSignals};
+        const TGapSettings settings = CurrentGapSettings();
         const TFileStamp stamp = ReadFileStamp(file);
         if (FWindow->Canvas->Timeline() == nullptr || stamp != FStamp || FFile != file
-            || settings.GapSeconds != FSettings.GapSeconds || settings.IgnoreRepeats != FSettings.IgnoreRepeats) {
+            || settings != FSettings) {
             TTimelineOptions options;
             // With more sensors than rows, the first ones of the table get them.
             if (order.size() > options.MaxRows)

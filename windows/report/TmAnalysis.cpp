@@ -274,7 +274,7 @@ void TdlgAnalysis::ApplyColumnDefinitions()
     // The model's columns are those of the report with the survey's beside
     // them; their titles follow the settings of the snapshot shown.
     TReportSettings settings;
-    settings.Gap = TGapSettings{GapSeconds, IgnoreRepeatedSignals};
+    settings.Gap = CurrentGapSettings();
     FModel->SetSnapshot(TReportSnapshot(settings), {ReportTimeFormat, LocaleFormatSettings()},
                         FSortColumn, FSortAscending);
 }
@@ -378,7 +378,7 @@ void TdlgAnalysis::FillReportGrid(int column, bool ascending)
 TReportSettings TdlgAnalysis::ReportSettings()
 {
     TReportSettings settings;
-    settings.Gap = TGapSettings{GapSeconds, IgnoreRepeatedSignals};
+    settings.Gap = CurrentGapSettings();
     for (const auto& feature : FFeatures)
         feature->AddSettings(settings);
     return settings;
